@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace TestEnvironment {
+
+// Points HOME and the XDG folders at a fresh temporary folder for this test program.
+void IsolateHome();
+
+// Makes the program's own bundle the one the build laid out (pictures, Info.plist, Helpers).
+void UseBuiltBundle();
+
+// The temporary home of this run.
+QString Home();
+
+// Reads a whole file, or an empty array.
+QByteArray ReadFile(const QString& path);
+// Writes a whole file, creating its folder; false on failure.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+// Creates an executable script at path with the given body (a #!/bin/sh line is prepended).
+bool WriteScript(const QString& path, const QByteArray& body);
+
+} // namespace TestEnvironment

@@ -1,0 +1,17 @@
+// The main of every test program: a QApplication on the offscreen platform, a temporary home so
+// that settings and data folders of one run never touch the user's, then the tests.
+#include "app/widgets/App.h"
+#include "common/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestEnvironment::IsolateHome();
+    ::testing::InitGoogleTest(&argc, argv);
+    App app(argc, argv);
+    TestEnvironment::UseBuiltBundle();
+    return RUN_ALL_TESTS();
+}
