@@ -1,6 +1,7 @@
 #include "app/widgets/App.h"
 
 #include "app/AppFolders.h"
+#include "platform/widgets/WidgetPrompter.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
 #include "windows/widgets/LaunchWindow.h"
@@ -15,9 +16,14 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Kestrel"));
     setQuitOnLastWindowClosed(false);
     FileTypes::Build();
+    Prompter::Install(std::make_unique<WidgetPrompter>());
 }
 
-App::~App() = default;
+App::~App()
+{
+    // Message boxes need the application object.
+    Prompter::Install(nullptr);
+}
 
 App* TheApp()
 {
