@@ -2,6 +2,7 @@
 
 #include "app/AppFolders.h"
 #include "app/widgets/ErrorWindow.h"
+#include "platform/widgets/WidgetPrompter.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
 #include "support/Preferences.h"
@@ -18,12 +19,15 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false);
     FileTypes::Build();
     ErrorWindow::Install();
+    Prompter::Install(std::make_unique<WidgetPrompter>());
 }
 
 App::~App()
 {
     // The error report is a window; without the application it cannot be shown.
     SetUnexpectedFailureHandler({});
+    // Message boxes need the application object.
+    Prompter::Install(nullptr);
 }
 
 App* TheApp()
