@@ -1,11 +1,14 @@
 #include "app/widgets/App.h"
 
 #include "app/AppFolders.h"
+#include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
+#include "platform/widgets/WidgetPrompter.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
+#include "support/Preferences.h"
 #include "windows/widgets/LaunchWindow.h"
 #include "windows/widgets/about.h"
 #include "windows/widgets/prefWin.h"
@@ -21,6 +24,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Kestrel"));
     setQuitOnLastWindowClosed(false);
     FileTypes::Build();
+    ErrorWindow::Install();
+    Prompter::Install(std::make_unique<WidgetPrompter>());
     FileChooser::Install(std::make_unique<WidgetFileChooser>());
     mMenuBar = new MenuBar1(this);
     AddMenuHandler(QStringLiteral("FileAboutKestrel"), [this] { return _FileAboutKestrel_Action(); });
@@ -39,6 +44,11 @@ App::~App()
     // The menus are widgets: they must go while the application still exists.
     delete mMenuBar;
     mMenuBar = nullptr;
+    // The error report is a window; without the application it cannot be shown.
+    SetUnexpectedFailureHandler({});
+    // Message boxes and file dialogs need the application object.
+    Prompter::Install(nullptr);
+    FileChooser::Install(nullptr);
 }
 
 App* TheApp()
@@ -153,7 +163,8 @@ void App::Event_Open()
         // The log folder counts only when this process can examine it.
         const QFileInfo info(SyslogPath);
         Syslog = (info.isDir() && info.isReadable() && info.isExecutable()) ? info.absoluteFilePath() : QString();
-        // Preferences and the undo engine are opened here once they exist.
+        Preferences::initprefs(QStringLiteral("Kestrel"));
+        // The undo engine is opened here once it exists.
         mOpened = true;
         Q_EMIT opened();
         auto pending = std::move(mAfterOpen);
