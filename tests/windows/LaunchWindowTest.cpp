@@ -1,5 +1,6 @@
 #include "windows/widgets/LaunchWindow.h"
 #include "app/widgets/App.h"
+#include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
 #include "platform/UrlOpener.h"
 #include "windows/widgets/PaintCanvas.h"
@@ -22,17 +23,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    bool Open(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
 
 class LaunchWindowTest : public ::testing::Test
 {
@@ -247,8 +237,8 @@ TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)
     // The folder is made again when it went away in the meantime.
     QDir(folder).removeRecursively();
     items.at(2)->trigger();
-    ASSERT_EQ(opener.opened.size(), 1);
-    EXPECT_EQ(opener.opened.at(0), QUrl::fromLocalFile(folder));
+    ASSERT_EQ(opener.Opened.size(), 1);
+    EXPECT_EQ(opener.Opened.at(0), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     window->ProjectsMenu()->hide();
     UrlOpener::SetCurrent(previous);

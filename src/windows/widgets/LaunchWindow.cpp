@@ -331,7 +331,9 @@ static void bringForward(QWidget* window)
 
 void LaunchWindow::PushButton1_Action()
 {
-    CatchAll(QStringLiteral("LaunchWindow.PushButton1.Action"), [] { bringForward(prefWin::Instance()); });
+    // The preferences window reads the preferences, which the open event opens.
+    TheApp()->WhenOpened(
+        [] { CatchAll(QStringLiteral("LaunchWindow.PushButton1.Action"), [] { bringForward(prefWin::Instance()); }); });
 }
 
 void LaunchWindow::PushButton2_Action()
