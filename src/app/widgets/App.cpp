@@ -199,16 +199,3 @@ QString App::CacheFolder() const
 {
     return AppFolders::CacheFolder();
 }
-
-QObject* App::MakeNewDoc(const QString& path, bool fromAppleEvent)
-{
-    // The project window arrives with the project document; until then the request is announced
-    // so that tests can see it arrives after the open event.
-    Q_EMIT documentRequested(path, fromAppleEvent);
-    return nullptr;
-}
-
-QObject* App::FindWindowForDoc(const QString&)
-{
-    return nullptr;
-}

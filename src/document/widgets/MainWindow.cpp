@@ -1,0 +1,471 @@
+#include "document/widgets/MainWindow.h"
+
+#include "activity/widgets/ActivityContainer.h"
+#include "activity/widgets/LogMonWindow.h"
+#include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
+#include "app/widgets/WindowOrder.h"
+#include "document/ProjectPaths.h"
+#include "document/TargetBundle.h"
+#include "document/widgets/FindAppBundleDialog.h"
+#include "editors/widgets/EntitlementsEdit.h"
+#include "editors/widgets/FileTypesEdit.h"
+#include "editors/widgets/FileTypesEdit1.h"
+#include "editors/widgets/plistEdit.h"
+#include "icons/widgets/FileSelect.h"
+#include "icons/widgets/IconEdit.h"
+#include "navigation/widgets/InfoPane.h"
+#include "navigation/widgets/ListViewer.h"
+#include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/Prompter.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/Failure.h"
+#include "support/SSFolderitem.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+// The first dropped item, when it is an application bundle.
+QString droppedApplication(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() && ProjectPaths::IsApplicationBundle(url.toLocalFile()) ? url.toLocalFile() : QString();
+}
+
+QPushButton* jobButton(QWidget* parent, const QString& caption, const QString& helpTag)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(caption);
+    button->setToolTip(helpTag);
+    button->setAutoDefault(false);
+    button->hide();
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    CatchAll(QStringLiteral("MainWindow.Constructor"), [this] {
+        BuildControls();
+        Event_Open();
+    });
+}
+
+MainWindow::MainWindow(const QString& bundlePath, bool flag)
+{
+    CatchAll(QStringLiteral("MainWindow.Constructor"), [&] {
+        if (bundlePath.isEmpty() || !QFileInfo(bundlePath).isDir()) {
+            // Nothing to open: the caller gets a window that is closed already.
+            CloseWhileOpening();
+            return;
+        }
+        appBundle = std::make_shared<SSFolderitem>(bundlePath, flag);
+        BuildControls();
+        Event_Open();
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Kestrel"));
+    resize(972, 594);
+    setMinimumSize(550, 300);
+    setMaximumSize(32000, 32000);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setAcceptDrops(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(185, 189, 194));
+    setPalette(background);
+    WindowOrder::Instance();
+    if (App* app = TheApp(); app && app->MenuBar())
+        app->MenuBar()->Install(this);
+
+    mMainView1 = new MainView(this);
+    mMainView1->setObjectName(QStringLiteral("MainView1"));
+    mMainView1->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(mMainView1);
+    connect(mMainView1, &MainView::SelectionChanged, this, &MainWindow::MainView1_SelectionChanged);
+
+    mBundleUpdateButton = jobButton(this, QStringLiteral("Update App Bundle"),
+                                    QStringLiteral("Write Info.plist, copy Icon files, Copy Resource Files"));
+    mCodeSignButton = jobButton(this, QStringLiteral("CodeSign App"),
+                                QStringLiteral("Codesign App, helper Apps, Plugins and Frameworks"));
+    mPackageButton =
+        jobButton(this, QStringLiteral("Create Installer"), QStringLiteral("Create and sign .pkg installer bundle"));
+    connect(mBundleUpdateButton, &QPushButton::clicked, this, &MainWindow::BundleUpdateButton_Action);
+    connect(mCodeSignButton, &QPushButton::clicked, this, &MainWindow::CodeSignButton_Action);
+    connect(mPackageButton, &QPushButton::clicked, this, &MainWindow::PackageButton_Action);
+    setTabOrder(mPackageButton, mCodeSignButton);
+    setTabOrder(mCodeSignButton, mBundleUpdateButton);
+    AddMenuHandlers();
+    PlaceOnScreen();
+}
+
+void MainWindow::PlaceOnScreen()
+{
+    // Centred on the screen that holds the frontmost window.
+    QScreen* screen = nullptr;
+    const QList<QWidget*> windows = WindowOrder::Instance().Windows();
+    for (QWidget* window : windows)
+        if (window != this && window->isVisible()) {
+            screen = window->screen();
+            break;
+        }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::Event_Open()
+{
+    CatchAll(QStringLiteral("MainWindow.Open"), [this] {
+        CreatePanes();
+        if (appBundle) {
+            UpdateInfos();
+            const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
+            if (!info) {
+                // No project without an Info.plist: the window keeps its panes and nothing else.
+                show();
+                return;
+            }
+            QString projectName = info->value(QStringLiteral("CFBundleIdentifier")).toString();
+            if (projectName.isEmpty()) {
+                projectName = ProjectPaths::ProjectNameFromBundleName(appBundle->NativePath());
+                const QString explanation =
+                    QStringLiteral("Please be sure to set a BundleID in Xojo. The project will be saved as \"%1\" in "
+                                   "\"%2\"\n\nYou may rename the project file after you set a BundleID or you may "
+                                   "lose any settings you configure.")
+                        .arg(projectName, TheApp()->AppDataFolder());
+                const int answer =
+                    Prompter::Current().Ask(QStringLiteral("The app has no CFBundleID!!"), explanation,
+                                            {QStringLiteral("Close and Fix Now"), QStringLiteral("Continue Anyway")});
+                if (answer == 0) {
+                    CloseWhileOpening();
+                    return;
+                }
+            }
+            savedLoc = ProjectPaths::PackagePath(TheApp()->AppDataFolder(), projectName);
+            if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink())
+                loadFromFile(savedLoc);
+            else
+                CreateProject(*info);
+            if (!TheApp()->Syslog.isEmpty())
+                myLogMonWindow->StartLog();
+        }
+        CompleteWindow();
+        show();
+    });
+}
+
+void MainWindow::CreatePanes()
+{
+    myEntitlementsEdit = new EntitlementsEdit;
+    myFileTypesEdit = new FileTypesEdit;
+    myFileTypesEdit1 = new FileTypesEdit1;
+    myFileSelect = new FileSelect;
+    myplistEdit = new plistEdit;
+    myIconEdit = new IconEdit;
+    myInfoPane = new InfoPane;
+    myLogMonWindow = new LogMonWindow;
+    mySigningPane = new SigningWindow;
+    myInstallerPane = new InstallerPane;
+    myActivityView = new ActivityContainer;
+
+    mMainView1->AddView(QStringLiteral("Summary"), myInfoPane);
+    mMainView1->AddView(QStringLiteral("Property List"), myplistEdit);
+    mMainView1->AddView(QStringLiteral("File Types"), myFileTypesEdit);
+    mMainView1->AddView(QStringLiteral("UTTypes"), myFileTypesEdit1);
+    mMainView1->AddView(QStringLiteral("Icons"), myIconEdit);
+    mMainView1->AddView(QStringLiteral("Copy Files"), myFileSelect);
+    mMainView1->AddView(QStringLiteral("Entitlements"), myEntitlementsEdit);
+    mMainView1->AddView(QStringLiteral("CodeSign"), mySigningPane);
+    mMainView1->AddView(QStringLiteral("Installer"), myInstallerPane);
+    mMainView1->AddView(QStringLiteral("SysLog Monitor"), myLogMonWindow);
+    mMainView1->AddView(QStringLiteral("Activity"), myActivityView);
+
+    mMainView1->ListView()->SetSelectedIndex(0);
+    // The window opens with its panes in place: the slide the selection starts ends at once, so
+    // that none of it runs on after the window has taken its final size.
+    while (mMainView1->AdvanceTransitions()) {
+    }
+    mMainView1->AdjustPanes();
+}
+
+void MainWindow::CompleteWindow()
+{
+    if (QMenu* windows = WindowsMenu()) {
+        auto* item = new QAction(windowTitle(), windows);
+        connect(item, &QAction::triggered, this, &MainWindow::ShowMe);
+        // The entry reads as the title whatever changes it.
+        connect(this, &QWidget::windowTitleChanged, item, &QAction::setText);
+        windows->addAction(item);
+        MyWindowMenuItem = item;
+    }
+    AttachToolbar();
+    MsgBoxTimer = new QTimer(this);
+    MsgBoxTimer->setSingleShot(true);
+    MsgBoxTimer->setInterval(1);
+    connect(MsgBoxTimer, &QTimer::timeout, this, &MainWindow::msgBoxTimerRun);
+}
+
+void MainWindow::AttachToolbar()
+{
+    MyToolbar = new QToolBar(this);
+    MyToolbar->setObjectName(QStringLiteral("app_actionbuttons"));
+    MyToolbar->setMovable(false);
+    MyToolbar->setFloatable(false);
+    MyToolbar->toggleViewAction()->setEnabled(false);
+    MyToolbar->layout()->setSpacing(12);
+    // The three buttons sit between two flexible spaces.
+    const auto flexibleSpace = [this] {
+        auto* space = new QWidget(MyToolbar);
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    };
+    MyToolbar->addWidget(flexibleSpace());
+    for (QPushButton* button : {mBundleUpdateButton, mCodeSignButton, mPackageButton}) {
+        // A widget hidden when it is added would make its toolbar item hidden as well.
+        button->setVisible(true);
+        MyToolbar->addWidget(button);
+    }
+    MyToolbar->addWidget(flexibleSpace());
+    addToolBar(Qt::TopToolBarArea, MyToolbar);
+}
+
+void MainWindow::CloseWhileOpening()
+{
+    mClosingWhileOpening = true;
+    setAttribute(Qt::WA_DeleteOnClose);
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!mClosingWhileOpening && Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    Event_Close();
+    event->accept();
+}
+
+bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)
+{
+    return CatchAll(QStringLiteral("MainWindow.CancelClose"), [this] {
+        CheckPendingChanges();
+        if (!ContentsChanged)
+            return false;
+        const QString name = savedLoc.isEmpty() ? QStringLiteral("Untitled.ksdoc") : QFileInfo(savedLoc).fileName();
+        // The same question whether one window closes or the program quits.
+        const int answer = Prompter::Current().Ask(
+            QStringLiteral("Do you want to save the changes made to the document \u201c%1\u201d?").arg(name),
+            QStringLiteral("Your changes will be lost if you don\u2019t save them."),
+            {QStringLiteral("Save"), QStringLiteral("Don\u2019t Save"), QStringLiteral("Cancel")});
+        switch (answer) {
+        case 1:
+            return false;
+        case 0:
+            if (savedLoc.isEmpty()) {
+                // Nowhere to save to: closing now would lose the changes.
+                Prompter::Current().ShowMessage(
+                    QStringLiteral("The changes cannot be saved because this window has no project document. "
+                                   "The window stays open."));
+                return true;
+            }
+            return !SavefileHandler();
+        default:
+            // "Cancel", or the question closed without an answer: nothing is lost either way.
+            return true;
+        }
+    });
+}
+
+void MainWindow::CheckPendingChanges() {}
+
+void MainWindow::Event_Close()
+{
+    CatchAll(QStringLiteral("MainWindow.Close"), [this] {
+        mClosed = true;
+        if (MyWindowMenuItem) {
+            if (QMenu* windows = WindowsMenu())
+                windows->removeAction(MyWindowMenuItem);
+            disconnect(MyWindowMenuItem, nullptr, this, nullptr);
+            delete MyWindowMenuItem;
+        }
+        if (MsgBoxTimer)
+            MsgBoxTimer->stop();
+        if (myActivityView)
+            myActivityView->Event_Close();
+        // The panes go with the window, which deletes itself once closed.
+    });
+}
+
+void MainWindow::AddMenuHandlers()
+{
+    if (App* app = TheApp(); app && app->MenuBar())
+        app->MenuBar()->SetWindowHandlers(this, {{QStringLiteral("FileClose"), [this] { return _FileClose_Action(); }},
+                                                 {QStringLiteral("FileSave"), [this] { return _FileSave_Action(); }}});
+}
+
+bool MainWindow::_FileClose_Action()
+{
+    CatchAll(QStringLiteral("MainWindow.FileClose"), [this] { close(); });
+    return false;
+}
+
+bool MainWindow::_FileSave_Action()
+{
+    return CatchAll(QStringLiteral("MainWindow.FileSave"), [this] { return SavefileHandler(); });
+}
+
+void MainWindow::EnableMenuItems()
+{
+    CatchAll(QStringLiteral("MainWindow.EnableMenuItems"), [] {
+        for (QAction* item : {FileSave(), FileClose()})
+            if (item)
+                item->setEnabled(true);
+    });
+}
+
+bool MainWindow::ShowMe()
+{
+    return CatchAll(QStringLiteral("MainWindow.ShowMe"), [this] {
+        show();
+        raise();
+        activateWindow();
+        WindowOrder::Instance().BringToFront(this);
+        // Choosing the entry toggled its mark; the window it names is the active one.
+        if (MyWindowMenuItem)
+            MenuBar1::SetChecked(MyWindowMenuItem, true);
+        return true;
+    });
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    const bool active = isActiveWindow();
+    CatchAll(active ? QStringLiteral("MainWindow.Activate") : QStringLiteral("MainWindow.Deactivate"), [&] {
+        if (MyWindowMenuItem)
+            MenuBar1::SetChecked(MyWindowMenuItem, active);
+        update();
+    });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedApplication(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString application = droppedApplication(event->mimeData());
+    CatchAll(QStringLiteral("MainWindow.DropObject"), [&] {
+        // Only the target changes; the project takes it at its next save.
+        if (!application.isEmpty())
+            appBundle = std::make_shared<SSFolderitem>(application, true);
+    });
+    event->acceptProposedAction();
+}
+
+void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
+{
+    if (pane == myInfoPane)
+        myInfoPane->UpdateInfos();
+    if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)
+        myInstallerPane->SetFontBar(false);
+    if (pane == myInstallerPane && myInstallerPane)
+        myInstallerPane->SetFontBar(true);
+    // The Icons pane copies icons with its own Copy item.
+    const bool icons = pane == myIconEdit && myIconEdit;
+    if (QAction* standard = EditCopy())
+        standard->setVisible(!icons);
+    if (QAction* own = myEditCopy())
+        own->setVisible(icons);
+}
+
+void MainWindow::UpdateInfos()
+{
+    CatchAll(QStringLiteral("MainWindow.UpdateInfos"), [this] {
+        if (!savedLoc.isEmpty() && QFileInfo::exists(savedLoc)) {
+            setWindowTitle(QFileInfo(savedLoc).fileName());
+            setWindowFilePath(savedLoc);
+        } else if (appBundle && appBundle->Exists()) {
+            setWindowTitle(appBundle->Name());
+        }
+        if (appBundle) {
+            myLogMonWindow->StartLog();
+            if (QFileInfo::exists(TargetBundle::InfoPlistPath(appBundle->NativePath())))
+                myInfoPane->UpdateInfos();
+        }
+    });
+}
+
+QString MainWindow::AppBundleID() const
+{
+    if (!appBundle || !appBundle->Exists())
+        return {};
+    return TargetBundle::BundleIdentifier(appBundle->NativePath());
+}
+
+QString MainWindow::TargetAppBundleID() const
+{
+    const PlistValue identifier = plistList().value(QStringLiteral("CFBundleIdentifier"));
+    return identifier.isString() ? identifier.toString() : AppBundleID();
+}
+
+void MainWindow::doMsgBox(const QString& text)
+{
+    timedMessage = text;
+    if (MsgBoxTimer)
+        MsgBoxTimer->start();
+}
+
+void MainWindow::msgBoxTimerRun()
+{
+    Prompter::Current().ShowMessage(timedMessage);
+}
+
+bool MainWindow::EnsureTargetBundle()
+{
+    if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
+        return true;
+    const QString located = FindAppBundleDialog::GetBundle(this);
+    if (located.isEmpty() || !ProjectPaths::IsApplicationBundle(located))
+        return false;
+    appBundle = std::make_shared<SSFolderitem>(located, true);
+    return true;
+}
+
+// The jobs are started here once they exist.
+void MainWindow::BundleUpdateButton_Action() {}
+void MainWindow::CodeSignButton_Action() {}
+void MainWindow::PackageButton_Action() {}
