@@ -1,9 +1,13 @@
 #include "document/ProjectInfo.h"
 
+#include "support/xmlValueHandler.h"
+
 #include <array>
 #include <utility>
 
 namespace ProjectInfo {
+
+using namespace xmlValueHandler;
 
 namespace {
 
@@ -26,63 +30,45 @@ const std::array<std::pair<QLatin1String, QLatin1String>, 5> OlderKeys{{
     {QLatin1String("Category"), QLatin1String("LSApplicationCategoryType")},
 }};
 
-PlistValue arrayOf(const PlistValue& root, const QString& key)
-{
-    const PlistValue v = root.value(key);
-    return v.isArray() ? v : PlistValue::array();
-}
-
-PlistValue dictionaryOf(const PlistValue& root, const QString& key)
-{
-    const PlistValue v = root.value(key);
-    return v.isDictionary() ? v : PlistValue::dictionary();
-}
-
-void addArray(PlistValue& dict, const QString& key, const PlistValue& array)
-{
-    if (array.isArray() && array.size() > 0)
-        dict.insert(key, array);
-}
-
 } // namespace
 
 PlistValue Build(const ProjectContent& content)
 {
     PlistValue root = PlistValue::dictionary();
     if (content.AppBookmark)
-        root.insert(AppBookmarkKey, PlistValue::string(*content.AppBookmark));
+        AddString(root, AppBookmarkKey, *content.AppBookmark);
     root.insert(PlistEntriesKey, content.plistEntries.isDictionary() ? content.plistEntries : PlistValue::dictionary());
-    addArray(root, DocumentTypesKey, content.CFBundleDocumentTypes);
-    addArray(root, ImportedKey, content.UTImportedTypeDeclarations);
-    addArray(root, ExportedKey, content.UTExportedTypeDeclarations);
-    addArray(root, ResourceFilesKey, content.ResourceFiles);
+    AddArray(root, DocumentTypesKey, content.CFBundleDocumentTypes);
+    AddArray(root, ImportedKey, content.UTImportedTypeDeclarations);
+    AddArray(root, ExportedKey, content.UTExportedTypeDeclarations);
+    AddArray(root, ResourceFilesKey, content.ResourceFiles);
     const PlistValue signing = content.CodeSigning.value_or(PlistValue());
     root.insert(CodeSigningKey, signing.isDictionary() ? signing : PlistValue::dictionary());
     root.insert(InstallerKey, content.Installer.isDictionary() ? content.Installer : PlistValue::dictionary());
     if (content.WindowFrame)
-        root.insert(WindowFrameKey, PlistValue::string(FormatWindowFrame(*content.WindowFrame)));
+        AddString(root, WindowFrameKey, FormatWindowFrame(*content.WindowFrame));
     return root;
 }
 
 ProjectContent Read(const PlistValue& root)
 {
     ProjectContent content;
-    const QString bookmark = root.value(AppBookmarkKey).toString();
+    const QString bookmark = XMLGetString(root, AppBookmarkKey);
     if (!bookmark.isEmpty())
         content.AppBookmark = bookmark;
-    content.ResourceFiles = arrayOf(root, ResourceFilesKey);
-    content.plistEntries = dictionaryOf(root, PlistEntriesKey);
+    content.ResourceFiles = XMLGetArray(root, ResourceFilesKey);
+    content.plistEntries = XMLGetDictionary(root, PlistEntriesKey);
     for (const auto& [older, key] : OlderKeys)
         if (root.contains(older))
             content.plistEntries.insert(key, root.value(older));
-    content.CFBundleDocumentTypes = arrayOf(root, DocumentTypesKey);
-    content.UTExportedTypeDeclarations = arrayOf(root, ExportedKey);
-    content.UTImportedTypeDeclarations = arrayOf(root, ImportedKey);
+    content.CFBundleDocumentTypes = XMLGetArray(root, DocumentTypesKey);
+    content.UTExportedTypeDeclarations = XMLGetArray(root, ExportedKey);
+    content.UTImportedTypeDeclarations = XMLGetArray(root, ImportedKey);
     if (root.contains(CodeSigningKey))
-        content.CodeSigning = dictionaryOf(root, CodeSigningKey);
-    content.Installer = dictionaryOf(root, InstallerKey);
+        content.CodeSigning = XMLGetDictionary(root, CodeSigningKey);
+    content.Installer = XMLGetDictionary(root, InstallerKey);
     if (root.contains(WindowFrameKey))
-        content.WindowFrame = ParseWindowFrame(root.value(WindowFrameKey).toString());
+        content.WindowFrame = ParseWindowFrame(XMLGetString(root, WindowFrameKey));
     return content;
 }
 

@@ -1,6 +1,7 @@
 #include "document/TargetBundle.h"
 
 #include "support/PlistIO.h"
+#include "support/xmlValueHandler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ Result<PlistValue> ReadInfoPlist(const QString& bundlePath)
 QString BundleIdentifier(const QString& bundlePath)
 {
     const Result<PlistValue> info = ReadInfoPlist(bundlePath);
-    return info ? info->value(QStringLiteral("CFBundleIdentifier")).toString() : QString();
+    return info ? xmlValueHandler::XMLGetString(*info, QStringLiteral("CFBundleIdentifier")) : QString();
 }
 
 } // namespace TargetBundle

@@ -57,7 +57,7 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     signing.insert(QStringLiteral("AppSigningCerificate"), Str("Developer ID Application: Example"));
     signing.insert(QStringLiteral("ExclusionList"), PlistValue::array({Str("/x/Contents/Helpers/tool")}));
     window->mySigningPane->LoadInfo(signing);
-    window->setGeometry(40, 50, 900, 560);
+    window->SetContentFrame(QRect(40, 50, 900, 560));
     window->ContentsChanged = true;
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_FALSE(window->ContentsChanged);
@@ -73,7 +73,7 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     EXPECT_EQ(reopened->savedLoc, package);
     ASSERT_NE(reopened->appBundle, nullptr);
     EXPECT_EQ(reopened->appBundle->NativePath(), bundle);
-    EXPECT_EQ(reopened->geometry(), QRect(40, 50, 900, 560));
+    EXPECT_EQ(reopened->ContentFrame(), QRect(40, 50, 900, 560));
     EXPECT_EQ(reopened->Entitlements(), entitlements);
     EXPECT_EQ(Open(package), reopened); // the open project comes forward, no second window
 
@@ -156,9 +156,9 @@ TEST_F(ProjectDocument, WindowFrameOfFourNumbersPlacesTheWindow)
         root.insert(QStringLiteral("WindowFrame"), PlistValue::string(frame));
         auto* window = new MainWindow;
         opened.append(window);
-        const QRect before = window->geometry();
+        const QRect before = window->ContentFrame();
         window->loadFromFile(PackageWith(QStringLiteral("Frame.ksdoc"), PlistIO::WriteXml(root)));
-        EXPECT_EQ(window->geometry(), moves ? QRect(60, 70, 820, 540) : before);
+        EXPECT_EQ(window->ContentFrame(), moves ? QRect(60, 70, 820, 540) : before);
         CloseAndWait(window);
     }
 }

@@ -22,6 +22,7 @@
 #include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
+#include "support/xmlValueHandler.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -89,8 +90,6 @@ void MainWindow::BuildControls()
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Kestrel"));
-    resize(972, 594);
-    setMinimumSize(550, 300);
     setMaximumSize(32000, 32000);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setAcceptDrops(true);
@@ -100,6 +99,9 @@ void MainWindow::BuildControls()
     WindowOrder::Instance();
     if (App* app = TheApp(); app && app->MenuBar())
         app->MenuBar()->Install(this);
+    // The sizes are those of the content, below the menu bar (and the toolbar, added later).
+    resize(972, 594 + ChromeHeight());
+    setMinimumSize(550, 300 + ChromeHeight());
 
     mMainView1 = new MainView(this);
     mMainView1->setObjectName(QStringLiteral("MainView1"));
@@ -119,7 +121,38 @@ void MainWindow::BuildControls()
     setTabOrder(mPackageButton, mCodeSignButton);
     setTabOrder(mCodeSignButton, mBundleUpdateButton);
     AddMenuHandlers();
-    PlaceOnScreen();
+}
+
+int MainWindow::ChromeHeight() const
+{
+    int height = 0;
+    if (QWidget* bar = menuWidget())
+        height += bar->sizeHint().height();
+    if (MyToolbar)
+        height += MyToolbar->sizeHint().height();
+    return height;
+}
+
+QRect MainWindow::ContentFrame() const
+{
+    // geometry(), not pos(): the frame the window manager adds is not the window's.
+    const int chrome = ChromeHeight();
+    const QRect window = geometry();
+    return QRect(window.x(), window.y() + chrome, window.width(), window.height() - chrome);
+}
+
+void MainWindow::SetContentFrame(const QRect& frame)
+{
+    const int chrome = ChromeHeight();
+    setGeometry(frame.x(), frame.y() - chrome, frame.width(), frame.height() + chrome);
+    mFramePlaced = true;
+}
+
+void MainWindow::ShowOpened()
+{
+    if (!mFramePlaced)
+        PlaceOnScreen();
+    show();
 }
 
 void MainWindow::PlaceOnScreen()
@@ -150,10 +183,12 @@ void MainWindow::Event_Open()
             const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
             if (!info) {
                 // No project without an Info.plist: the window keeps its panes and nothing else.
-                show();
+                ShowOpened();
                 return;
             }
-            QString projectName = info->value(QStringLiteral("CFBundleIdentifier")).toString();
+            // The window will be complete; its toolbar is in place before a stored frame is applied.
+            AttachToolbar();
+            QString projectName = xmlValueHandler::XMLGetString(*info, QStringLiteral("CFBundleIdentifier"));
             if (projectName.isEmpty()) {
                 projectName = ProjectPaths::ProjectNameFromBundleName(appBundle->NativePath());
                 const QString explanation =
@@ -176,9 +211,11 @@ void MainWindow::Event_Open()
                 CreateProject(*info);
             if (!TheApp()->Syslog.isEmpty())
                 myLogMonWindow->StartLog();
+        } else {
+            AttachToolbar();
         }
         CompleteWindow();
-        show();
+        ShowOpened();
     });
 }
 
@@ -209,9 +246,11 @@ void MainWindow::CreatePanes()
     mMainView1->AddView(QStringLiteral("Activity"), myActivityView);
 
     mMainView1->ListView()->SetSelectedIndex(0);
-    // The window opens with its panes in place: the slide the selection starts ends at once, so
-    // that none of it runs on after the window has taken its final size.
+    // The window opens with its panes and the list's band in place: the slides the selection
+    // starts end at once, so that none of them runs on after the window has taken its size.
     while (mMainView1->AdvanceTransitions()) {
+    }
+    while (mMainView1->ListView()->AdvanceHighlight()) {
     }
     mMainView1->AdjustPanes();
 }
@@ -226,7 +265,6 @@ void MainWindow::CompleteWindow()
         windows->addAction(item);
         MyWindowMenuItem = item;
     }
-    AttachToolbar();
     MsgBoxTimer = new QTimer(this);
     MsgBoxTimer->setSingleShot(true);
     MsgBoxTimer->setInterval(1);
@@ -255,6 +293,10 @@ void MainWindow::AttachToolbar()
     }
     MyToolbar->addWidget(flexibleSpace());
     addToolBar(Qt::TopToolBarArea, MyToolbar);
+    // The toolbar sits above the content, which keeps its size.
+    const int bar = MyToolbar->sizeHint().height();
+    setMinimumHeight(minimumHeight() + bar);
+    resize(width(), height() + bar);
 }
 
 void MainWindow::CloseWhileOpening()

@@ -135,6 +135,10 @@ public:
     QString AppBundleID() const;
     // The Property List pane's "CFBundleIdentifier" when it holds a string, else AppBundleID.
     QString TargetAppBundleID() const;
+    // The content's place and size on the screen, below the menu bar and the toolbar: what the
+    // project stores as "WindowFrame".
+    QRect ContentFrame() const;
+    void SetContentFrame(const QRect& frame);
     // Shows text in a message box from the event loop; the last text before it shows wins.
     void doMsgBox(const QString& text);
     // Makes sure the target is an existing application, asking the user to locate it when it is
@@ -164,6 +168,9 @@ private:
     void MainView1_SelectionChanged(const QString& label, QWidget* pane);
     void msgBoxTimerRun();
     void PlaceOnScreen();
+    void ShowOpened();
+    // Menu bar and toolbar: what the window has above its content.
+    int ChromeHeight() const;
 
     ProjectContent GatherProjectContent() const;
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
@@ -174,5 +181,6 @@ private:
     QPushButton* mCodeSignButton = nullptr;
     QPushButton* mPackageButton = nullptr;
     bool mClosed = false;
+    bool mFramePlaced = false;
     bool mClosingWhileOpening = false;
 };

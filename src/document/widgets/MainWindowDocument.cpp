@@ -17,18 +17,13 @@
 #include "support/GeneralMethods.h"
 #include "support/PlistIO.h"
 #include "support/SSFolderitem.h"
+#include "support/xmlValueHandler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-PlistValue arrayOf(const PlistValue& dict, const QString& key)
-{
-    const PlistValue v = dict.value(key);
-    return v.isArray() ? v : PlistValue::array();
-}
 
 QString inPackage(const QString& package, QLatin1String name)
 {
@@ -50,9 +45,11 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
     // The type lists go straight into the new package: handing them to their panes here as well
     // would leave each entry twice in the panes once the package is loaded back.
     ProjectContent content = GatherProjectContent();
-    content.CFBundleDocumentTypes = arrayOf(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
-    content.UTImportedTypeDeclarations = arrayOf(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
-    content.UTExportedTypeDeclarations = arrayOf(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
+    content.CFBundleDocumentTypes = xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
+    content.UTImportedTypeDeclarations =
+        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
+    content.UTExportedTypeDeclarations =
+        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
     QString setAside;
     bool saved = PreparePackage(savedLoc, &setAside);
     if (saved) {
@@ -129,7 +126,7 @@ void MainWindow::loadFromFile(const QString& f)
             mySigningPane->LoadInfo(*content.CodeSigning);
         myInstallerPane->LoadInfo(content.Installer);
         if (content.WindowFrame)
-            setGeometry(*content.WindowFrame);
+            SetContentFrame(*content.WindowFrame);
         UpdateInfos();
         // The content just loaded is the unchanged state.
         ContentsChanged = false;
@@ -148,7 +145,7 @@ ProjectContent MainWindow::GatherProjectContent() const
     content.ResourceFiles = ResourceList();
     content.CodeSigning = mySigningPane->GetInfo();
     content.Installer = myInstallerPane->GetInfo();
-    content.WindowFrame = geometry();
+    content.WindowFrame = ContentFrame();
     return content;
 }
 
