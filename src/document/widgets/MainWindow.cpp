@@ -7,7 +7,6 @@
 #include "app/widgets/WindowOrder.h"
 #include "document/ProjectPaths.h"
 #include "document/TargetBundle.h"
-#include "document/widgets/FindAppBundleDialog.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
@@ -25,8 +24,6 @@
 #include "support/xmlValueHandler.h"
 
 #include <QAction>
-#include <QCloseEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -306,121 +303,6 @@ void MainWindow::CloseWhileOpening()
     close();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    if (!mClosingWhileOpening && Event_CancelClose(false)) {
-        event->ignore();
-        return;
-    }
-    Event_Close();
-    event->accept();
-}
-
-bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)
-{
-    return CatchAll(QStringLiteral("MainWindow.CancelClose"), [this] {
-        CheckPendingChanges();
-        if (!ContentsChanged)
-            return false;
-        const QString name = savedLoc.isEmpty() ? QStringLiteral("Untitled.ksdoc") : QFileInfo(savedLoc).fileName();
-        // The same question whether one window closes or the program quits.
-        const int answer = Prompter::Current().Ask(
-            QStringLiteral("Do you want to save the changes made to the document \u201c%1\u201d?").arg(name),
-            QStringLiteral("Your changes will be lost if you don\u2019t save them."),
-            {QStringLiteral("Save"), QStringLiteral("Don\u2019t Save"), QStringLiteral("Cancel")});
-        switch (answer) {
-        case 1:
-            return false;
-        case 0:
-            if (savedLoc.isEmpty()) {
-                // Nowhere to save to: closing now would lose the changes.
-                Prompter::Current().ShowMessage(
-                    QStringLiteral("The changes cannot be saved because this window has no project document. "
-                                   "The window stays open."));
-                return true;
-            }
-            return !SavefileHandler();
-        default:
-            // "Cancel", or the question closed without an answer: nothing is lost either way.
-            return true;
-        }
-    });
-}
-
-void MainWindow::CheckPendingChanges() {}
-
-void MainWindow::Event_Close()
-{
-    CatchAll(QStringLiteral("MainWindow.Close"), [this] {
-        mClosed = true;
-        if (MyWindowMenuItem) {
-            if (QMenu* windows = WindowsMenu())
-                windows->removeAction(MyWindowMenuItem);
-            disconnect(MyWindowMenuItem, nullptr, this, nullptr);
-            delete MyWindowMenuItem;
-        }
-        if (MsgBoxTimer)
-            MsgBoxTimer->stop();
-        if (myActivityView)
-            myActivityView->Event_Close();
-        // The panes go with the window, which deletes itself once closed.
-    });
-}
-
-void MainWindow::AddMenuHandlers()
-{
-    if (App* app = TheApp(); app && app->MenuBar())
-        app->MenuBar()->SetWindowHandlers(this, {{QStringLiteral("FileClose"), [this] { return _FileClose_Action(); }},
-                                                 {QStringLiteral("FileSave"), [this] { return _FileSave_Action(); }}});
-}
-
-bool MainWindow::_FileClose_Action()
-{
-    CatchAll(QStringLiteral("MainWindow.FileClose"), [this] { close(); });
-    return false;
-}
-
-bool MainWindow::_FileSave_Action()
-{
-    return CatchAll(QStringLiteral("MainWindow.FileSave"), [this] { return SavefileHandler(); });
-}
-
-void MainWindow::EnableMenuItems()
-{
-    CatchAll(QStringLiteral("MainWindow.EnableMenuItems"), [] {
-        for (QAction* item : {FileSave(), FileClose()})
-            if (item)
-                item->setEnabled(true);
-    });
-}
-
-bool MainWindow::ShowMe()
-{
-    return CatchAll(QStringLiteral("MainWindow.ShowMe"), [this] {
-        show();
-        raise();
-        activateWindow();
-        WindowOrder::Instance().BringToFront(this);
-        // Choosing the entry toggled its mark; the window it names is the active one.
-        if (MyWindowMenuItem)
-            MenuBar1::SetChecked(MyWindowMenuItem, true);
-        return true;
-    });
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange)
-        return;
-    const bool active = isActiveWindow();
-    CatchAll(active ? QStringLiteral("MainWindow.Activate") : QStringLiteral("MainWindow.Deactivate"), [&] {
-        if (MyWindowMenuItem)
-            MenuBar1::SetChecked(MyWindowMenuItem, active);
-        update();
-    });
-}
-
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
     if (!droppedApplication(event->mimeData()).isEmpty())
@@ -437,77 +319,3 @@ void MainWindow::dropEvent(QDropEvent* event)
     });
     event->acceptProposedAction();
 }
-
-void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
-{
-    if (pane == myInfoPane)
-        myInfoPane->UpdateInfos();
-    if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)
-        myInstallerPane->SetFontBar(false);
-    if (pane == myInstallerPane && myInstallerPane)
-        myInstallerPane->SetFontBar(true);
-    // The Icons pane copies icons with its own Copy item.
-    const bool icons = pane == myIconEdit && myIconEdit;
-    if (QAction* standard = EditCopy())
-        standard->setVisible(!icons);
-    if (QAction* own = myEditCopy())
-        own->setVisible(icons);
-}
-
-void MainWindow::UpdateInfos()
-{
-    CatchAll(QStringLiteral("MainWindow.UpdateInfos"), [this] {
-        if (!savedLoc.isEmpty() && QFileInfo::exists(savedLoc)) {
-            setWindowTitle(QFileInfo(savedLoc).fileName());
-            setWindowFilePath(savedLoc);
-        } else if (appBundle && appBundle->Exists()) {
-            setWindowTitle(appBundle->Name());
-        }
-        if (appBundle) {
-            myLogMonWindow->StartLog();
-            if (QFileInfo::exists(TargetBundle::InfoPlistPath(appBundle->NativePath())))
-                myInfoPane->UpdateInfos();
-        }
-    });
-}
-
-QString MainWindow::AppBundleID() const
-{
-    if (!appBundle || !appBundle->Exists())
-        return {};
-    return TargetBundle::BundleIdentifier(appBundle->NativePath());
-}
-
-QString MainWindow::TargetAppBundleID() const
-{
-    const PlistValue identifier = plistList().value(QStringLiteral("CFBundleIdentifier"));
-    return identifier.isString() ? identifier.toString() : AppBundleID();
-}
-
-void MainWindow::doMsgBox(const QString& text)
-{
-    timedMessage = text;
-    if (MsgBoxTimer)
-        MsgBoxTimer->start();
-}
-
-void MainWindow::msgBoxTimerRun()
-{
-    Prompter::Current().ShowMessage(timedMessage);
-}
-
-bool MainWindow::EnsureTargetBundle()
-{
-    if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
-        return true;
-    const QString located = FindAppBundleDialog::GetBundle(this);
-    if (located.isEmpty() || !ProjectPaths::IsApplicationBundle(located))
-        return false;
-    appBundle = std::make_shared<SSFolderitem>(located, true);
-    return true;
-}
-
-// The jobs are started here once they exist.
-void MainWindow::BundleUpdateButton_Action() {}
-void MainWindow::CodeSignButton_Action() {}
-void MainWindow::PackageButton_Action() {}
