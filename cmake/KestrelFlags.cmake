@@ -13,3 +13,8 @@ if(KESTREL_SANITIZE)
                          -fno-sanitize-recover=undefined)
   target_link_options(kestrel_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(KESTREL_FUZZ)
+  # Instrument the whole build so the fuzzers see coverage inside the library, not only their entry.
+  target_compile_options(kestrel_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(kestrel_flags INTERFACE -fsanitize=address,undefined)
+endif()

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -69,9 +70,9 @@ bool IsIgnoredFailure(const std::exception& e)
     return dynamic_cast<const EndException*>(&e) || dynamic_cast<const ThreadAccessingUIException*>(&e);
 }
 
-void SetUnexpectedFailureHandler(UnexpectedFailureHandler handler)
+UnexpectedFailureHandler SetUnexpectedFailureHandler(UnexpectedFailureHandler handler)
 {
-    handlerSlot() = std::move(handler);
+    return std::exchange(handlerSlot(), std::move(handler));
 }
 
 void ReportUnexpectedFailure(const std::exception& e, const QString& location)

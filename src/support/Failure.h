@@ -52,9 +52,10 @@ bool IsIgnoredFailure(const std::exception& e);
 
 // Where unexpected failures end. The GUI installs the error report window; until then (and in
 // programs without a window) the failure is written to standard error and the program exits with
-// a non-zero status. Returns only for the ignored kinds.
+// a non-zero status. Returns only for the ignored kinds. Setting a handler returns the previous one,
+// so that a test can record failures for a while and put the program's handler back.
 using UnexpectedFailureHandler = std::function<void(const std::exception& e, const QString& location)>;
-void SetUnexpectedFailureHandler(UnexpectedFailureHandler handler);
+UnexpectedFailureHandler SetUnexpectedFailureHandler(UnexpectedFailureHandler handler);
 void ReportUnexpectedFailure(const std::exception& e, const QString& location);
 
 // Runs a handler's whole body under the catch-all: an unexpected failure is reported with the

@@ -1,7 +1,5 @@
 #include "support/FileTypes.h"
 
-#include <QFileInfo>
-
 namespace {
 
 struct Sets
@@ -32,11 +30,14 @@ bool FileType::Accepts(const QString& path) const
 {
     if (MatchesAny())
         return true;
+    // Judged on the item's own name, so that a name made only of the extension (".plist") is
+    // of the type whether or not a folder is given with it, as the name helpers split it.
     QString name = path;
     while (name.endsWith(QLatin1Char('/')))
         name.chop(1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     for (const QString& ext : ExtensionList())
-        if (name.endsWith(ext, Qt::CaseInsensitive) && name.size() > ext.size())
+        if (name.endsWith(ext, Qt::CaseInsensitive))
             return true;
     return false;
 }

@@ -1,8 +1,11 @@
 #include "app/widgets/App.h"
 
 #include "app/AppFolders.h"
+#include "app/widgets/ErrorWindow.h"
+#include "platform/widgets/WidgetPrompter.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
+#include "support/Preferences.h"
 #include "windows/widgets/LaunchWindow.h"
 
 #include <QFileInfo>
@@ -15,9 +18,17 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Kestrel"));
     setQuitOnLastWindowClosed(false);
     FileTypes::Build();
+    ErrorWindow::Install();
+    Prompter::Install(std::make_unique<WidgetPrompter>());
 }
 
-App::~App() = default;
+App::~App()
+{
+    // The error report is a window; without the application it cannot be shown.
+    SetUnexpectedFailureHandler({});
+    // Message boxes need the application object.
+    Prompter::Install(nullptr);
+}
 
 App* TheApp()
 {
@@ -50,7 +61,8 @@ void App::Event_Open()
         // The log folder counts only when this process can examine it.
         const QFileInfo info(SyslogPath);
         Syslog = (info.isDir() && info.isReadable() && info.isExecutable()) ? info.absoluteFilePath() : QString();
-        // Preferences and the undo engine are opened here once they exist.
+        Preferences::initprefs(QStringLiteral("Kestrel"));
+        // The undo engine is opened here once it exists.
         mOpened = true;
         Q_EMIT opened();
         auto pending = std::move(mAfterOpen);

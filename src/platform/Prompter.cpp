@@ -1,0 +1,45 @@
+#include "platform/Prompter.h"
+
+#include <cstdio>
+
+namespace {
+
+class StandardErrorPrompter final : public Prompter
+{
+public:
+    void ShowMessage(const QString& text) override
+    {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    int Ask(const QString& title, const QString& text, const QStringList& buttons) override
+    {
+        std::fprintf(stderr, "%s: %s [%s] (no answer)\n", title.toLocal8Bit().constData(),
+                     text.toLocal8Bit().constData(), buttons.join(QStringLiteral(" / ")).toLocal8Bit().constData());
+        std::fflush(stderr);
+        return -1;
+    }
+};
+
+std::unique_ptr<Prompter>& installed()
+{
+    static std::unique_ptr<Prompter> prompter;
+    return prompter;
+}
+
+} // namespace
+
+Prompter::~Prompter() = default;
+
+Prompter& Prompter::Current()
+{
+    static StandardErrorPrompter fallback;
+    Prompter* prompter = installed().get();
+    return prompter ? *prompter : fallback;
+}
+
+std::unique_ptr<Prompter> Prompter::Install(std::unique_ptr<Prompter> prompter)
+{
+    std::swap(installed(), prompter);
+    return prompter;
+}
