@@ -2,6 +2,7 @@
 
 #include "signing/BundleUpdateTexts.h"
 #include "signing/FolderWalk.h"
+#include "support/Base64Lines.h"
 #include "support/PlistIO.h"
 
 #include <QDir>
@@ -128,7 +129,7 @@ std::optional<ResourceEntry> ReadResourceEntry(const PlistValue& element)
     if (!element.isDictionary())
         return std::nullopt;
     const PlistValue destination = element.value(QStringLiteral("DestinationFolder"));
-    return ResourceEntry{QByteArray::fromBase64(element.value(QStringLiteral("Bookmark")).toString().toLatin1()),
+    return ResourceEntry{DecodeBase64Lines(element.value(QStringLiteral("Bookmark")).toString()),
                          DestinationSubfolder(destination.toString())};
 }
 

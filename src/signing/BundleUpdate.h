@@ -57,8 +57,8 @@ Result<QString> PrepareDestination(const QString& contentsFolder, const QString&
 // none when the folder is missing.
 QStringList IconFiles(const QString& iconsFolder);
 
-// A Copy Files entry ("Bookmark" decoded from Base64, the destination subfolder); none for an
-// element that is not a dictionary.
+// A Copy Files entry ("Bookmark" decoded from its Base64 lines, empty when damaged; the destination
+// subfolder); none for an element that is not a dictionary.
 struct ResourceEntry
 {
     QByteArray Bookmark;

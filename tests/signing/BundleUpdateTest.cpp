@@ -1,6 +1,7 @@
 #include "SigningFixture.h"
 
 #include "signing/BundleUpdate.h"
+#include "support/Base64Lines.h"
 #include "support/PlistIO.h"
 
 #include <QFile>
@@ -177,7 +178,7 @@ TEST(BundleUpdate, DestinationOfACopyFilesEntry)
     const QByteArray bookmark("\x00\x01bookmark bytes\xff", 17);
     const auto entry = BundleUpdate::ReadResourceEntry(
         dict({{QStringLiteral("FilePath"), str("/x/y")},
-              {QStringLiteral("Bookmark"), PlistValue::string(QString::fromLatin1(bookmark.toBase64()))},
+              {QStringLiteral("Bookmark"), PlistValue::string(EncodeBase64Lines(bookmark))},
               {QStringLiteral("DestinationFolder"), str("plugins")}}));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Bookmark, bookmark);
