@@ -3,7 +3,6 @@
 #include "app/ProgramBundle.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -45,10 +44,10 @@ QString ChooseEntitlementsFile(const PlistValue& entitlements, const QString& pr
     return QFileInfo::exists(file) ? file : QString();
 }
 
-ToolCommand SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
+ToolRequest SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
                            const QString& identifier, const QString& identity, const QString& entitlementsFile)
 {
-    ToolCommand command;
+    ToolRequest command;
     command.Program = tools.Codesign;
     command.Arguments << QStringLiteral("-fv");
     if (!itemIsFolder)
@@ -62,13 +61,13 @@ ToolCommand SigningCommand(const SigningTools& tools, const QString& itemPath, b
     return command;
 }
 
-ToolCommand VerificationCommand(const QString& bundlePath)
+ToolRequest VerificationCommand(const QString& bundlePath)
 {
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("codesign"));
-    return {
-        found.isEmpty() ? QStringLiteral("codesign") : found,
-        {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--verbose=2"), asOperand(bundlePath)},
-        {}};
+    ToolRequest command;
+    command.Program = QStringLiteral("codesign");
+    command.Arguments = {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--verbose=2"),
+                         asOperand(bundlePath)};
+    return command;
 }
 
 } // namespace SigningCommands

@@ -1,23 +1,14 @@
 #pragma once
 
+#include "platform/ToolRequest.h"
 #include "support/PlistValue.h"
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
-// The command lines of the code-signing job. Every name and path is one argument of its own; no
-// shell ever sees them.
+// The command lines of the code-signing job, for Job::RunTool. Every name and path is one argument
+// of its own; no shell ever sees them.
 namespace SigningCommands {
-
-// A tool to start: the program, its arguments, and variables set on top of the inherited
-// environment.
-struct ToolCommand
-{
-    QString Program;
-    QStringList Arguments;
-    QMap<QString, QString> Environment;
-};
 
 // The signing tools: the codesign and codesign_allocate in helpersFolder (the program's own
 // Contents/Helpers) when present, each independently; else "/usr/bin/codesign" and no allocate tool.
@@ -35,10 +26,11 @@ SigningTools FindSigningTools(); // in ProgramBundle::HelpersFolder()
 QString ChooseEntitlementsFile(const PlistValue& entitlements, const QString& projectFolder, bool debugSigning);
 
 // codesign -fv [-i identifier] -s identity [--entitlements file] item; "-i" only for a file item.
-ToolCommand SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
+ToolRequest SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
                            const QString& identifier, const QString& identity, const QString& entitlementsFile);
 
-// codesign --verify --deep --verbose=2 bundle, with the codesign found on the command search path.
-ToolCommand VerificationCommand(const QString& bundlePath);
+// codesign --verify --deep --verbose=2 bundle; the bare name, so the runner takes the codesign on the
+// command search path.
+ToolRequest VerificationCommand(const QString& bundlePath);
 
 } // namespace SigningCommands

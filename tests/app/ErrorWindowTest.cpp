@@ -1,6 +1,7 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/ErrorReport.h"
 #include "app/ProgramBundle.h"
+#include "common/RecordingUrlOpener.h"
 #include "platform/UrlOpener.h"
 #include "support/Failure.h"
 #include "support/GeneralMethods.h"
@@ -19,17 +20,6 @@
 #include <thread>
 
 namespace {
-
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    bool Open(const QUrl& url) override
-    {
-        Opened.append(url);
-        return true;
-    }
-    QList<QUrl> Opened;
-};
 
 class SubclassedEnd : public ThreadAccessingUIException
 {};

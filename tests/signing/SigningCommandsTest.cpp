@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using SigningCommands::SigningTools;
-using SigningCommands::ToolCommand;
 
 namespace {
 
@@ -23,6 +22,12 @@ TEST(SigningCommands, SigningCommandLines)
                                QStringLiteral("/k/Contents/Helpers/codesign_allocate")};
     const QString fv = QStringLiteral("-fv"), i = QStringLiteral("-i"), s = QStringLiteral("-s"),
                   ent = QStringLiteral("--entitlements");
+    struct Command
+    {
+        QString Program;
+        QStringList Arguments;
+        QMap<QString, QString> Environment;
+    };
     const struct
     {
         const char* name;
@@ -30,7 +35,7 @@ TEST(SigningCommands, SigningCommandLines)
         QString item;
         bool folder;
         QString entitlements;
-        ToolCommand expected;
+        Command expected;
     } cases[] = {
         {"file", plain, item, false, QString(), {plain.Codesign, {fv, i, identifier, s, identity, item}, {}}},
         {"folder gets no identifier",
@@ -67,7 +72,7 @@ TEST(SigningCommands, SigningCommandLines)
          {plain.Codesign, {fv, i, identifier, s, identity, QStringLiteral("./-lib.dylib")}, {}}},
     };
     for (const auto& c : cases) {
-        const ToolCommand got =
+        const ToolRequest got =
             SigningCommands::SigningCommand(c.tools, c.item, c.folder, identifier, identity, c.entitlements);
         EXPECT_EQ(got.Program, c.expected.Program) << c.name;
         EXPECT_EQ(got.Arguments, c.expected.Arguments) << c.name;
@@ -77,23 +82,11 @@ TEST(SigningCommands, SigningCommandLines)
 
 TEST(SigningCommands, VerificationUsesTheCodesignOnTheSearchPath)
 {
-    QTemporaryDir bin;
-    SigningFixture fix(bin.path());
-    fix.File(QStringLiteral("codesign"), "#!/bin/sh\n", 0755);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
-    const ToolCommand withTool = SigningCommands::VerificationCommand(QStringLiteral("/b/My App.app"));
-    qputenv("PATH", QByteArrayLiteral("/nonexistent"));
-    const ToolCommand withoutTool = SigningCommands::VerificationCommand(QStringLiteral("/b/My App.app"));
-    qputenv("PATH", oldPath);
-
-    const QStringList args = {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--verbose=2"),
-                              QStringLiteral("/b/My App.app")};
-    EXPECT_EQ(withTool.Program, fix.Path(QStringLiteral("codesign")));
-    EXPECT_EQ(withTool.Arguments, args);
-    EXPECT_TRUE(withTool.Environment.isEmpty());
-    // Not installed: the start fails as "not found" like any missing tool.
-    EXPECT_EQ(withoutTool.Program, QStringLiteral("codesign"));
+    const ToolRequest verify = SigningCommands::VerificationCommand(QStringLiteral("/b/My App.app"));
+    EXPECT_EQ(verify.Program, QStringLiteral("codesign"));
+    EXPECT_EQ(verify.Arguments, (QStringList{QStringLiteral("--verify"), QStringLiteral("--deep"),
+                                             QStringLiteral("--verbose=2"), QStringLiteral("/b/My App.app")}));
+    EXPECT_TRUE(verify.Environment.isEmpty());
 }
 
 TEST(SigningCommands, ToolsComeFromHelpersEachOnItsOwn)

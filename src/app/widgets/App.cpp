@@ -2,12 +2,18 @@
 
 #include "app/AppFolders.h"
 #include "app/widgets/ErrorWindow.h"
+#include "app/widgets/MenuBar1.h"
+#include "platform/FileChooser.h"
+#include "platform/widgets/WidgetFileChooser.h"
 #include "platform/widgets/WidgetPrompter.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
 #include "support/Preferences.h"
 #include "windows/widgets/LaunchWindow.h"
+#include "windows/widgets/about.h"
+#include "windows/widgets/prefWin.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -20,14 +26,29 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     FileTypes::Build();
     ErrorWindow::Install();
     Prompter::Install(std::make_unique<WidgetPrompter>());
+    FileChooser::Install(std::make_unique<WidgetFileChooser>());
+    mMenuBar = new MenuBar1(this);
+    AddMenuHandler(QStringLiteral("FileAboutKestrel"), [this] { return _FileAboutKestrel_Action(); });
+    AddMenuHandler(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
+    AddMenuHandler(QStringLiteral("FilePreferences"), [this] { return _FilePreferences_Action(); });
+    AddMenuHandler(QStringLiteral("IDEScriptsCopyBuildScript"), [this] { return _IDEScriptsCopyBuildScript_Action(); });
+    AddMenuHandler(QStringLiteral("IDEScriptsCopyDebugBuildScript"),
+                   [this] { return _IDEScriptsCopyDebugBuildScript_Action(); });
+    AddMenuHandler(QStringLiteral("WindowsKestrel"), [this] { return _WindowsKestrel_Action(); });
+    AddMenuHandler(QStringLiteral("XojoItemsCopySecurityScopedFolderItemClass"),
+                   [this] { return _XojoItemsCopySecurityScopedFolderItemClass_Action(); });
 }
 
 App::~App()
 {
+    // The menus are widgets: they must go while the application still exists.
+    delete mMenuBar;
+    mMenuBar = nullptr;
     // The error report is a window; without the application it cannot be shown.
     SetUnexpectedFailureHandler({});
-    // Message boxes need the application object.
+    // Message boxes and file dialogs need the application object.
     Prompter::Install(nullptr);
+    FileChooser::Install(nullptr);
 }
 
 App* TheApp()
@@ -53,6 +74,87 @@ LaunchWindow* App::launchWindow()
         mLaunchWindow->show();
     }
     return mLaunchWindow;
+}
+
+void App::AddMenuHandler(const QString& name, std::function<bool()> handler)
+{
+    mMenuBar->AddMenuHandler(name, std::move(handler));
+}
+
+void App::Event_EnableMenuItems()
+{
+    CatchAll(QStringLiteral("App.EnableMenuItems"), [] {
+        if (QAction* item = WindowsKestrel())
+            item->setEnabled(true);
+    });
+}
+
+static void bringForward(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool App::_FileAboutKestrel_Action()
+{
+    return CatchAll(QStringLiteral("App.FileAboutKestrel"), [] {
+        bringForward(about::Instance());
+        return true;
+    });
+}
+
+bool App::_FileOpen_Action()
+{
+    return CatchAll(QStringLiteral("App.FileOpen"), [this] {
+        const QString chosen = FileChooser::Current().ChooseItemToOpen(FileTypes1::App());
+        if (!chosen.isEmpty())
+            MakeNewDoc(chosen, true);
+        return true;
+    });
+}
+
+bool App::_FilePreferences_Action()
+{
+    return CatchAll(QStringLiteral("App.FilePreferences"), [] {
+        // A new window every time, unlike the start window's button.
+        auto* window = new prefWin;
+        bringForward(window);
+        return true;
+    });
+}
+
+// The IDE items are put on the clipboard by the IDE-scripts code, which is not here yet.
+bool App::_IDEScriptsCopyBuildScript_Action()
+{
+    return true;
+}
+
+bool App::_IDEScriptsCopyDebugBuildScript_Action()
+{
+    return true;
+}
+
+bool App::_XojoItemsCopySecurityScopedFolderItemClass_Action()
+{
+    return true;
+}
+
+bool App::_WindowsKestrel_Action()
+{
+    return CatchAll(QStringLiteral("App.WindowsKestrel"), [this] {
+        bringForward(launchWindow());
+        return true;
+    });
+}
+
+void App::QuitApplication()
+{
+    closeAllWindows();
+    for (QWidget* window : topLevelWidgets())
+        if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
+            return; // a window refused to close: the program goes on
+    quit();
 }
 
 void App::Event_Open()

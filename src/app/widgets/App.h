@@ -8,6 +8,7 @@
 #include <vector>
 
 class LaunchWindow;
+class MenuBar1;
 
 // The application object: start-up order, the open, open-document and close events, and the
 // per-user folders. Exactly one exists; TheApp() reaches it from everywhere.
@@ -43,7 +44,27 @@ public:
     QObject* MakeNewDoc(const QString& path, bool fromAppleEvent);
     QObject* FindWindowForDoc(const QString& path);
 
+    // The start window, built and shown when none is open.
     LaunchWindow* launchWindow();
+
+    // The shared menus that every window's menu bar shows.
+    MenuBar1* MenuBar() const { return mMenuBar; }
+    // Binds a menu item's name to a handler of the application; the handler returns true when it
+    // has handled the command.
+    void AddMenuHandler(const QString& name, std::function<bool()> handler);
+    // Part of every enabling pass of the menus.
+    void Event_EnableMenuItems();
+
+    bool _FileAboutKestrel_Action();
+    bool _FileOpen_Action();
+    bool _FilePreferences_Action();
+    bool _IDEScriptsCopyBuildScript_Action();
+    bool _IDEScriptsCopyDebugBuildScript_Action();
+    bool _WindowsKestrel_Action();
+    bool _XojoItemsCopySecurityScopedFolderItemClass_Action();
+
+    // Quit: closes every window, each of which may refuse, and ends the event loop when all closed.
+    void QuitApplication();
 
     // Folder whose reachability decides Syslog; tests point it elsewhere.
     static QString SyslogPath;
@@ -56,6 +77,7 @@ private:
     bool mOpened = false;
     std::vector<std::function<void()>> mAfterOpen;
     QPointer<LaunchWindow> mLaunchWindow;
+    MenuBar1* mMenuBar = nullptr;
 };
 
 // The registered application object.

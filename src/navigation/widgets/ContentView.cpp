@@ -1,0 +1,40 @@
+#include "navigation/widgets/ContentView.h"
+
+#include "navigation/BackgroundPicture.h"
+
+#include <QPainter>
+
+ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWidget(this))
+{
+    setObjectName(QStringLiteral("ContentView1"));
+    // Every pixel is painted from the cache, so nothing under the area needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    mScrollBase->setObjectName(QStringLiteral("ScrollBase"));
+    resize(558, 392);
+    mScrollBase->setGeometry(rect());
+}
+
+void ContentView::resizeEvent(QResizeEvent*)
+{
+    mScrollBase->setGeometry(rect());
+}
+
+void ContentView::paintEvent(QPaintEvent*)
+{
+    // The stretched picture is rendered once per size at the screen's resolution; each repaint
+    // then copies it without scaling. It is composed over the navigator's white background, which
+    // it would otherwise be blended with on every repaint.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (mBGScaled.isNull() || mBGScaled.size() != pixels) {
+        mBGScaled = QPixmap(pixels);
+        mBGScaled.setDevicePixelRatio(ratio);
+        mBGScaled.fill(Qt::white);
+        QPainter cache(&mBGScaled);
+        cache.setRenderHint(QPainter::SmoothPixmapTransform);
+        cache.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), BackgroundPicture::Shared());
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, mBGScaled);
+    p.fillRect(QRect(0, 0, width(), 1), Qt::black); // the top edge of the pane area
+}

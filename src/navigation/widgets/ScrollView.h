@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+
+class QAbstractScrollArea;
+class QWidget;
+
+// Lays scroll bars over a host widget that draws or places its own content, so the host gets the
+// system's bars and wheel scrolling while it keeps drawing itself. The bars scroll an empty document
+// whose size the owner sets; every change of the visible origin is reported through originChanged
+// and the owner moves or redraws its content accordingly.
+//
+// The scroll area covers the host and follows its size. Its viewport is transparent and passes
+// mouse presses on to the host; widgets that should scroll under the bars (the navigator's panes)
+// are placed in Viewport(), which clips them to the visible part and hands their unused wheel
+// events to the bars.
+class ScrollView final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ScrollView(QWidget* host, QSize documentSize);
+    ~ScrollView() override;
+
+    // Stops reporting origin changes. The bars stay over the host and still scroll.
+    void close();
+
+    // Shows the top-left corner of the document.
+    void ScrollToZero();
+
+    QSize DocumentSize() const { return mDocumentSize; }
+    // Nothing changes when the size is the one already set.
+    void SetDocumentSize(QSize size);
+
+    // The size of the scroll area (the host's size).
+    QSize ViewSize() const;
+
+    // X: how far the view is scrolled to the right; Y: how far down from the top.
+    QPoint ScrollOrigin() const;
+    void SetScrollOrigin(QPoint origin);
+
+    QWidget* Viewport() const;
+
+    // Offered every wheel event over the view first, with the pointer position (from the view's
+    // top-left corner) and the deltas negated as the platform reports them; returning true keeps
+    // the view from scrolling.
+    std::function<bool(int x, int y, int dx, int dy)> MouseWheel;
+
+Q_SIGNALS:
+    // X is the document's left edge relative to the view (0 at rest, negative when scrolled to the
+    // right); Y is the distance scrolled down from the top.
+    void originChanged(QPoint origin);
+
+private:
+    friend class ScrollBridgeArea;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void UpdateRanges();
+    void ReportOrigin();
+    bool OfferWheel(QPoint position, QPoint delta);
+
+    QWidget* mHost;
+    QPointer<QAbstractScrollArea> mArea;
+    QSize mDocumentSize;
+    bool mClosed = false;
+};

@@ -1,0 +1,202 @@
+#include "platform/Job.h"
+
+#include "platform/JobDelay.h"
+#include "platform/ToolRunner.h"
+#include "support/Failure.h"
+
+#include <QDebug>
+
+Job::Job(QObject* parent) : QObject(parent)
+{
+    mStepTimer.setSingleShot(true);
+    connect(&mStepTimer, &QTimer::timeout, this, [this] {
+        mStepDue = true;
+        Wake(WaitKind::Step);
+    });
+}
+
+Job::~Job()
+{
+    if (IsRunning()) {
+        // The suspended run can no longer be resumed safely; it is abandoned. Those waiting for
+        // the end still hear of it.
+        qWarning("Kestrel: job %s deleted while it was running", qPrintable(Name()));
+        mParked = {};
+        if (mTool)
+            mTool->Cancel();
+        mEnd->Outcome = JobOutcome::Stopped;
+        mEnd->Waiters.ResumeAllLater();
+    }
+}
+
+QString Job::Name() const
+{
+    return QString::fromLatin1(metaObject()->className());
+}
+
+void Job::Start()
+{
+    if (mStarted || HasEnded())
+        return;
+    mStarted = true;
+    Execute();
+}
+
+void Job::RequestStop()
+{
+    if (mStopRequested || HasEnded())
+        return;
+    mStopRequested = true;
+    if (!mStarted) {
+        End(JobOutcome::Stopped);
+        return;
+    }
+    switch (mParkedFor) {
+    case WaitKind::Step:
+        mStepTimer.start(0);
+        break;
+    case WaitKind::Suspended:
+        WakeLater(WaitKind::Suspended);
+        break;
+    case WaitKind::Tool:
+        if (mTool)
+            mTool->Cancel();
+        break;
+    case WaitKind::Work: // the pool thread cannot be interrupted; the step ends when it returns
+    case WaitKind::None:
+        break;
+    }
+}
+
+QCoro::Task<JobOutcome> Job::Stop()
+{
+    RequestStop();
+    co_return co_await WaitForEnd();
+}
+
+QCoro::Task<JobOutcome> Job::WaitForEnd()
+{
+    // The end state outlives the job, so a waiter never reads a deleted job.
+    const std::shared_ptr<EndState> end = mEnd;
+    co_await end->Waiters.Wait();
+    co_return end->Outcome;
+}
+
+void Job::Suspend()
+{
+    mSuspended = true;
+}
+
+void Job::Resume()
+{
+    if (!mSuspended)
+        return;
+    mSuspended = false;
+    WakeLater(WaitKind::Suspended);
+}
+
+void Job::CheckStop() const
+{
+    if (mStopRequested)
+        throw JobStopped();
+}
+
+QCoro::Task<> Job::Yield()
+{
+    co_await Step(0);
+}
+
+QCoro::Task<> Job::Sleep(int ms)
+{
+    co_await Step(JobDelay::Scaled(ms));
+}
+
+QCoro::Task<ToolResult> Job::RunTool(ToolRequest request)
+{
+    CheckStop();
+    auto* runner = new ToolRunner(std::move(request), this);
+    mTool = runner;
+    // Queued, so that a tool that fails at once does not resume the job inside Start().
+    connect(
+        runner, &ToolRunner::finished, this, [this] { Wake(WaitKind::Tool); }, Qt::QueuedConnection);
+    runner->Start();
+    while (!runner->IsFinished())
+        co_await Park(*this, WaitKind::Tool);
+    mTool = nullptr;
+    ToolResult result = runner->Result();
+    runner->deleteLater();
+    co_await PausePoint();
+    co_return result;
+}
+
+QCoro::Task<ToolResult> Job::RunTool(const QString& program, const QStringList& arguments,
+                                     const QMap<QString, QString>& environment, const QString& workingDirectory,
+                                     int timeoutMs)
+{
+    ToolRequest request;
+    request.Program = program;
+    request.Arguments = arguments;
+    request.Environment = environment;
+    request.WorkingDirectory = workingDirectory;
+    request.TimeoutMs = timeoutMs;
+    co_return co_await RunTool(std::move(request));
+}
+
+QCoro::Task<> Job::Step(int ms)
+{
+    CheckStop();
+    mStepDue = false;
+    mStepTimer.start(ms);
+    while (!mStepDue)
+        co_await Park(*this, WaitKind::Step);
+    CheckStop();
+    co_await PausePoint();
+    CheckStop();
+}
+
+QCoro::Task<> Job::PausePoint()
+{
+    while (mSuspended && !mStopRequested)
+        co_await Park(*this, WaitKind::Suspended);
+}
+
+void Job::Wake(WaitKind kind)
+{
+    if (!mParked || mParkedFor != kind)
+        return;
+    const std::coroutine_handle<> parked = std::exchange(mParked, {});
+    mParkedFor = WaitKind::None;
+    parked.resume();
+}
+
+void Job::WakeLater(WaitKind kind)
+{
+    QTimer::singleShot(0, this, [this, kind] { Wake(kind); });
+}
+
+QCoro::Task<> Job::Execute()
+{
+    JobOutcome outcome = JobOutcome::Failed;
+    try {
+        const bool succeeded = co_await Run();
+        outcome = mStopRequested ? JobOutcome::Stopped : succeeded ? JobOutcome::Succeeded : JobOutcome::Failed;
+    } catch (const JobStopped&) {
+        outcome = JobOutcome::Stopped;
+    } catch (const std::exception& e) {
+        ReportUnexpectedFailure(e, Name() + QStringLiteral(".Run"));
+        outcome = mStopRequested ? JobOutcome::Stopped : JobOutcome::Failed;
+    } catch (...) {
+        ReportUnexpectedFailure(Failure(QStringLiteral("Unknown failure")), Name() + QStringLiteral(".Run"));
+        outcome = JobOutcome::Failed;
+    }
+    End(outcome);
+}
+
+void Job::End(JobOutcome outcome)
+{
+    if (HasEnded())
+        return;
+    mEnd->Outcome = outcome;
+    mEnd->Waiters.ResumeAllLater();
+    Q_EMIT ended(outcome);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "platform/CoroutineWaitList.h"
+#include "platform/JobStopped.h"
+#include "platform/ToolRequest.h"
+#include "platform/ToolResult.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+class ToolRunner;
+
+// How a job's run ended.
+enum class JobOutcome {
+    Succeeded, // Run() returned true
+    Failed,    // Run() returned false, or an unexpected failure ended it
+    Stopped,   // it was asked to stop (its window closed) before it ended
+    NotRun,    // it never started (its request was dropped)
+};
+
+// A background job of a project window: a coroutine on the GUI thread's event loop that runs one
+// step at a time. Between its steps (Yield, Sleep, RunTool, RunOffThread) the event loop runs,
+// so the window stays responsive; nothing waits in a nested event loop.
+//
+// A job that is asked to stop (Stop, RequestStop) ends at its next step: a running tool is
+// killed, a sleep ends early, and the step throws JobStopped, which unwinds Run() without being
+// reported. A job object must outlive its run: stop it and await the end before deleting it.
+class Job : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Job(QObject* parent = nullptr);
+    ~Job() override;
+
+    // Runs Run() up to its first step and returns; the rest runs on the event loop.
+    void Start();
+
+    bool HasStarted() const { return mStarted; }
+    bool HasEnded() const { return mEnd->Waiters.IsDone(); }
+    bool IsRunning() const { return mStarted && !HasEnded(); }
+    JobOutcome Outcome() const { return mEnd->Outcome; }
+
+    // Asks the job to end at its next step. A job that has not started will not start.
+    void RequestStop();
+    bool IsStopRequested() const { return mStopRequested; }
+    // Asks the job to stop and waits for its end.
+    QCoro::Task<JobOutcome> Stop();
+    // Waits for the job's end (at once when it has ended).
+    QCoro::Task<JobOutcome> WaitForEnd();
+
+    // Holds the job at its next step until Resume (the activity row's pause button).
+    void Suspend();
+    void Resume();
+    bool IsSuspended() const { return mSuspended; }
+
+    // The name under which an unexpected failure is reported ("<Name>.Run").
+    virtual QString Name() const;
+
+Q_SIGNALS:
+    // Emitted once, when the run has ended; the job may be deleted from here.
+    void ended(JobOutcome outcome);
+
+protected:
+    // The job's body; true when it succeeded.
+    virtual QCoro::Task<bool> Run() = 0;
+
+    // Lets the event loop run once.
+    QCoro::Task<> Yield();
+    // Pauses for ms milliseconds, scaled by JobDelay.
+    QCoro::Task<> Sleep(int ms);
+    // Runs a tool to its end (see ToolRunner). When the job is stopped meanwhile, the tool is
+    // killed and the result says Cancelled; the job's next step then ends it.
+    QCoro::Task<ToolResult> RunTool(ToolRequest request);
+    QCoro::Task<ToolResult> RunTool(const QString& program, const QStringList& arguments,
+                                    const QMap<QString, QString>& environment = {},
+                                    const QString& workingDirectory = {}, int timeoutMs = 0);
+    // Runs work on a pool thread and waits for it; for long file work. The work must not touch
+    // any object of the GUI. Its failure is rethrown here.
+    template <typename F> auto RunOffThread(F work) -> QCoro::Task<std::invoke_result_t<F>>;
+
+    // Throws JobStopped when the job has been asked to stop.
+    void CheckStop() const;
+
+private:
+    enum class WaitKind { None, Step, Suspended, Tool, Work };
+
+    struct EndState
+    {
+        JobOutcome Outcome = JobOutcome::NotRun;
+        CoroutineWaitList Waiters;
+    };
+
+    class Park
+    {
+    public:
+        Park(Job& job, WaitKind kind) : mJob(job), mKind(kind) {}
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) noexcept
+        {
+            mJob.mParked = waiting;
+            mJob.mParkedFor = mKind;
+        }
+        void await_resume() const noexcept {}
+
+    private:
+        Job& mJob;
+        WaitKind mKind;
+    };
+
+    QCoro::Task<> Execute();
+    QCoro::Task<> Step(int ms);
+    QCoro::Task<> PausePoint();
+    void Wake(WaitKind kind);
+    void WakeLater(WaitKind kind);
+    void End(JobOutcome outcome);
+
+    std::shared_ptr<EndState> mEnd = std::make_shared<EndState>();
+    std::coroutine_handle<> mParked;
+    WaitKind mParkedFor = WaitKind::None;
+    QTimer mStepTimer;
+    bool mStepDue = false;
+    QPointer<ToolRunner> mTool;
+    bool mStarted = false;
+    bool mStopRequested = false;
+    bool mSuspended = false;
+};
+
+template <typename F> auto Job::RunOffThread(F work) -> QCoro::Task<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    struct Outcome
+    {
+        std::optional<Value> Result;
+        std::exception_ptr Error;
+    };
+
+    CheckStop();
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
+        Outcome outcome;
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+                outcome.Result.emplace();
+            } else {
+                outcome.Result.emplace(work());
+            }
+        } catch (...) {
+            outcome.Error = std::current_exception();
+        }
+        return outcome;
+    });
+    QFutureWatcher<Outcome> watcher;
+    connect(&watcher, &QFutureWatcherBase::finished, this, [this] { Wake(WaitKind::Work); });
+    watcher.setFuture(future);
+    while (!future.isFinished())
+        co_await Park(*this, WaitKind::Work);
+    Outcome outcome = future.result();
+    co_await PausePoint();
+    CheckStop();
+    if (outcome.Error)
+        std::rethrow_exception(outcome.Error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*outcome.Result);
+}
+
+Q_DECLARE_METATYPE(JobOutcome)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/FileChooser.h"
+
+// The open dialogs as QFileDialog, modal to the whole program.
+class WidgetFileChooser final : public FileChooser
+{
+public:
+    QString ChooseItemToOpen(const FileType& type) override;
+};

@@ -1,0 +1,233 @@
+#include "platform/Job.h"
+#include "platform/JobDelay.h"
+#include "platform/JobTestSupport.h"
+#include "support/Failure.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace JobTestSupport;
+using PlainJob = TestJob<Job>;
+
+namespace {
+class JobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { JobDelay::SetScale(0); }
+    void TearDown() override
+    {
+        JobDelay::SetScale(0);
+        SetUnexpectedFailureHandler({});
+    }
+};
+} // namespace
+
+TEST_F(JobTest, StartReturnsAtTheFirstStepAndTheRestRunsOnTheEventLoop)
+{
+    QStringList steps;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        steps << QStringLiteral("before");
+        co_await self.Yield();
+        steps << QStringLiteral("after");
+        co_return true;
+    });
+    job.Start();
+    EXPECT_EQ(steps, QStringList{QStringLiteral("before")});
+    EXPECT_TRUE(job.IsRunning());
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
+}
+
+TEST_F(JobTest, OutcomeFollowsHowRunEnded)
+{
+    SetUnexpectedFailureHandler([](const std::exception&, const QString&) {});
+    struct Case
+    {
+        const char* name;
+        std::function<QCoro::Task<bool>(PlainJob&)> body;
+        JobOutcome expected;
+    };
+    const Case cases[] = {
+        {"true", [](PlainJob&) -> QCoro::Task<bool> { co_return true; }, JobOutcome::Succeeded},
+        {"false", [](PlainJob&) -> QCoro::Task<bool> { co_return false; }, JobOutcome::Failed},
+        {"failure after a step",
+         [](PlainJob& self) -> QCoro::Task<bool> {
+             co_await self.Yield();
+             throw Failure(QStringLiteral("broken"));
+         },
+         JobOutcome::Failed},
+    };
+    for (const Case& c : cases) {
+        PlainJob job(c.body);
+        job.Start();
+        ASSERT_TRUE(WaitUntilEnded(job)) << c.name;
+        EXPECT_EQ(job.Outcome(), c.expected) << c.name;
+    }
+}
+
+TEST_F(JobTest, UnexpectedFailureIsReportedWithTheJobsLocation)
+{
+    QString reported;
+    SetUnexpectedFailureHandler([&](const std::exception&, const QString& location) { reported = location; });
+    PlainJob job([](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.Yield();
+        throw Failure(QStringLiteral("broken"));
+    });
+    job.Start();
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(reported, QStringLiteral("Job.Run"));
+}
+
+TEST_F(JobTest, DelayScaleDecidesHowLongSleepsLast)
+{
+    const struct
+    {
+        int ms;
+        double scale;
+        int expected;
+    } cases[] = {{100, 1, 100}, {100, 0, 0}, {100, 0.5, 50}, {-5, 1, 0}, {100, -2, 0}};
+    for (const auto& c : cases) {
+        JobDelay::SetScale(c.scale);
+        EXPECT_EQ(JobDelay::Scaled(c.ms), c.expected) << c.ms << " ms at " << c.scale;
+    }
+
+    JobDelay::SetScale(0);
+    PlainJob quick([](PlainJob& self) -> QCoro::Task<bool> {
+        for (int i = 0; i < 50; ++i)
+            co_await self.Sleep(100);
+        co_return true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    quick.Start();
+    ASSERT_TRUE(WaitUntilEnded(quick));
+    EXPECT_LT(clock.elapsed(), 2000) << "fifty 100 ms sleeps at scale 0 must not wait 5 s";
+
+    JobDelay::SetScale(1);
+    PlainJob slow([](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.Sleep(60);
+        co_return true;
+    });
+    clock.restart();
+    slow.Start();
+    ASSERT_TRUE(WaitUntilEnded(slow));
+    EXPECT_GE(clock.elapsed(), 55);
+}
+
+TEST_F(JobTest, StopEndsASleepingJobAtOnceWithoutRunningItsNextStep)
+{
+    JobDelay::SetScale(1);
+    bool woke = false;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.Sleep(60 * 1000);
+        woke = true;
+        co_return true;
+    });
+    job.Start();
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<JobOutcome> outcome = Await(job.Stop());
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, JobOutcome::Stopped);
+    EXPECT_FALSE(woke);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST_F(JobTest, StopBeforeStartMeansTheJobNeverRuns)
+{
+    bool ran = false;
+    PlainJob job([&](PlainJob&) -> QCoro::Task<bool> {
+        ran = true;
+        co_return true;
+    });
+    job.RequestStop();
+    job.Start();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(job.HasEnded());
+    EXPECT_EQ(job.Outcome(), JobOutcome::Stopped);
+}
+
+TEST_F(JobTest, WaitForEndGivesTheOutcomeToEveryWaiter)
+{
+    PlainJob job([](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.Yield();
+        co_return false;
+    });
+    job.Start();
+    auto first = Await(job.WaitForEnd());
+    auto second = Await(job.WaitForEnd());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, JobOutcome::Failed);
+    EXPECT_EQ(*second, JobOutcome::Failed);
+}
+
+TEST_F(JobTest, SuspendedJobWaitsAtItsNextStepUntilResumed)
+{
+    int steps = 0;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        for (; steps < 1000; ++steps)
+            co_await self.Yield();
+        co_return true;
+    });
+    job.Start();
+    job.Suspend();
+    QTest::qWait(30);
+    const int held = steps;
+    QTest::qWait(30);
+    EXPECT_EQ(steps, held);
+    EXPECT_FALSE(job.HasEnded());
+    job.Resume();
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
+}
+
+TEST_F(JobTest, RunOffThreadRunsElsewhereAndBringsBackResultOrFailure)
+{
+    QThread* workThread = nullptr;
+    int result = 0;
+    QString failure;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        result = co_await self.RunOffThread([&] {
+            workThread = QThread::currentThread();
+            return 6 * 7;
+        });
+        try {
+            co_await self.RunOffThread([] { throw Failure(QStringLiteral("disk full")); });
+        } catch (const Failure& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(workThread, nullptr);
+    EXPECT_NE(workThread, QThread::currentThread());
+    EXPECT_EQ(failure, QStringLiteral("disk full"));
+    EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
+}
+
+TEST_F(JobTest, StopDuringOffThreadWorkEndsTheJobWhenTheWorkReturns)
+{
+    std::atomic<bool> release{false};
+    bool continued = false;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.RunOffThread([&] {
+            while (!release)
+                QThread::msleep(2);
+        });
+        continued = true;
+        co_return true;
+    });
+    job.Start();
+    job.RequestStop();
+    QTest::qWait(20);
+    EXPECT_FALSE(job.HasEnded()) << "the pool thread cannot be interrupted";
+    release = true;
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_FALSE(continued);
+    EXPECT_EQ(job.Outcome(), JobOutcome::Stopped);
+}

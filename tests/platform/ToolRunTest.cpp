@@ -1,0 +1,217 @@
+#include "common/TestEnvironment.h"
+#include "platform/Job.h"
+#include "platform/JobDelay.h"
+#include "platform/JobTestSupport.h"
+#include "platform/ProcessStarter.h"
+#include "platform/ToolRunner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace JobTestSupport;
+using PlainJob = TestJob<Job>;
+
+namespace {
+// Stand-in tools are scripts written into a fresh folder for each test.
+class ToolRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        JobDelay::SetScale(0);
+        ASSERT_TRUE(mFolder.isValid());
+    }
+    void TearDown() override { ProcessStarter::Install({}); }
+
+    QString Script(const QString& name, const QByteArray& body)
+    {
+        const QString path = mFolder.filePath(name);
+        EXPECT_TRUE(TestEnvironment::WriteScript(path, body));
+        return path;
+    }
+    QString Folder() const { return mFolder.path(); }
+
+    // Runs one tool in a job and hands back its result.
+    ToolResult RunInJob(const ToolRequest& request)
+    {
+        ToolResult result;
+        PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+            result = co_await self.RunTool(request);
+            co_return result.Succeeded();
+        });
+        job.Start();
+        EXPECT_TRUE(WaitUntilEnded(job, 20000));
+        return result;
+    }
+
+    static ToolRequest Request(const QString& program, const QStringList& arguments = {})
+    {
+        ToolRequest request;
+        request.Program = program;
+        request.Arguments = arguments;
+        return request;
+    }
+
+private:
+    QTemporaryDir mFolder;
+};
+
+// A killed process that nobody has reaped yet (a zombie) counts as gone.
+bool ProcessAlive(qint64 pid)
+{
+    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype afterName = stat.lastIndexOf(')');
+    return afterName >= 0 && afterName + 2 < stat.size() && stat.at(afterName + 2) != 'Z';
+}
+} // namespace
+
+TEST_F(ToolRunTest, ExitStatusAndCombinedOutputAreKept)
+{
+    const struct
+    {
+        const char* body;
+        int status;
+        const char* output;
+    } cases[] = {
+        {"echo hello\nexit 0\n", 0, "hello\n"},
+        {"echo partial\nexit 3\n", 3, "partial\n"},
+        {"echo out\necho err >&2\necho out2\nexit 1\n", 1, "out\nerr\nout2\n"},
+    };
+    for (const auto& c : cases) {
+        const QString tool = Script(QStringLiteral("tool"), c.body);
+        const ToolResult result = RunInJob(Request(tool));
+        EXPECT_EQ(result.Outcome, ToolOutcome::Exited) << c.body;
+        EXPECT_EQ(result.ExitStatus, c.status) << c.body;
+        EXPECT_EQ(result.Succeeded(), c.status == 0) << c.body;
+        EXPECT_EQ(result.ExitedNonZero(), c.status != 0) << c.body;
+        EXPECT_EQ(result.Output, QString::fromUtf8(c.output)) << c.body;
+    }
+}
+
+TEST_F(ToolRunTest, ArgumentsReachTheToolLiterallyWithoutAShell)
+{
+    const QString tool = Script(QStringLiteral("args"), "for a in \"$@\"; do echo \"[$a]\"; done\n");
+    const QString marker = QDir(Folder()).filePath(QStringLiteral("injected"));
+    const ToolResult result = RunInJob(Request(
+        tool, {QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("x; touch ") + marker, QString()}));
+    EXPECT_EQ(result.Output, QStringLiteral("[a b]\n[$HOME]\n[x; touch %1]\n[]\n").arg(marker));
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(ToolRunTest, EnvironmentAndWorkingFolderArePassed)
+{
+    const QString tool = Script(QStringLiteral("env"), "echo \"$KESTREL_TOOL_VAR|$HOME\"\npwd\n");
+    const QString work = QDir(Folder()).filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    ToolRequest request = Request(tool);
+    request.Environment.insert(QStringLiteral("KESTREL_TOOL_VAR"), QStringLiteral("allocate"));
+    request.WorkingDirectory = work;
+    const ToolResult result = RunInJob(request);
+    EXPECT_EQ(result.Output,
+              QStringLiteral("allocate|%1\n%2\n").arg(qEnvironmentVariable("HOME"), QDir(work).canonicalPath()));
+}
+
+TEST_F(ToolRunTest, ToolsThatCannotStartAreToldApart)
+{
+    const QString notExecutable = QDir(Folder()).filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(notExecutable, "echo never\n"));
+    const struct
+    {
+        QString program;
+        bool notFound;
+    } cases[] = {
+        {QDir(Folder()).filePath(QStringLiteral("missing")), true},
+        {QStringLiteral("kestrel-no-such-tool"), true},
+        {notExecutable, false},
+    };
+    for (const auto& c : cases) {
+        const ToolResult result = RunInJob(Request(c.program));
+        EXPECT_TRUE(result.DidNotStart()) << qPrintable(c.program);
+        EXPECT_FALSE(result.Succeeded()) << qPrintable(c.program);
+        EXPECT_EQ(result.ErrorText == QStringLiteral("not found"), c.notFound) << qPrintable(result.ErrorText);
+        EXPECT_TRUE(result.Describe().contains(QStringLiteral("could not be started")))
+            << qPrintable(result.Describe());
+    }
+}
+
+TEST_F(ToolRunTest, ToolThatHangsIsKilledAtItsTimeLimit)
+{
+    const QString tool = Script(QStringLiteral("hang"), "echo started\nsleep 30\necho never\n");
+    ToolRequest request = Request(tool);
+    request.TimeoutMs = 300;
+    QElapsedTimer clock;
+    clock.start();
+    const ToolResult result = RunInJob(request);
+    EXPECT_TRUE(result.TimedOut());
+    EXPECT_FALSE(result.ExitedNonZero());
+    EXPECT_EQ(result.Output, QStringLiteral("started\n"));
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
+{
+    const QString pidFile = QDir(Folder()).filePath(QStringLiteral("child.pid"));
+    const QString tool =
+        Script(QStringLiteral("parent"), QStringLiteral("sleep 30 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+    ToolResult result;
+    bool continued = false;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        result = co_await self.RunTool(Request(tool));
+        co_await self.Yield();
+        continued = true;
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, 10000));
+    const qint64 child = TestEnvironment::ReadFile(pidFile).trimmed().toLongLong();
+    ASSERT_TRUE(ProcessAlive(child));
+
+    const std::optional<JobOutcome> outcome = Await(job.Stop(), 10000);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, JobOutcome::Stopped);
+    EXPECT_TRUE(result.Cancelled());
+    EXPECT_FALSE(continued);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the tool's own child survived";
+}
+
+TEST_F(ToolRunTest, InstalledStarterSeesEveryRequestAndCanSubstituteAStandIn)
+{
+    const QString standIn = Script(QStringLiteral("codesign"), "echo \"signed $*\"\n");
+    QList<QStringList> seen;
+    ProcessStarter::Install([&](QProcess& process, const ToolRequest& request) {
+        seen << (QStringList{request.Program} + request.Arguments);
+        ToolRequest redirected = request;
+        redirected.Program = standIn;
+        ProcessStarter::StartDirectly(process, redirected);
+    });
+    const ToolResult result =
+        RunInJob(Request(QStringLiteral("/usr/bin/codesign"), {QStringLiteral("-s"), QStringLiteral("Dev ID")}));
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.Output, QStringLiteral("signed -s Dev ID\n"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.first(),
+              (QStringList{QStringLiteral("/usr/bin/codesign"), QStringLiteral("-s"), QStringLiteral("Dev ID")}));
+}
+
+TEST_F(ToolRunTest, OutputBeyondTheLimitIsDroppedAndSaidSo)
+{
+    const QString tool =
+        Script(QStringLiteral("chatty"), "i=0\nwhile [ $i -lt 200 ]; do echo 0123456789; i=$((i+1)); done\n");
+    ToolRequest request = Request(tool);
+    request.OutputLimit = 100;
+    const ToolResult result = RunInJob(request);
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.Output.size(), 100);
+    EXPECT_TRUE(result.OutputTruncated);
+}
+
+TEST_F(ToolRunTest, AStarterThatStartsNothingDoesNotLeaveTheJobWaiting)
+{
+    ProcessStarter::Install([](QProcess&, const ToolRequest&) {});
+    const ToolResult result = RunInJob(Request(QStringLiteral("/bin/true")));
+    EXPECT_TRUE(result.DidNotStart());
+}
