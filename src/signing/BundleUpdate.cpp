@@ -4,6 +4,7 @@
 #include "signing/FolderWalk.h"
 #include "support/Base64Lines.h"
 #include "support/PlistIO.h"
+#include "support/xmlValueHandler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,14 +25,8 @@ PlistValue MergeInfoPlist(PlistValue info, const ProjectEntries& entries)
         {QStringLiteral("UTImportedTypeDeclarations"), &entries.ImportedTypes},
         {QStringLiteral("UTExportedTypeDeclarations"), &entries.ExportedTypes},
     };
-    for (const auto& [key, array] : arrays) {
-        if (!array->isArray())
-            continue;
-        if (array->size() > 0)
-            info.insert(key, *array);
-        else
-            info.remove(key);
-    }
+    for (const auto& [key, array] : arrays)
+        xmlValueHandler::AddArray(info, key, *array);
     return info;
 }
 
