@@ -20,6 +20,16 @@ std::unique_ptr<FileChooser>& installed()
 
 FileChooser::~FileChooser() = default;
 
+QStringList FileChooser::ChooseItemsToOpen(const QString&)
+{
+    return {};
+}
+
+QString FileChooser::ChooseFolder(const QString&)
+{
+    return {};
+}
+
 FileChooser& FileChooser::Current()
 {
     static CancellingFileChooser fallback;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,6 +17,13 @@ public:
     // Asks for one existing item of the type (an application bundle is a folder). Returns its
     // absolute path, or an empty string when the dialog is cancelled.
     virtual QString ChooseItemToOpen(const FileType& type) = 0;
+
+    // Asks for any number of existing files of any type, with the prompt shown in the dialog.
+    // Returns their absolute paths in the dialog's order; none when the dialog is cancelled.
+    virtual QStringList ChooseItemsToOpen(const QString& prompt);
+
+    // Asks for one existing folder. Returns its absolute path, or empty when cancelled.
+    virtual QString ChooseFolder(const QString& prompt);
 
     // The installed chooser, else the one that cancels every dialog.
     static FileChooser& Current();

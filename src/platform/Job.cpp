@@ -101,6 +101,12 @@ void Job::CheckStop() const
         throw JobStopped();
 }
 
+void Job::CancelTool()
+{
+    if (mTool)
+        mTool->Cancel();
+}
+
 QCoro::Task<> Job::Yield()
 {
     co_await Step(0);
@@ -111,10 +117,10 @@ QCoro::Task<> Job::Sleep(int ms)
     co_await Step(JobDelay::Scaled(ms));
 }
 
-QCoro::Task<ToolResult> Job::RunTool(ToolRequest request)
+QCoro::Task<ToolResult> Job::RunTool(const ToolRequest& request)
 {
     CheckStop();
-    auto* runner = new ToolRunner(std::move(request), this);
+    auto* runner = new ToolRunner(request, this);
     mTool = runner;
     // Queued, so that a tool that fails at once does not resume the job inside Start().
     connect(
@@ -139,7 +145,7 @@ QCoro::Task<ToolResult> Job::RunTool(const QString& program, const QStringList& 
     request.Environment = environment;
     request.WorkingDirectory = workingDirectory;
     request.TimeoutMs = timeoutMs;
-    co_return co_await RunTool(std::move(request));
+    co_return co_await RunTool(request);
 }
 
 QCoro::Task<> Job::Step(int ms)

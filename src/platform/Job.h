@@ -84,16 +84,24 @@ protected:
     QCoro::Task<> Sleep(int ms);
     // Runs a tool to its end (see ToolRunner). When the job is stopped meanwhile, the tool is
     // killed and the result says Cancelled; the job's next step then ends it.
-    QCoro::Task<ToolResult> RunTool(ToolRequest request);
+    //
+    // Pass named values to RunTool and RunOffThread, not temporaries: GCC 12 destroys a temporary
+    // that has a destructor and lives across a co_await once too often (or never), which corrupts
+    // the heap. Both take references and copy what they keep before their first suspension.
+    QCoro::Task<ToolResult> RunTool(const ToolRequest& request);
     QCoro::Task<ToolResult> RunTool(const QString& program, const QStringList& arguments,
                                     const QMap<QString, QString>& environment = {},
                                     const QString& workingDirectory = {}, int timeoutMs = 0);
     // Runs work on a pool thread and waits for it; for long file work. The work must not touch
     // any object of the GUI. Its failure is rethrown here.
-    template <typename F> auto RunOffThread(F work) -> QCoro::Task<std::invoke_result_t<F>>;
+    template <typename F> auto RunOffThread(const F& work) -> QCoro::Task<std::invoke_result_t<F>>;
 
     // Throws JobStopped when the job has been asked to stop.
     void CheckStop() const;
+    // Kills the tool the job is waiting for, if any, without stopping the job: that RunTool
+    // returns a Cancelled result and the job goes on (a user's cancel of one step).
+    void CancelTool();
+    bool IsRunningTool() const { return !mTool.isNull(); }
 
 private:
     enum class WaitKind { None, Step, Suspended, Tool, Work };
@@ -139,7 +147,7 @@ private:
     bool mSuspended = false;
 };
 
-template <typename F> auto Job::RunOffThread(F work) -> QCoro::Task<std::invoke_result_t<F>>
+template <typename F> auto Job::RunOffThread(const F& work) -> QCoro::Task<std::invoke_result_t<F>>
 {
     using R = std::invoke_result_t<F>;
     using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
@@ -150,7 +158,7 @@ template <typename F> auto Job::RunOffThread(F work) -> QCoro::Task<std::invoke_
     };
 
     CheckStop();
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
+    QFuture<Outcome> future = QtConcurrent::run([work]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<R>) {

@@ -204,7 +204,11 @@ TEST_F(ProjectDocument, ValuesOfTheWrongKindLoadAsEmptyWithoutAMessage)
     EXPECT_TRUE(prompter->Messages().isEmpty());
     ASSERT_TRUE(window->SavefileHandler());
     const PlistValue saved = ReadPlist(window->savedLoc + QStringLiteral("/Info.xml"));
-    EXPECT_EQ(saved.value(QStringLiteral("CodeSigning")), PlistValue::dictionary());
+    // The CodeSign pane took an empty dictionary and saves its own settings.
+    EXPECT_EQ(saved.value(QStringLiteral("CodeSigning")),
+              PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QString())},
+                                      {QStringLiteral("CacheLibs"), PlistValue::boolean(true)},
+                                      {QStringLiteral("Verify"), PlistValue::boolean(true)}}));
     EXPECT_FALSE(saved.contains(QStringLiteral("CFBundleDocumentTypes")));
 }
 

@@ -210,6 +210,41 @@ TEST_F(JobTest, RunOffThreadRunsElsewhereAndBringsBackResultOrFailure)
     EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
 }
 
+// Work and requests that own resources are handed over as named values; every copy the steps make
+// is released again (a by-value step once left one behind, and temporaries across a co_await are
+// released twice by GCC 12, which the steps' reference parameters avoid).
+TEST_F(JobTest, StepsReleaseWhatTheyCopyOfNamedValues)
+{
+    struct Counted
+    {
+        explicit Counted(int& live) : Live(&live) { ++*Live; }
+        Counted(const Counted& other) : Live(other.Live) { ++*Live; }
+        ~Counted() { --*Live; }
+        int* Live;
+    };
+    int live = 0;
+    QString path;
+    ToolResult tool;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        const Counted counted(live);
+        const QString text = QStringLiteral("captured by value");
+        const auto work = [counted, text] { return text; };
+        const QString got = co_await self.RunOffThread(work);
+        path = got;
+        ToolRequest request;
+        request.Program = QStringLiteral("/nonexistent/tool");
+        request.Arguments = {text};
+        const ToolResult ran = co_await self.RunTool(request);
+        tool = ran;
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(path, QStringLiteral("captured by value"));
+    EXPECT_TRUE(tool.DidNotStart());
+    EXPECT_EQ(live, 0);
+}
+
 TEST_F(JobTest, StopDuringOffThreadWorkEndsTheJobWhenTheWorkReturns)
 {
     std::atomic<bool> release{false};

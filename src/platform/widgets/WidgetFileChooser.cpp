@@ -54,3 +54,13 @@ QString WidgetFileChooser::ChooseItemToOpen(const FileType& type)
         start = chosen;
     }
 }
+
+QStringList WidgetFileChooser::ChooseItemsToOpen(const QString& prompt)
+{
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), prompt);
+}
+
+QString WidgetFileChooser::ChooseFolder(const QString& prompt)
+{
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
+}

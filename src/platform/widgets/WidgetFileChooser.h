@@ -7,4 +7,6 @@ class WidgetFileChooser final : public FileChooser
 {
 public:
     QString ChooseItemToOpen(const FileType& type) override;
+    QStringList ChooseItemsToOpen(const QString& prompt) override;
+    QString ChooseFolder(const QString& prompt) override;
 };

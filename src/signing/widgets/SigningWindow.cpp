@@ -1,15 +1,253 @@
 #include "signing/widgets/SigningWindow.h"
 
-SigningWindow::SigningWindow(QWidget* parent)
-    : PlaceholderPane(QStringLiteral("CodeSign"),
-                      QStringLiteral("The signing identity, the items left out and the signing options."), parent)
-{}
+#include "app/AppFolders.h"
+#include "document/widgets/MainWindow.h"
+#include "signing/BundleDiscovery.h"
+#include "signing/widgets/SigningCerificateBox.h"
+#include "support/Preferences.h"
+#include "support/SSFolderitem.h"
+#include "support/xmlValueHandler.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr QSize kDesignSize(626, 468);
+constexpr int kTagRole = Qt::UserRole;
+
+QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry, Qt::Alignment alignment)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setAlignment(alignment);
+    return l;
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setChecked(true);
+    return box;
+}
+
+} // namespace
+
+SigningWindow::SigningWindow(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
+{
+    setObjectName(QStringLiteral("SigningWindow"));
+    resize(kDesignSize);
+
+    mAppSigningCerificate = new SigningCerificateBox(this);
+    mAppSigningCerificate->setObjectName(QStringLiteral("AppSigningCerificate"));
+    mAppSigningCerificate->setGeometry(206, 14, 400, 22);
+    mAppSigningCerificate->SetType(1);
+
+    mLabel1 = label(this, QStringLiteral("Label1"), QStringLiteral("App Signing Certificate"), QRect(20, 15, 174, 20),
+                    Qt::AlignRight | Qt::AlignVCenter);
+    mVerifyCheckBox = checkBox(this, QStringLiteral("VerifyCheckBox"), QStringLiteral("Verify on Completion"),
+                               QRect(194, 51, 156, 20));
+    mCacheCheckbox =
+        checkBox(this, QStringLiteral("CacheCheckbox"), QStringLiteral("Cache Signed libs"), QRect(369, 51, 136, 20));
+
+    mClearCacheButton = new QPushButton(QStringLiteral("Clear Cache"), this);
+    mClearCacheButton->setObjectName(QStringLiteral("ClearCacheButton"));
+    mClearCacheButton->setGeometry(517, 51, 89, 20);
+    mClearCacheButton->setAutoDefault(false);
+    mClearCacheButton->setDefault(false);
+
+    mLabel3 = label(this, QStringLiteral("Label3"), QStringLiteral("Items to be CodeSigned"), QRect(20, 83, 174, 20),
+                    Qt::AlignRight | Qt::AlignVCenter);
+
+    mSigningList = new QTreeWidget(this);
+    mSigningList->setObjectName(QStringLiteral("SigningList"));
+    mSigningList->setGeometry(206, 83, 400, 385);
+    mSigningList->setColumnCount(1);
+    mSigningList->setHeaderHidden(true);
+    mSigningList->setRootIsDecorated(false);
+    mSigningList->setSelectionMode(QAbstractItemView::SingleSelection);
+    mSigningList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mSigningList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mSigningList->setDragEnabled(false);
+    mSigningList->setAttribute(Qt::WA_MacShowFocusRect, false);
+    mSigningList->setUniformRowHeights(true);
+
+    mLabel4 = label(this, QStringLiteral("Label4"), QStringLiteral("(Uncheck an item to exclude it from signing)"),
+                    QRect(30, 151, 152, 60), Qt::AlignHCenter | Qt::AlignTop);
+    mLabel4->setWordWrap(true);
+    // 11 points against the design's 13-point system font.
+    QFont small = mLabel4->font();
+    small.setPointSizeF(small.pointSizeF() * 11 / 13);
+    mLabel4->setFont(small);
+
+    mScanErrorLabel = label(this, QStringLiteral("ScanErrorLabel"), QString(), QRect(20, 220, 174, 200),
+                            Qt::AlignHCenter | Qt::AlignTop);
+    mScanErrorLabel->setWordWrap(true);
+    mScanErrorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette warning = mScanErrorLabel->palette();
+    warning.setColor(QPalette::WindowText, QColor(180, 0, 0));
+    mScanErrorLabel->setPalette(warning);
+    mScanErrorLabel->hide();
+
+    mLocks.Lock(mAppSigningCerificate, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    mLocks.Lock(mSigningList, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    setTabOrder(mAppSigningCerificate, mSigningList);
+    setTabOrder(mSigningList, mVerifyCheckBox);
+    setTabOrder(mVerifyCheckBox, mCacheCheckbox);
+    setTabOrder(mCacheCheckbox, mClearCacheButton);
+
+    connect(mAppSigningCerificate, &QComboBox::currentIndexChanged, this, &SigningWindow::AppSigningCerificate_Change);
+    connect(mSigningList, &QTreeWidget::itemChanged, this, &SigningWindow::SigningList_CellAction);
+    connect(mVerifyCheckBox, &QCheckBox::toggled, this, &SigningWindow::VerifyCheckBox_Action);
+    connect(mCacheCheckbox, &QCheckBox::toggled, this, &SigningWindow::CacheCheckbox_Action);
+    connect(mClearCacheButton, &QPushButton::clicked, this, &SigningWindow::ClearCacheButton_Action);
+
+    mAppSigningCerificate->Open();
+}
+
+SigningWindow::~SigningWindow() = default;
+
+void SigningWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    mLocks.Apply(size());
+}
+
+QString SigningWindow::RowTag(const QTreeWidgetItem* row)
+{
+    return row ? row->data(0, kTagRole).toString() : QString();
+}
+
+void SigningWindow::AppSigningCerificate_Change()
+{
+    Appcert = mAppSigningCerificate->Text();
+}
+
+void SigningWindow::VerifyCheckBox_Action()
+{
+    VerifySigning = mVerifyCheckBox->isChecked();
+}
+
+void SigningWindow::CacheCheckbox_Action()
+{
+    CacheLibs = mCacheCheckbox->isChecked();
+}
+
+void SigningWindow::SigningList_CellAction()
+{
+    QStringList excluded;
+    for (int i = 0; i < mSigningList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = mSigningList->topLevelItem(i);
+        if (row->checkState(0) != Qt::Checked)
+            excluded.append(RowTag(row));
+    }
+    ExclusionList = excluded;
+}
+
+void SigningWindow::ClearCacheButton_Action()
+{
+    // Only the cache folder itself: links inside it are removed, never followed.
+    const QString folder = AppFolders::CacheFolder();
+    if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+        QDir(folder).removeRecursively();
+}
 
 void SigningWindow::LoadInfo(const PlistValue& settings)
 {
-    if (settings.isDictionary())
-        mSettings = settings;
-    else
-        mSettings.remove(QStringLiteral("ExclusionList"));
-    SetDetail(mSettings.value(QStringLiteral("AppSigningCerificate")).toString());
+    if (settings.isNull()) {
+        ExclusionList = QStringList();
+        SearchBundle();
+        return;
+    }
+    Appcert = xmlValueHandler::XMLGetString(settings, QStringLiteral("AppSigningCerificate"));
+    if (!Appcert.isEmpty()) {
+        // When no row carries the stored name the selection stays, and so does Appcert.
+        mAppSigningCerificate->SetText(Appcert);
+    } else {
+        const QString preferred = Preferences::prefgetstringvalue(Preferences::DefaultDevAppCert);
+        if (!preferred.isEmpty()) {
+            mAppSigningCerificate->SetText(preferred);
+            Appcert = mAppSigningCerificate->Text();
+        }
+    }
+    if (settings.contains(QStringLiteral("Verify")))
+        mVerifyCheckBox->setChecked(xmlValueHandler::XMLGetBoolean(settings, QStringLiteral("Verify")));
+    VerifySigning = mVerifyCheckBox->isChecked();
+    if (settings.contains(QStringLiteral("CacheLibs")))
+        mCacheCheckbox->setChecked(xmlValueHandler::XMLGetBoolean(settings, QStringLiteral("CacheLibs")));
+    CacheLibs = mCacheCheckbox->isChecked();
+    if (settings.contains(QStringLiteral("ExclusionList")))
+        ExclusionList = xmlValueHandler::CFArrayToStringArray(
+            xmlValueHandler::XMLGetArray(settings, QStringLiteral("ExclusionList")));
+    SearchBundle();
+}
+
+PlistValue SigningWindow::GetInfo() const
+{
+    PlistValue settings = PlistValue::dictionary();
+    xmlValueHandler::AddString(settings, QStringLiteral("AppSigningCerificate"), Appcert);
+    xmlValueHandler::AddBoolean(settings, QStringLiteral("Verify"), mVerifyCheckBox->isChecked());
+    xmlValueHandler::AddBoolean(settings, QStringLiteral("CacheLibs"), mCacheCheckbox->isChecked());
+    if (ExclusionList)
+        xmlValueHandler::AddArray(settings, QStringLiteral("ExclusionList"),
+                                  xmlValueHandler::StringArrayToCFArray(*ExclusionList));
+    return settings;
+}
+
+void SigningWindow::SearchBundle()
+{
+    QStringList items;
+    QString error;
+    auto* window = qobject_cast<MainWindow*>(this->window());
+    if (window && window->appBundle && window->appBundle->Exists() && window->StartBundleAccess()) {
+        const Result<QStringList> found = BundleDiscovery::SearchBundle(window->appBundle->NativePath());
+        window->stopBundleAccess();
+        if (found) {
+            items = *found;
+        } else {
+            error = found.error();
+            qWarning().noquote() << BundleDiscovery::ScanFailedLine() << error;
+        }
+    }
+
+    const QSignalBlocker quiet(mSigningList);
+    mSigningList->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(items.size());
+    for (const QString& item : items) {
+        auto* row = new QTreeWidgetItem;
+        row->setText(0, BundleDiscovery::ItemName(item));
+        row->setToolTip(0, item);
+        row->setData(0, kTagRole, item);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+        const bool excluded = ExclusionList && ExclusionList->contains(item);
+        row->setCheckState(0, excluded ? Qt::Unchecked : Qt::Checked);
+        rows.append(row);
+    }
+    mSigningList->addTopLevelItems(rows);
+
+    Paths.clear();
+    for (const QTreeWidgetItem* row : std::as_const(rows))
+        if (row->checkState(0) == Qt::Checked)
+            Paths.append(RowTag(row));
+    ShowScanError(error);
+}
+
+void SigningWindow::ShowScanError(const QString& error)
+{
+    ScanError = error;
+    mScanErrorLabel->setText(error.isEmpty() ? QString()
+                                             : BundleDiscovery::ScanFailedLine() + QLatin1Char('\n') + error);
+    mScanErrorLabel->setVisible(!error.isEmpty());
 }

@@ -1,22 +1,92 @@
 #pragma once
 
-#include "navigation/widgets/PlaceholderPane.h"
 #include "support/PlistValue.h"
+#include "support/widgets/EdgeLocks.h"
 
-// The CodeSign pane: the signing identity, exclusions and options ("CodeSigning").
-class SigningWindow final : public PlaceholderPane
+#include <QSize>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SigningCerificateBox;
+
+// The "CodeSign" pane: which identity signs the bundle, which of its items are signed (one row with
+// a check box per nested application, library, framework version and plug-in, in signing order),
+// whether the result is verified and whether signed copies are cached. It owns the project's
+// "CodeSigning" dictionary (LoadInfo/GetInfo). The code-signing job reads the public fields.
+//
+// The list is built only by SearchBundle, which only LoadInfo runs: files added to the bundle
+// later appear when the project is loaded again.
+class SigningWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit SigningWindow(QWidget* parent = nullptr);
+    ~SigningWindow() override;
 
-    // A dictionary replaces the settings; null (a project being created) empties the exclusion
-    // list and keeps the rest.
+    // The item paths of the unticked rows, exactly as the scan wrote them; none until LoadInfo ran
+    // on a new project or read an "ExclusionList".
+    std::optional<QStringList> ExclusionList;
+    // The items ticked when the list was last built, in signing order.
+    QStringList Paths;
+    // The chosen identity's name (or the one stored in the project, listed or not).
+    QString Appcert;
+    bool VerifySigning = true;
+    bool CacheLibs = true;
+    // Why the last scan of the bundle failed; empty when it did not.
+    QString ScanError;
+
+    SigningCerificateBox* AppSigningCerificate() const { return mAppSigningCerificate; }
+    QLabel* Label1() const { return mLabel1; }
+    QTreeWidget* SigningList() const { return mSigningList; }
+    QLabel* Label3() const { return mLabel3; }
+    QLabel* Label4() const { return mLabel4; }
+    QCheckBox* VerifyCheckBox() const { return mVerifyCheckBox; }
+    QCheckBox* CacheCheckbox() const { return mCacheCheckbox; }
+    QPushButton* ClearCacheButton() const { return mClearCacheButton; }
+    // Shows ScanError; hidden while there is none.
+    QLabel* ScanErrorLabel() const { return mScanErrorLabel; }
+
+    // Takes a "CodeSigning" dictionary (null: a project being created, whose exclusions start
+    // empty) and rebuilds the list from the window's target bundle.
     void LoadInfo(const PlistValue& settings);
-    // The settings as a new dictionary; never null.
-    PlistValue GetInfo() const { return mSettings; }
+    // The settings as a new dictionary; never null. "ExclusionList" is left out when empty.
+    PlistValue GetInfo() const;
+    // Scans the target bundle and rebuilds the list and Paths.
+    void SearchBundle();
+
+    void AppSigningCerificate_Change();
+    // The user ticked or unticked a row: ExclusionList becomes the paths of the unticked rows.
+    void SigningList_CellAction();
+    void VerifyCheckBox_Action();
+    void CacheCheckbox_Action();
+    // Removes the cache of signed copies with everything in it.
+    void ClearCacheButton_Action();
+
+    // The item path a row stands for.
+    static QString RowTag(const QTreeWidgetItem* row);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    PlistValue mSettings = PlistValue::dictionary();
+    void ShowScanError(const QString& error);
+
+    SigningCerificateBox* mAppSigningCerificate;
+    QLabel* mLabel1;
+    QCheckBox* mVerifyCheckBox;
+    QCheckBox* mCacheCheckbox;
+    QPushButton* mClearCacheButton;
+    QLabel* mLabel3;
+    QTreeWidget* mSigningList;
+    QLabel* mLabel4;
+    QLabel* mScanErrorLabel;
+    EdgeLocks mLocks;
 };

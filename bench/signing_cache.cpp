@@ -1,0 +1,225 @@
+// Signs a bundle of 300 libraries, 20 frameworks, 5 plug-ins and 2 nested applications (328 items)
+// with a stand-in codesign that only records its arguments, through the code-signing job of a
+// project window. Prints the time of a run with caching off, with caching on and an empty cache
+// (cold) and with caching on and every file cached (warm), the warm/cold ratio and how many
+// codesign runs each made; then the job with caching off against a plain shell loop that runs the
+// same stand-in once per item, in the same order, with the same arguments (goal: within 1.2).
+#include "ActivityBenchSupport.h"
+
+#include "app/AppFolders.h"
+#include "app/ProgramBundle.h"
+#include "app/widgets/App.h"
+#include "document/widgets/MainWindow.h"
+#include "platform/JobDelay.h"
+#include "signing/widgets/SigningThread.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/PlistIO.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 3;
+const QString kIdentity = QStringLiteral("Developer ID Application: Bench (B1)");
+const QString kIdentifier = QStringLiteral("org.example.bench");
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+// A library of 64 KiB whose bytes depend on its number, as a real build's differ.
+QByteArray library(int n)
+{
+    QByteArray bytes(64 * 1024, '\0');
+    quint32 x = 2463534242u + quint32(n) * 7919u;
+    for (char& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x);
+    }
+    return bytes;
+}
+
+QString makeBundle(const QString& folder)
+{
+    const QString app = folder + QStringLiteral("/Bench Target.app");
+    PlistValue info = PlistValue::dictionary();
+    info.insert(QStringLiteral("CFBundleIdentifier"), PlistValue::string(kIdentifier));
+    info.insert(QStringLiteral("CFBundleExecutable"), PlistValue::string(QStringLiteral("Bench")));
+    QDir().mkpath(app + QStringLiteral("/Contents"));
+    PlistIO::WritePlistFile(app + QStringLiteral("/Contents/Info.plist"), info);
+    writeFile(app + QStringLiteral("/Contents/MacOS/Bench"), library(-1), true);
+    for (int i = 0; i < 300; ++i)
+        writeFile(app + QStringLiteral("/Contents/Frameworks/lib%1.dylib").arg(i, 3, 10, QLatin1Char('0')), library(i));
+    for (int i = 0; i < 20; ++i) {
+        const QString fw = app + QStringLiteral("/Contents/Frameworks/F%1.framework").arg(i);
+        writeFile(fw + QStringLiteral("/Versions/A/F%1").arg(i), library(1000 + i), true);
+        QFile::link(QStringLiteral("A"), fw + QStringLiteral("/Versions/Current"));
+    }
+    for (int i = 0; i < 5; ++i)
+        writeFile(app + QStringLiteral("/Contents/PlugIns/P%1.plugin/Contents/MacOS/P%1").arg(i), library(2000 + i),
+                  true);
+    for (int i = 0; i < 2; ++i) {
+        const QString nested = app + QStringLiteral("/Contents/Library/LoginItems/Nested%1.app").arg(i);
+        writeFile(nested + QStringLiteral("/Contents/Info.plist"), "<plist/>");
+        writeFile(nested + QStringLiteral("/Contents/MacOS/Nested%1").arg(i), library(3000 + i), true);
+    }
+    return app;
+}
+
+int lines(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
+
+struct Timing
+{
+    double Ms;
+    int CodesignRuns;
+    bool Succeeded;
+};
+
+Timing signOnce(MainWindow* window, const QString& log)
+{
+    QFile::remove(log);
+    window->Processing = true;
+    SigningThread job(window);
+    QElapsedTimer clock;
+    clock.start();
+    ActivityBench::RunUntilEnded(job);
+    return {double(clock.nsecsElapsed()) / 1e6, lines(log), job.Outcome() == JobOutcome::Succeeded};
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The same commands as the job's, one per item, from a bash loop over a list of items.
+double shellLoopMs(const QString& folder, const QString& codesign, const QStringList& items, const QString& log)
+{
+    const QString list = folder + QStringLiteral("/items.txt");
+    QFile out(list);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return -1;
+    for (const QString& item : items)
+        out.write(item.toUtf8() + '\n');
+    out.close();
+    const QString script = folder + QStringLiteral("/loop.sh");
+    writeFile(script, "while IFS= read -r item; do\n"
+                      "  if [ -d \"$item\" ]; then \"$CODESIGN\" -fv -s \"$IDENTITY\" \"$item\"\n"
+                      "  else \"$CODESIGN\" -fv -i \"$IDENTIFIER\" -s \"$IDENTITY\" \"$item\"; fi\n"
+                      "done < \"$1\"\n");
+    QFile::remove(log);
+    QProcess bash;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CODESIGN"), codesign);
+    env.insert(QStringLiteral("IDENTITY"), kIdentity);
+    env.insert(QStringLiteral("IDENTIFIER"), kIdentifier);
+    bash.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    bash.start(QStringLiteral("bash"), {script, list});
+    bash.waitForFinished(-1);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (lines(log) != items.size())
+        std::printf("warning: the shell loop ran codesign %d times for %lld items\n", lines(log),
+                    static_cast<long long>(items.size()));
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ActivityBench::UseOffscreenUnlessSet();
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    App app(argc, argv);
+    App::SyslogPath = QStringLiteral("/nonexistent/asl/");
+    app.Event_Open();
+    JobDelay::SetScale(0);
+
+    QTemporaryDir work;
+    const QString helpers = work.path() + QStringLiteral("/Kestrel.app/Contents/Helpers");
+    QDir().mkpath(helpers);
+    const QString log = work.path() + QStringLiteral("/codesign.log");
+    const QString codesign = helpers + QStringLiteral("/codesign");
+    writeFile(codesign, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(log) + "'\n", true);
+    ProgramBundle::SetContentsFolderForTesting(work.path() + QStringLiteral("/Kestrel.app/Contents"));
+
+    const QString bundle = makeBundle(work.path());
+    MainWindow* window = app.MakeNewDoc(bundle, false);
+    if (!window || !window->IsComplete()) {
+        std::printf("could not open a project window\n");
+        return 1;
+    }
+    SigningWindow* pane = window->mySigningPane;
+    pane->Appcert = kIdentity;
+    pane->VerifySigning = false;
+    const QStringList items = pane->Paths;
+    std::printf("items to sign: %lld\n", static_cast<long long>(items.size()));
+
+    std::vector<double> off, cold, warm, shell;
+    int offRuns = 0, coldRuns = 0, warmRuns = 0;
+    bool allSucceeded = true;
+    for (int round = 0; round < kRounds; ++round) {
+        pane->CacheLibs = false;
+        Timing t = signOnce(window, log);
+        off.push_back(t.Ms);
+        offRuns = t.CodesignRuns;
+        allSucceeded &= t.Succeeded;
+
+        shell.push_back(shellLoopMs(work.path(), codesign, items, log));
+
+        pane->CacheLibs = true;
+        QDir(AppFolders::CacheFolder()).removeRecursively();
+        t = signOnce(window, log);
+        cold.push_back(t.Ms);
+        coldRuns = t.CodesignRuns;
+        allSucceeded &= t.Succeeded;
+
+        t = signOnce(window, log);
+        warm.push_back(t.Ms);
+        warmRuns = t.CodesignRuns;
+        allSucceeded &= t.Succeeded;
+    }
+
+    const double folderItems = 20 + 2 + 1;
+    std::printf("median of %d rounds\n", kRounds);
+    std::printf("caching off:      %8.1f ms  codesign runs %d\n", median(off), offRuns);
+    std::printf("caching on, cold: %8.1f ms  codesign runs %d\n", median(cold), coldRuns);
+    std::printf("caching on, warm: %8.1f ms  codesign runs %d (folder items %d; unchanged files signed: %d)\n",
+                median(warm), warmRuns, int(folderItems), warmRuns - int(folderItems));
+    std::printf("warm/cold ratio:  %8.3f\n", median(warm) / median(cold));
+    std::printf("shell loop:       %8.1f ms  (one codesign per item)\n", median(shell));
+    std::printf("job/shell ratio:  %8.3f  (goal: within 1.2)\n", median(off) / median(shell));
+    std::printf("every run succeeded: %s\n", allSucceeded ? "yes" : "no");
+
+    window->ContentsChanged = false;
+    window->close();
+    ActivityBench::RunFor(50);
+    return allSucceeded ? 0 : 1;
+}

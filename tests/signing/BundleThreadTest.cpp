@@ -1,0 +1,242 @@
+#include "JobWindowFixture.h"
+#include "SigningFixture.h"
+
+#include "activity/Taskloom_ActivityListItem.h"
+#include "activity/widgets/ActivityContainer.h"
+#include "common/TestEnvironment.h"
+#include "document/widgets/MainWindow.h"
+#include "platform/JobTestSupport.h"
+#include "platform/Sandbox.h"
+#include "signing/widgets/BundleThread.h"
+#include "support/Base64Lines.h"
+#include "support/PlistIO.h"
+#include "support/SSFolderitem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+PlistValue str(const QString& s)
+{
+    return PlistValue::string(s);
+}
+
+class BundleThreadTest : public JobWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JobWindowTest::SetUp();
+        mWindow = OpenWindow(mBundle);
+        ASSERT_NE(mWindow, nullptr);
+        mSources = SigningFixture(mDir->path() + QStringLiteral("/sources"));
+        mWindow->Processing = true;
+    }
+    void TearDown() override
+    {
+        Sandbox::ResetForTesting();
+        JobWindowTest::TearDown();
+    }
+
+    // A Copy Files entry for the item, as the pane makes it.
+    static PlistValue Entry(const QString& path, const QString& destination = QString())
+    {
+        SSFolderitem item(path, false);
+        PlistValue entry = PlistValue::dictionary();
+        entry.insert(QStringLiteral("FilePath"), str(path));
+        entry.insert(QStringLiteral("Bookmark"), str(EncodeBase64Lines(item.Bookmark())));
+        if (!destination.isNull())
+            entry.insert(QStringLiteral("DestinationFolder"), str(destination));
+        return entry;
+    }
+
+    JobRun Update(const std::function<void(Taskloom_ThreadExtension&)>& whileRunning = {})
+    {
+        BundleThread job(mWindow);
+        const JobRun run = RunReportingJob(job, mWindow, whileRunning);
+        EXPECT_FALSE(mWindow->Processing);
+        return run;
+    }
+    QString Contents(const QString& relative = QString()) const
+    {
+        return mBundle + QStringLiteral("/Contents") + (relative.isEmpty() ? QString() : QLatin1Char('/') + relative);
+    }
+
+    MainWindow* mWindow = nullptr;
+    SigningFixture mSources{QString()};
+};
+
+} // namespace
+
+TEST_F(BundleThreadTest, MergesInfoPlistAndCopiesIconsAndFiles)
+{
+    mWindow->SetplistList(PlistValue::dictionary({{QStringLiteral("CFBundleName"), str(QStringLiteral("Renamed"))},
+                                                  {QStringLiteral("NewKey"), PlistValue::boolean(true)}}));
+    mWindow->SetCFBundleDocumentTypes(PlistValue::array(
+        {PlistValue::dictionary({{QStringLiteral("CFBundleTypeName"), str(QStringLiteral("Second"))}})}));
+    const QString icons = mWindow->savedLoc + QStringLiteral("/Icons");
+    SigningFixture package(icons);
+    package.File(QStringLiteral("Extra.Icns"), "icns-extra");
+    package.File(QStringLiteral("notes.txt"), "not an icon");
+    // A bundle without Resources gets one.
+    ASSERT_TRUE(QDir(Contents(QStringLiteral("Resources"))).removeRecursively());
+
+    mSources.File(QString::fromUtf8("Data file ä.txt"), "data");
+    mSources.File(QStringLiteral("Support Files/a.txt"), "a");
+    mSources.File(QStringLiteral("Support Files/sub/b.txt"), "b", 0755);
+    mSources.Link(QStringLiteral("Support Files/link"), QStringLiteral("a.txt"));
+    mSources.File(QStringLiteral("tool"), "#!/bin/sh\n", 0755);
+    mWindow->SetResourceList(PlistValue::array({
+        Entry(mSources.Path(QString::fromUtf8("Data file ä.txt"))),
+        Entry(mSources.Path(QStringLiteral("Support Files")), QStringLiteral("plugins")),
+        str(QStringLiteral("not an entry")),
+        Entry(mSources.Path(QStringLiteral("tool")), QStringLiteral("Helpers")),
+    }));
+
+    const JobRun run = Update();
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Finished Updating app bundle contents for org.example.signtest.ksdoc"));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Finished"));
+
+    const PlistValue info = PlistIO::ReadPlistFile(Contents(QStringLiteral("Info.plist"))).valueOr(PlistValue());
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleName")), str(QStringLiteral("Renamed")));
+    EXPECT_EQ(info.value(QStringLiteral("NewKey")), PlistValue::boolean(true));
+    EXPECT_EQ(info.value(QStringLiteral("OnlyInBundle")), str(QStringLiteral("kept")));
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleIdentifier")), str(QString::fromLatin1(SigningBundle::Identifier)));
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleDocumentTypes")).size(), 2);
+    EXPECT_TRUE(TestEnvironment::ReadFile(Contents(QStringLiteral("Info.plist"))).startsWith("<?xml"));
+
+    SigningFixture bundle(Contents());
+    EXPECT_EQ(QDir(Contents(QStringLiteral("Resources"))).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("AppIcon.icns"), QString::fromUtf8("Data file ä.txt"),
+                           QStringLiteral("Extra.Icns")}));
+    EXPECT_EQ(bundle.Read(QStringLiteral("Resources/Extra.Icns")), QByteArray("icns-extra"));
+    EXPECT_EQ(bundle.Read(QStringLiteral("PlugIns/Support Files/sub/b.txt")), QByteArray("b"));
+    EXPECT_EQ(bundle.Mode(QStringLiteral("PlugIns/Support Files/sub/b.txt")), 0755u);
+    EXPECT_EQ(QFileInfo(Contents(QStringLiteral("PlugIns/Support Files/link"))).symLinkTarget(),
+              Contents(QStringLiteral("PlugIns/Support Files/a.txt")));
+    EXPECT_EQ(bundle.Read(QStringLiteral("Helpers/tool")), QByteArray("#!/bin/sh\n"));
+
+    const QString log = ActivityLog(mWindow);
+    for (const QString& line :
+         {QStringLiteral("Copied icon AppIcon.icns"), QStringLiteral("Copied icon Extra.Icns"),
+          QString::fromUtf8("Copied file Data file ä.txt"), QStringLiteral("Copied file Support Files"),
+          QStringLiteral("Copied file tool"), run.Row->Label()})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("notes.txt")));
+}
+
+TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
+{
+    const QString fifoFolder = mSources.Path(QStringLiteral("With Pipe"));
+    const struct
+    {
+        const char* name;
+        std::function<void()> prepare;
+        QString title;
+        QString logged;
+        bool firstEntryCopied;
+    } cases[] = {
+        {"an entry whose item is gone", [&] { QFile::remove(mSources.Path(QStringLiteral("gone.txt"))); },
+         QStringLiteral("Error copying File"), mSources.Path(QStringLiteral("gone.txt")), true},
+        {"an item that cannot be copied",
+         [&] {
+             mSources.Folder(QStringLiteral("With Pipe"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(fifoFolder + QStringLiteral("/pipe")).constData(), 0644), 0);
+             QList<PlistValue> entries = mWindow->ResourceList().toArray();
+             entries[1] = Entry(fifoFolder);
+             mWindow->SetResourceList(PlistValue::array(entries));
+         },
+         QStringLiteral("Error copying File"), QStringLiteral("not a file, folder or link"), true},
+        {"a destination that is not a folder",
+         [&] {
+             SigningFixture(Contents()).File(QStringLiteral("Helpers"), "in the way");
+             QList<PlistValue> entries = mWindow->ResourceList().toArray();
+             entries[1] = Entry(mSources.Path(QStringLiteral("first.txt")), QStringLiteral("Helpers"));
+             mWindow->SetResourceList(PlistValue::array(entries));
+         },
+         QStringLiteral("Error copying File"), Contents(QStringLiteral("Helpers")), true},
+        {"a damaged Info.plist",
+         [&] { TestEnvironment::WriteFile(Contents(QStringLiteral("Info.plist")), "<plist><dict><key>"); },
+         QStringLiteral("Could not read Info.plist"), QStringLiteral("Could not read Info.plist"), false},
+        {"no bundle", [&] { QDir(mBundle).removeRecursively(); },
+         QStringLiteral("Please locate your app bundle before proceeding"), QString(), false},
+    };
+    for (const auto& c : cases) {
+        SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
+        mSources.File(QStringLiteral("first.txt"), "first");
+        mSources.File(QStringLiteral("gone.txt"), "gone");
+        mSources.File(QStringLiteral("last.txt"), "last");
+        mWindow->SetResourceList(PlistValue::array({Entry(mSources.Path(QStringLiteral("first.txt"))),
+                                                    Entry(mSources.Path(QStringLiteral("gone.txt"))),
+                                                    Entry(mSources.Path(QStringLiteral("last.txt")))}));
+        c.prepare();
+        mWindow->Processing = true;
+        ActivityLog(mWindow);
+        mWindow->myActivityView->PushButton1()->click(); // a fresh log for each case
+        const JobRun run = Update();
+        EXPECT_FALSE(run.Succeeded) << c.name;
+        EXPECT_EQ(run.Row->Label(), c.title) << c.name;
+        EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled")) << c.name;
+        EXPECT_EQ(QFileInfo::exists(Contents(QStringLiteral("Resources/first.txt"))), c.firstEntryCopied) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(Contents(QStringLiteral("Resources/last.txt")))) << c.name;
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(ActivityLog(mWindow).contains(c.logged))
+                << c.name << ": " << ActivityLog(mWindow).toStdString();
+        }
+    }
+}
+
+TEST_F(BundleThreadTest, CancelStopsBeforeTheNextItem)
+{
+    mSources.File(QStringLiteral("file.txt"), "file");
+    mWindow->SetResourceList(PlistValue::array({Entry(mSources.Path(QStringLiteral("file.txt")))}));
+    mWindow->SetplistList(PlistValue::dictionary({{QStringLiteral("NewKey"), str(QStringLiteral("set"))}}));
+    const JobRun run = Update([](Taskloom_ThreadExtension& job) { job.Taskloom()->Cancel(); });
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
+    // Info.plist was in hand when the cancel came; nothing was copied after it.
+    const PlistValue info = PlistIO::ReadPlistFile(Contents(QStringLiteral("Info.plist"))).valueOr(PlistValue());
+    EXPECT_EQ(info.value(QStringLiteral("NewKey")), str(QStringLiteral("set")));
+    EXPECT_FALSE(QFileInfo::exists(Contents(QStringLiteral("Resources/file.txt"))));
+}
+
+TEST_F(BundleThreadTest, BundleAndItemAccessIsBracketed)
+{
+    QStringList started, stopped;
+    bool grantBundle = true;
+    Sandbox::SetCheckerForTesting([] { return true; });
+    Sandbox::SetAccessHooksForTesting(
+        [&](const QString& path) {
+            if (path == mBundle && !grantBundle)
+                return false;
+            started << path;
+            return true;
+        },
+        [&](const QString& path) { stopped << path; });
+    mSources.File(QStringLiteral("file.txt"), "file");
+    mWindow->SetResourceList(PlistValue::array({Entry(mSources.Path(QStringLiteral("file.txt")))}));
+
+    EXPECT_TRUE(Update().Succeeded);
+    EXPECT_EQ(started, (QStringList{mBundle, mSources.Path(QStringLiteral("file.txt"))}));
+    std::sort(started.begin(), started.end());
+    std::sort(stopped.begin(), stopped.end());
+    EXPECT_EQ(stopped, started);
+
+    grantBundle = false;
+    started.clear();
+    stopped.clear();
+    mWindow->Processing = true;
+    const JobRun refused = Update();
+    EXPECT_FALSE(refused.Succeeded);
+    EXPECT_EQ(refused.Row->Label(), QStringLiteral("An error occurred opening the bundle for write access"));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(stopped.isEmpty());
+}

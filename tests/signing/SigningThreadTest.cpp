@@ -1,0 +1,348 @@
+#include "JobWindowFixture.h"
+#include "SigningFixture.h"
+
+#include "activity/Taskloom_ActivityListItem.h"
+#include "activity/widgets/ActivityContainer.h"
+#include "app/AppFolders.h"
+#include "document/widgets/MainWindow.h"
+#include "navigation/widgets/MainView.h"
+#include "platform/JobTestSupport.h"
+#include "signing/SignedCopyCache.h"
+#include "signing/widgets/SigningThread.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/PlistIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using Call = StandInTools::Call;
+
+namespace {
+
+const QString Identity = QString::fromUtf8("3rd Party Mac Developer Application: Kestrel Tëst (AB12)");
+const QString Unset = QStringLiteral("<unset>");
+
+class SigningThreadTest : public JobWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JobWindowTest::SetUp();
+        mWindow = OpenWindow(mBundle);
+        ASSERT_NE(mWindow, nullptr);
+        Pane()->Appcert = Identity;
+        Pane()->CacheLibs = false;
+        Pane()->VerifySigning = false;
+        mWindow->Processing = true;
+    }
+
+    SigningWindow* Pane() const { return mWindow->mySigningPane; }
+    QString Item(const QString& relative) const
+    {
+        return relative.isEmpty() ? mBundle : mBundle + QLatin1Char('/') + relative;
+    }
+
+    // The signing command the job is expected to run for an item, with the stand-ins in Helpers.
+    Call Signing(const QString& relative, const QStringList& entitlements = {}) const
+    {
+        QStringList arguments{QStringLiteral("-fv")};
+        if (SigningBundle::FileItems().contains(relative))
+            arguments << QStringLiteral("-i") << QString::fromLatin1(SigningBundle::Identifier);
+        arguments << QStringLiteral("-s") << Identity << entitlements << Item(relative);
+        return {mTools->HelpersFolder() + QStringLiteral("/codesign"), arguments,
+                mTools->HelpersFolder() + QStringLiteral("/codesign_allocate")};
+    }
+    Call Verification() const
+    {
+        return {mTools->PathFolder() + QStringLiteral("/codesign"),
+                {QStringLiteral("--verify"), QStringLiteral("--deep"), QStringLiteral("--verbose=2"), mBundle},
+                Unset};
+    }
+    QList<Call> AllSignings() const
+    {
+        QList<Call> calls;
+        for (const QString& item : SigningBundle::ItemsInOrder())
+            calls << Signing(item);
+        return calls;
+    }
+    JobRun Sign(const std::function<void(Taskloom_ThreadExtension&)>& whileRunning = {})
+    {
+        SigningThread job(mWindow);
+        return RunReportingJob(job, mWindow, whileRunning);
+    }
+    void ExpectFlagsCleared() const
+    {
+        EXPECT_FALSE(mWindow->Processing);
+        EXPECT_FALSE(mWindow->debugEnabled);
+    }
+
+    MainWindow* mWindow = nullptr;
+};
+
+} // namespace
+
+TEST_F(SigningThreadTest, SignsEveryItemInsideOutThenVerifies)
+{
+    Pane()->VerifySigning = true;
+    SigningFixture bundle(mBundle);
+    ASSERT_EQ(bundle.Mode(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib")), 0600u);
+
+    const JobRun run = Sign();
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_EQ(mTools->Calls(), AllSignings() << Verification());
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("All items signed and verified"));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Finished"));
+    EXPECT_EQ(run.Row->Progress(), 1.0);
+    ExpectFlagsCleared();
+    // Readable by all before signing; the files were signed in place.
+    EXPECT_EQ(bundle.Mode(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib")), 0644u);
+    EXPECT_EQ(bundle.Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")), QByteArray("alphaSIGNED\n"));
+    const QString log = ActivityLog(mWindow);
+    EXPECT_TRUE(log.contains(Item(QStringLiteral("Contents/Frameworks/libAlpha.dylib")) +
+                             QStringLiteral(": replacing existing signature")));
+    EXPECT_TRUE(log.contains(mBundle + QStringLiteral(": valid on disk")));
+}
+
+TEST_F(SigningThreadTest, ToolsAndEntitlementsFollowTheProject)
+{
+    const QString package = mWindow->savedLoc;
+    const QString normal = package + QStringLiteral("/Entitlements.plist");
+    const QString debug = package + QStringLiteral("/EntitlementsDebug.plist");
+    ASSERT_TRUE(QFileInfo::exists(normal) && QFileInfo::exists(debug));
+    const QString sandbox = QStringLiteral("com.apple.security.app-sandbox");
+    // In this order: the project starts without the App Sandbox key, which the cases then add.
+    const struct
+    {
+        const char* name;
+        bool sandboxed, debugSigning, debugFileThere, allocateInHelpers;
+        QStringList entitlements;
+    } cases[] = {
+        {"not sandboxed: no file, whatever the package holds", false, false, true, true, {}},
+        {"no allocate tool in Helpers: CODESIGN_ALLOCATE left alone", false, false, true, false, {}},
+        {"sandboxed", true, false, true, true, {QStringLiteral("--entitlements"), normal}},
+        {"sandboxed debug signing", true, true, true, true, {QStringLiteral("--entitlements"), debug}},
+        {"debug signing without its file passes none", true, true, false, true, {}},
+        {"normal signing never takes the debug file",
+         true,
+         false,
+         false,
+         true,
+         {QStringLiteral("--entitlements"), normal}},
+    };
+    for (const auto& c : cases) {
+        mTools->Install(true, c.allocateInHelpers);
+        mTools->ClearCalls();
+        if (!c.debugFileThere) {
+            QFile::remove(debug);
+        } else if (!QFileInfo::exists(debug)) {
+            ASSERT_TRUE(QFile::copy(normal, debug));
+        }
+        if (c.sandboxed)
+            mWindow->SetEntitlements(PlistValue::dictionary({{sandbox, PlistValue::boolean(true)}}));
+        ASSERT_EQ(mWindow->Entitlements().contains(sandbox), c.sandboxed) << c.name;
+        mWindow->debugEnabled = c.debugSigning;
+        mWindow->Processing = true;
+
+        EXPECT_TRUE(Sign().Succeeded) << c.name;
+        const QList<Call> calls = mTools->Calls();
+        ASSERT_EQ(calls.size(), SigningBundle::ItemsInOrder().size()) << c.name;
+        Call expected = Signing(SigningBundle::ItemsInOrder().first(), c.entitlements);
+        if (!c.allocateInHelpers)
+            expected.Allocate = Unset;
+        EXPECT_EQ(calls.first(), expected) << c.name;
+        // A folder item gets the same entitlements and no identifier.
+        Call last = Signing(QString(), c.entitlements);
+        last.Allocate = expected.Allocate;
+        EXPECT_EQ(calls.last(), last) << c.name;
+        ExpectFlagsCleared();
+    }
+}
+
+TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
+{
+    const QString alpha = Item(QStringLiteral("Contents/Frameworks/libAlpha.dylib"));
+    const QString filter = Item(QStringLiteral("Contents/PlugIns/Filter.plugin/Contents/MacOS/Filter"));
+    const QStringList scanned = Pane()->Paths;
+    // Excluded after the scan (the user unticked it), and a path that differs only in case.
+    Pane()->ExclusionList = QStringList{alpha, filter.toUpper()};
+
+    EXPECT_TRUE(Sign().Succeeded);
+    QList<Call> expected = AllSignings();
+    expected.removeAt(SigningBundle::ItemsInOrder().indexOf(QStringLiteral("Contents/Frameworks/libAlpha.dylib")));
+    EXPECT_EQ(mTools->Calls(), expected);
+    EXPECT_EQ(Pane()->Paths, scanned) << "the pane's list stays as its scan built it";
+
+    // Ticked again before the next run: signed again.
+    Pane()->ExclusionList = QStringList();
+    mTools->ClearCalls();
+    mWindow->Processing = true;
+    EXPECT_TRUE(Sign().Succeeded);
+    EXPECT_EQ(mTools->Calls(), AllSignings());
+}
+
+TEST_F(SigningThreadTest, EmptyListFinishesWithNothingSigned)
+{
+    for (const bool verify : {false, true}) {
+        Pane()->Paths.clear();
+        Pane()->VerifySigning = verify;
+        mTools->ClearCalls();
+        const JobRun run = Sign();
+        EXPECT_TRUE(run.Succeeded);
+        EXPECT_EQ(run.Row->Label(),
+                  verify ? QStringLiteral("All items signed and verified") : QStringLiteral("0 items signed"));
+        EXPECT_EQ(mTools->Calls(), verify ? QList<Call>{Verification()} : QList<Call>{});
+    }
+}
+
+TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
+{
+    SigningFixture bundle(mBundle);
+    bundle.File(QStringLiteral("Contents/Frameworks/libBroken.dylib"), "broken");
+    Pane()->SearchBundle();
+    Pane()->CacheLibs = true;
+    Pane()->VerifySigning = true;
+
+    const JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    // Every other item was still signed, and the bundle verified.
+    EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size() + 2);
+    EXPECT_EQ(mTools->Calls().last(), Verification());
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Signing failed for 1 of 8 items: libBroken.dylib"));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
+    ExpectFlagsCleared();
+    const QString broken = Item(QStringLiteral("Contents/Frameworks/libBroken.dylib"));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(broken + QStringLiteral(": code object is not signed at all")));
+    // The failed item is not cached, so the next run signs it again; the others are.
+    const Result<PlistValue> index = PlistIO::ReadPlistFile(
+        QDir(AppFolders::CacheFolder()).filePath(SignedCopyCache::IdentityFolderName(Identity, QString())) +
+        QStringLiteral("/.cacheData"));
+    ASSERT_TRUE(index);
+    EXPECT_FALSE(index->keys().contains(SignedCopyCache::GetMD5ForFile(broken)));
+    EXPECT_EQ(index->size(), SigningBundle::FileItems().size());
+}
+
+TEST_F(SigningThreadTest, AFailedVerificationEndsTheRunAsAFailure)
+{
+    Pane()->VerifySigning = true;
+    mTools->SetVerificationFails(true);
+    const JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("7 items signed; verification failed"));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("a sealed resource is missing or invalid")));
+}
+
+TEST_F(SigningThreadTest, MissingSigningToolFailsEveryItem)
+{
+    // Without codesign in Helpers the job uses /usr/bin/codesign, which this machine lacks.
+    if (QFileInfo::exists(QStringLiteral("/usr/bin/codesign")))
+        GTEST_SKIP() << "a codesign is installed";
+    mTools->Install(false, true);
+    const JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_TRUE(mTools->Calls().isEmpty());
+    EXPECT_TRUE(run.Row->Label().startsWith(QStringLiteral("Signing failed for 7 of 7 items")));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("“codesign” could not be started")));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("/usr/bin/codesign")));
+}
+
+TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
+{
+    Pane()->CacheLibs = true;
+    EXPECT_TRUE(Sign().Succeeded);
+    EXPECT_EQ(mTools->Calls(), AllSignings());
+    SigningFixture bundle(mBundle);
+    const QByteArray signedBeta = bundle.Read(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib"));
+    EXPECT_TRUE(signedBeta.endsWith("SIGNED\n"));
+
+    // A fresh build: every file unsigned again, one library changed.
+    SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
+    bundle.File(QStringLiteral("Contents/Frameworks/libAlpha.dylib"), "alpha, version 2");
+    mTools->ClearCalls();
+    mWindow->Processing = true;
+    EXPECT_TRUE(Sign().Succeeded);
+    const QList<Call> expected{Signing(SigningBundle::ItemsInOrder().at(1)), // Helper.app
+                               Signing(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
+                               Signing(QStringLiteral("Contents/Frameworks/Core Kit.framework/Versions/A/")),
+                               Signing(QString())};
+    EXPECT_EQ(mTools->Calls(), expected);
+    EXPECT_EQ(bundle.Read(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib")), signedBeta);
+    EXPECT_EQ(bundle.Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
+              QByteArray("alpha, version 2SIGNED\n"));
+
+    // Another identity finds nothing cached.
+    SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
+    Pane()->Appcert = QStringLiteral("Another Identity");
+    mTools->ClearCalls();
+    mWindow->Processing = true;
+    EXPECT_TRUE(Sign().Succeeded);
+    EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size());
+}
+
+TEST_F(SigningThreadTest, CachingOffTouchesNoCache)
+{
+    QDir(AppFolders::CacheFolder()).removeRecursively();
+    const QString cacheRoot = AppFolders::CacheFolder();
+    EXPECT_TRUE(Sign().Succeeded);
+    EXPECT_TRUE(QDir(cacheRoot).isEmpty());
+}
+
+TEST_F(SigningThreadTest, CancelEndsTheRunAfterTheItemInHand)
+{
+    const JobRun run = Sign([](Taskloom_ThreadExtension& job) { job.Taskloom()->Cancel(); });
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(mTools->Calls(), AllSignings().mid(0, 1));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
+    EXPECT_EQ(run.Row->Progress(), 0.0);
+    ExpectFlagsCleared();
+}
+
+TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
+{
+    SigningFixture bundle(mBundle);
+    bundle.File(QStringLiteral("Contents/Frameworks/libHang.dylib"), "hang");
+    Pane()->SearchBundle();
+    const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
+        ASSERT_TRUE(JobTestSupport::RunUntil(
+            [&] {
+                const QList<Call> calls = mTools->Calls();
+                return !calls.isEmpty() && calls.last().Arguments.last().endsWith(QStringLiteral("libHang.dylib"));
+            },
+            10000));
+        job.Taskloom()->Cancel();
+    });
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(mTools->Calls().last().Arguments.last().endsWith(QStringLiteral("libHang.dylib")));
+    ExpectFlagsCleared();
+}
+
+TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
+{
+    Pane()->Appcert.clear();
+    mWindow->MainView1()->ShowPane(mWindow->myActivityView);
+    const JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("No app signing certificate selected"));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return !mPrompter->Messages().isEmpty(); }, 2000));
+    EXPECT_EQ(mPrompter->Messages(), QStringList{QStringLiteral("Please select a signing certificate and try again")});
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }, 2000));
+    EXPECT_TRUE(mTools->Calls().isEmpty());
+    ExpectFlagsCleared();
+}
+
+TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
+{
+    ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("Contents.moved")));
+    Pane()->SearchBundle();
+    ASSERT_FALSE(Pane()->ScanError.isEmpty());
+    const JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Error occured scanning Bundle."));
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(Pane()->ScanError));
+    EXPECT_TRUE(mTools->Calls().isEmpty());
+    ExpectFlagsCleared();
+}

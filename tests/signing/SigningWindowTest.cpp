@@ -1,0 +1,218 @@
+#include "JobWindowFixture.h"
+#include "SigningFixture.h"
+
+#include "app/AppFolders.h"
+#include "document/widgets/MainWindow.h"
+#include "platform/JobTestSupport.h"
+#include "signing/widgets/SigningCerificateBox.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/Preferences.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString AppIdentity = QString::fromUtf8("3rd Party Mac Developer Application: Kestrel Tëst (AB12)");
+
+class SigningWindowTest : public JobWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JobWindowTest::SetUp();
+        mTools->SetSecurityOutput(("  1) AA \"Developer ID Application: First (X1)\"\n"
+                                   "  2) BB \"" +
+                                   AppIdentity.toUtf8() +
+                                   "\"\n"
+                                   "  3) CC \"Developer ID Installer: First (X1)\"\n"));
+        mWindow = OpenWindow(mBundle);
+        ASSERT_NE(mWindow, nullptr);
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return Pane()->AppSigningCerificate()->IsFilled(); }));
+    }
+    void TearDown() override
+    {
+        Preferences::prefaddstringvalue(Preferences::DefaultDevAppCert, QString());
+        JobWindowTest::TearDown();
+    }
+
+    SigningWindow* Pane() const { return mWindow->mySigningPane; }
+    QTreeWidget* List() const { return Pane()->SigningList(); }
+    QStringList RowNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < List()->topLevelItemCount(); ++i)
+            names << List()->topLevelItem(i)->text(0);
+        return names;
+    }
+    QString Item(const QString& relative) const
+    {
+        return relative.isEmpty() ? mBundle : mBundle + QLatin1Char('/') + relative;
+    }
+    QStringList AllItems() const
+    {
+        QStringList items;
+        for (const QString& relative : SigningBundle::ItemsInOrder())
+            items << Item(relative);
+        return items;
+    }
+
+    MainWindow* mWindow = nullptr;
+};
+
+} // namespace
+
+TEST_F(SigningWindowTest, ANewProjectListsEveryItemTicked)
+{
+    EXPECT_EQ(RowNames(), (QStringList{QStringLiteral("libHelper.dylib"), QStringLiteral("Helper.app"),
+                                       QString::fromUtf8("lib \"Beta\" ü.dylib"), QStringLiteral("libAlpha.dylib"),
+                                       QStringLiteral("A"), QStringLiteral("Filter"), SigningBundle::Name()}));
+    EXPECT_EQ(Pane()->Paths, AllItems());
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+        EXPECT_EQ(List()->topLevelItem(i)->checkState(0), Qt::Checked);
+        EXPECT_EQ(List()->topLevelItem(i)->toolTip(0), AllItems().at(i));
+        EXPECT_EQ(SigningWindow::RowTag(List()->topLevelItem(i)), AllItems().at(i));
+    }
+    const PlistValue info = Pane()->GetInfo();
+    EXPECT_EQ(info.keys(), (QStringList{QStringLiteral("AppSigningCerificate"), QStringLiteral("CacheLibs"),
+                                        QStringLiteral("Verify")}));
+    EXPECT_EQ(info.value(QStringLiteral("Verify")), PlistValue::boolean(true));
+    EXPECT_TRUE(Pane()->ScanErrorLabel()->isHidden());
+}
+
+TEST_F(SigningWindowTest, UntickedRowsAreStoredAndComeBackUnticked)
+{
+    List()->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
+    List()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(Pane()->ExclusionList, (QStringList{AllItems().at(2), AllItems().at(4)}));
+    EXPECT_EQ(Pane()->Paths, AllItems()) << "Paths change only with a scan";
+    const PlistValue saved = Pane()->GetInfo();
+    EXPECT_EQ(saved.value(QStringLiteral("ExclusionList")),
+              PlistValue::stringArray({AllItems().at(2), AllItems().at(4)}));
+
+    // Saved and loaded again (the window's save and load).
+    ASSERT_TRUE(mWindow->SaveInfo(mWindow->savedLoc + QStringLiteral("/Info.xml")));
+    mWindow->loadFromFile(mWindow->savedLoc);
+    EXPECT_EQ(List()->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(List()->topLevelItem(4)->checkState(0), Qt::Unchecked);
+    QStringList expected = AllItems();
+    expected.removeAt(4);
+    expected.removeAt(2);
+    EXPECT_EQ(Pane()->Paths, expected);
+
+    // Ticked again: out of the exclusions at once, into Paths at the next scan.
+    List()->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(Pane()->ExclusionList, QStringList{AllItems().at(4)});
+    EXPECT_FALSE(Pane()->Paths.contains(AllItems().at(2)));
+}
+
+TEST_F(SigningWindowTest, LoadInfoTakesWhatTheDictionaryHolds)
+{
+    const PlistValue t = PlistValue::boolean(true), f = PlistValue::boolean(false);
+    const struct
+    {
+        const char* name;
+        PlistValue settings;
+        bool verify, cache;
+        std::optional<QStringList> exclusions;
+    } cases[] = {
+        {"options off", PlistValue::dictionary({{QStringLiteral("Verify"), f}, {QStringLiteral("CacheLibs"), f}}),
+         false, false, QStringList()},
+        {"absent options keep the boxes", PlistValue::dictionary(), false, false, QStringList()},
+        {"options on, one exclusion",
+         PlistValue::dictionary({{QStringLiteral("Verify"), t},
+                                 {QStringLiteral("CacheLibs"), PlistValue::integer(1)},
+                                 {QStringLiteral("ExclusionList"), PlistValue::stringArray({AllItems().at(3)})}}),
+         true, true, QStringList{AllItems().at(3)}},
+        {"values of other kinds",
+         PlistValue::dictionary({{QStringLiteral("Verify"), PlistValue::string(QStringLiteral("yes"))},
+                                 {QStringLiteral("ExclusionList"), PlistValue::string(QStringLiteral("x"))}}),
+         false, true, QStringList()},
+        {"an exclusion in other letter case excludes nothing",
+         PlistValue::dictionary(
+             {{QStringLiteral("ExclusionList"), PlistValue::stringArray({AllItems().at(3).toUpper()})}}),
+         false, true, QStringList{AllItems().at(3).toUpper()}},
+    };
+    for (const auto& c : cases) {
+        Pane()->LoadInfo(c.settings);
+        EXPECT_EQ(Pane()->VerifyCheckBox()->isChecked(), c.verify) << c.name;
+        EXPECT_EQ(Pane()->VerifySigning, c.verify) << c.name;
+        EXPECT_EQ(Pane()->CacheCheckbox()->isChecked(), c.cache) << c.name;
+        EXPECT_EQ(Pane()->CacheLibs, c.cache) << c.name;
+        EXPECT_EQ(Pane()->ExclusionList, c.exclusions) << c.name;
+        QStringList paths = AllItems();
+        if (c.exclusions)
+            for (const QString& excluded : *c.exclusions)
+                paths.removeAll(excluded);
+        EXPECT_EQ(Pane()->Paths, paths) << c.name;
+    }
+}
+
+TEST_F(SigningWindowTest, TheIdentityComesFromTheProjectOrThePreference)
+{
+    SigningCerificateBox* box = Pane()->AppSigningCerificate();
+    ASSERT_EQ(box->count(), 2);
+    const struct
+    {
+        const char* name;
+        QString stored, preference;
+        QString appcert;
+        int row; // -1 when the pop-up is to stay as it was
+    } cases[] = {
+        {"stored, other letter case", AppIdentity.toLower(), QString(), AppIdentity, 1},
+        {"stored, not listed: kept as stored", QStringLiteral("Gone Identity"), QString(),
+         QStringLiteral("Gone Identity"), -1},
+        {"empty, the preference names a listed one", QString(), QStringLiteral("developer id application: first (x1)"),
+         QStringLiteral("Developer ID Application: First (X1)"), 0},
+    };
+    for (const auto& c : cases) {
+        const int before = box->currentIndex();
+        Preferences::prefaddstringvalue(Preferences::DefaultDevAppCert, c.preference);
+        Pane()->LoadInfo(
+            PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(c.stored)}}));
+        EXPECT_EQ(Pane()->Appcert, c.appcert) << c.name;
+        EXPECT_EQ(box->currentIndex(), c.row < 0 ? before : c.row) << c.name;
+        EXPECT_EQ(Pane()->GetInfo().value(QStringLiteral("AppSigningCerificate")), PlistValue::string(c.appcert))
+            << c.name;
+    }
+    // The user's choice.
+    box->setCurrentIndex(1);
+    EXPECT_EQ(Pane()->Appcert, AppIdentity);
+}
+
+TEST_F(SigningWindowTest, ClearCacheRemovesTheCacheFolderOnly)
+{
+    const QString cache = AppFolders::CacheFolder();
+    SigningFixture(cache).File(QStringLiteral("identity/libA.dylib"), "signed");
+    SigningFixture outside(mDir->path() + QStringLiteral("/outside"));
+    outside.File(QStringLiteral("keep.txt"), "keep");
+    SigningFixture(cache).Link(QStringLiteral("identity/outside"), outside.Root());
+
+    Pane()->ClearCacheButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_EQ(outside.Read(QStringLiteral("keep.txt")), QByteArray("keep"));
+    Pane()->ClearCacheButton()->click(); // an empty cache
+    EXPECT_FALSE(QFileInfo::exists(cache));
+}
+
+TEST_F(SigningWindowTest, AFailedScanShowsInThePane)
+{
+    ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("Contents.moved")));
+    Pane()->SearchBundle();
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Pane()->Paths.isEmpty());
+    EXPECT_FALSE(Pane()->ScanError.isEmpty());
+    EXPECT_FALSE(Pane()->ScanErrorLabel()->isHidden());
+    EXPECT_TRUE(Pane()->ScanErrorLabel()->text().startsWith(QStringLiteral("Error occured scanning Bundle.")));
+
+    ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents.moved"), QStringLiteral("Contents")));
+    Pane()->SearchBundle();
+    EXPECT_TRUE(Pane()->ScanError.isEmpty());
+    EXPECT_TRUE(Pane()->ScanErrorLabel()->isHidden());
+    EXPECT_EQ(Pane()->Paths, AllItems());
+}
