@@ -3,6 +3,7 @@
 #include "app/AppFolders.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
+#include "document/widgets/MainWindow.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
 #include "platform/widgets/WidgetPrompter.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <memory>
 
 QString App::SyslogPath = QStringLiteral("/var/log/asl/");
 
@@ -154,7 +157,22 @@ void App::QuitApplication()
     for (QWidget* window : topLevelWidgets())
         if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
             return; // a window refused to close: the program goes on
-    quit();
+    // A closed project window whose job is still stopping goes once it has; the program ends
+    // after the last of them.
+    QList<MainWindow*> stopping;
+    for (QWidget* window : topLevelWidgets())
+        if (auto* project = qobject_cast<MainWindow*>(window); project && project->IsStoppingJobs())
+            stopping.append(project);
+    if (stopping.isEmpty()) {
+        quit();
+        return;
+    }
+    auto remaining = std::make_shared<qsizetype>(stopping.size());
+    for (MainWindow* window : std::as_const(stopping))
+        connect(window, &QObject::destroyed, this, [this, remaining] {
+            if (--*remaining == 0)
+                quit();
+        });
 }
 
 void App::Event_Open()
