@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -69,7 +70,7 @@ protected:
         server.Release();
     }
 
-    QString SocketPath() const { return dir.path() + QStringLiteral("/private/ide-requests"); }
+    virtual QString SocketPath() const { return dir.path() + QStringLiteral("/private/ide-requests"); }
 
     std::unique_ptr<TestClient> Send(const QString& eventId, const QString& path)
     {
@@ -381,4 +382,79 @@ TEST(IdeServerSocket, PathIsPerUserAndProgramInTheRuntimeFolder)
     const QString path = IdeRequestServer::SocketPath(QStringLiteral("org.example.Tool"));
     EXPECT_EQ(path, QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) +
                         QStringLiteral("/org.example.Tool.%1/ide-requests").arg(::geteuid()));
+}
+
+namespace {
+
+// The real sender against a server in this process, on the path both find by themselves.
+class KestrelSendTest : public IdeServerTest
+{
+protected:
+    QString SocketPath() const override { return IdeRequestServer::SocketPath(); }
+
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QString& workingDirectory = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setWorkingDirectory(workingDirectory.isEmpty() ? dir.path() : workingDirectory);
+        process->start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // The event loop keeps running while the sender waits, as the program's own does.
+    static int ExitCode(QProcess& process)
+    {
+        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return process.exitCode();
+    }
+};
+
+} // namespace
+
+TEST_F(KestrelSendTest, ExitsOnlyWhenTheJobHasEndedWithItsOutcome)
+{
+    auto sending = Start({QStringLiteral("KS01"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    Spin(200);
+    EXPECT_EQ(sending->state(), QProcess::Running);
+    window->Runs.front().Finish = true;
+    EXPECT_EQ(ExitCode(*sending), 0);
+
+    auto failing = Start({QStringLiteral("ks02"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2 && window->Runs.back().Started; }));
+    window->Runs.back().Succeeds = false;
+    window->Runs.back().Finish = true;
+    EXPECT_EQ(ExitCode(*failing), 2);
+    EXPECT_FALSE(failing->readAllStandardError().isEmpty());
+}
+
+TEST_F(KestrelSendTest, RefusalsAndARelativePath)
+{
+    window->FinishAtOnce = true;
+    auto relative = Start({QStringLiteral("ks03"), QStringLiteral("Built App.app")});
+    EXPECT_EQ(ExitCode(*relative), 0);
+    EXPECT_EQ(lookups, QStringList{bundle});
+
+    auto unknown = Start({QStringLiteral("ks09"), bundle});
+    EXPECT_EQ(ExitCode(*unknown), 1);
+    auto missing = Start({QStringLiteral("ks01"), dir.path() + QStringLiteral("/Gone.app")});
+    EXPECT_EQ(ExitCode(*missing), 1);
+    auto usage = Start({QStringLiteral("ks01")});
+    EXPECT_EQ(ExitCode(*usage), 64);
+    auto badId = Start({QStringLiteral("k s"), bundle});
+    EXPECT_EQ(ExitCode(*badId), 64);
+}
+
+TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)
+{
+    auto waiting = Start({QStringLiteral("ks01"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    server.Close();
+    EXPECT_EQ(ExitCode(*waiting), 3);
+
+    auto none = Start({QStringLiteral("ks01"), bundle});
+    EXPECT_EQ(ExitCode(*none), 3);
+    window->Runs.front().Finish = true;
+    EXPECT_TRUE(RunUntil([&] { return window->Runs.front().Ended; }));
 }
