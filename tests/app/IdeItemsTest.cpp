@@ -408,8 +408,9 @@ TEST(IdeItems, ClassItemIsTheWholeClassInOneWellFormedContainer)
     // Group ids count up from 111368 in the order the groups open, nested ones included.
     quint32 next = 111368;
     for (const Field& f : item.Fields)
-        if (f.Type == "Grup")
+        if (f.Type == "Grup") {
             EXPECT_EQ(f.Value, next++) << f.Tag.constData();
+        }
 
     // Each member: its name, then its source from the declaration to the closing line.
     QStringList names;
