@@ -1,9 +1,9 @@
 #include "app/ProgramBundle.h"
 
+#include "support/PlistIO.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 
 namespace {
 
@@ -13,18 +13,12 @@ QString& contentsOverride()
     return path;
 }
 
-// Reads one string key of Contents/Info.plist. The program's own Info.plist is written by our
-// build, so a plain scan is enough here and keeps start-up free of the plist reader.
+// One string of Contents/Info.plist; empty when the file, the key or a string under it is missing.
 QString infoString(const QString& key)
 {
-    QFile f(ProgramBundle::ContentsFolder() + QStringLiteral("/Info.plist"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    const QRegularExpression re(
-        QStringLiteral("<key>%1</key>\\s*<string>([^<]*)</string>").arg(QRegularExpression::escape(key)));
-    const auto m = re.match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
+    const Result<PlistValue> info =
+        PlistIO::ReadPlistFile(ProgramBundle::ContentsFolder() + QStringLiteral("/Info.plist"));
+    return info ? info->value(key).toString() : QString();
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "support/PlistValue.h"
 
+#include <cmath>
+#include <limits>
+
 PlistValue PlistValue::dictionary(Dict d)
 {
     PlistValue v;
@@ -88,8 +91,16 @@ qint64 PlistValue::toInteger() const
 {
     if (const auto* i = std::get_if<qint64>(&mValue))
         return *i;
-    if (const auto* r = std::get_if<double>(&mValue))
+    if (const auto* r = std::get_if<double>(&mValue)) {
+        // Out of range (or NaN) the cast would be undefined; such reals come from outside.
+        if (std::isnan(*r))
+            return 0;
+        if (*r <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        if (*r >= 9223372036854775808.0)
+            return std::numeric_limits<qint64>::max();
         return static_cast<qint64>(*r);
+    }
     return 0;
 }
 

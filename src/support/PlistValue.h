@@ -47,7 +47,7 @@ public:
     // Typed access: the empty value of the kind when the value is of another kind.
     QString toString() const;
     bool toBool() const;
-    qint64 toInteger() const; // a real is truncated
+    qint64 toInteger() const; // a real is truncated, and clamped to the range (NaN gives 0)
     double toReal() const;    // an integer is widened
     QDateTime toDate() const;
     QByteArray toData() const;

@@ -6,6 +6,7 @@
 #include "app/IdeRequestServer.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
+#include "document/widgets/MainWindow.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
 #include "platform/widgets/WidgetPrompter.h"
@@ -210,21 +211,9 @@ QString App::CacheFolder() const
     return AppFolders::CacheFolder();
 }
 
-QObject* App::MakeNewDoc(const QString& path, bool fromAppleEvent)
-{
-    // The project window arrives with the project document; until then the request is announced
-    // so that tests can see it arrives after the open event.
-    Q_EMIT documentRequested(path, fromAppleEvent);
-    return nullptr;
-}
-
-QObject* App::FindWindowForDoc(const QString&)
-{
-    return nullptr;
-}
-
 IdeRequestWindow* App::IdeWindowFor(const QString& path)
 {
+    // A project window takes the IDE's requests once it implements IdeRequestWindow.
     return dynamic_cast<IdeRequestWindow*>(MakeNewDoc(path, false));
 }
 

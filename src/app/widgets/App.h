@@ -12,6 +12,7 @@ class IdeRequestHandler;
 class IdeRequestServer;
 class IdeRequestWindow;
 class LaunchWindow;
+class MainWindow;
 class MenuBar1;
 
 // The application object: start-up order, the open, open-document and close events, and the
@@ -44,9 +45,13 @@ public:
     QString CacheFolder() const;
 
     // Opens (or brings forward) the project window for an application bundle or a project
-    // package. Returns the window, or null when the item is not accepted.
-    QObject* MakeNewDoc(const QString& path, bool fromAppleEvent);
-    QObject* FindWindowForDoc(const QString& path);
+    // package. Returns the window, or null when the item is not accepted. The flag goes to a new
+    // window's target reference (false makes its bookmark at once). A window that closed while it
+    // opened is returned too; it deletes itself once the event loop runs.
+    MainWindow* MakeNewDoc(const QString& path, bool flag);
+    // The open project window of an application bundle, matched by path or by bundle identifier
+    // (letter case ignored), brought forward and pointed at the bundle; null when none matches.
+    MainWindow* FindWindowForDoc(const QString& path);
 
     // The window an IDE request for path goes to: the one MakeNewDoc gives, when it takes the
     // IDE's requests (a project window implements IdeRequestWindow); null otherwise.

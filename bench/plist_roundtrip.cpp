@@ -1,0 +1,113 @@
+// Reading and writing back a ~1 MB Info.plist-like document: PlistIO's XML reader and writer
+// against libplist's own XML reading and writing, timed in the same run.
+#include "support/PlistIO.h"
+
+#include <plist/plist.h>
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QString text(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+
+PlistValue documentType(int i)
+{
+    PlistValue::Dict d;
+    d.insert(text("CFBundleTypeName"), PlistValue::string(QStringLiteral("Document kind %1 <draft> & final").arg(i)));
+    d.insert(text("CFBundleTypeRole"), PlistValue::string(i % 3 ? text("Editor") : text("Viewer")));
+    d.insert(text("LSHandlerRank"), PlistValue::string(text("Owner")));
+    d.insert(text("LSIsAppleDefaultForType"), PlistValue::boolean(i % 2 == 0));
+    d.insert(text("CFBundleTypeExtensions"),
+             PlistValue::stringArray({QStringLiteral("ext%1").arg(i), QStringLiteral("e%1x").arg(i), text("dat")}));
+    d.insert(text("LSItemContentTypes"), PlistValue::stringArray({QStringLiteral("org.example.kind-%1").arg(i)}));
+    PlistValue::Dict conforms;
+    conforms.insert(text("public.filename-extension"), PlistValue::stringArray({QStringLiteral("ext%1").arg(i)}));
+    conforms.insert(text("public.mime-type"), PlistValue::string(QStringLiteral("application/x-kind-%1").arg(i)));
+    d.insert(text("UTTypeTagSpecification"), PlistValue::dictionary(conforms));
+    d.insert(text("Revision"), PlistValue::integer(i * 7919LL - 40000));
+    d.insert(text("Scale"), PlistValue::real(i / 7.0));
+    d.insert(text("Modified"), PlistValue::date(QDateTime::fromSecsSinceEpoch(1600000000LL + i * 3600LL, Qt::UTC)));
+    QByteArray icon(64 + i % 64, '\0');
+    for (qsizetype b = 0; b < icon.size(); ++b)
+        icon[b] = static_cast<char>((b * 31 + i) & 0xFF);
+    d.insert(text("IconBytes"), PlistValue::data(icon));
+    d.insert(text("Notes"), PlistValue::string(QStringLiteral("Ünïcödé nötes for kind %1 — “quoted”").arg(i)));
+    return PlistValue::dictionary(d);
+}
+
+PlistValue infoPlistLike()
+{
+    PlistValue::Dict root;
+    root.insert(text("CFBundleIdentifier"), PlistValue::string(text("org.example.Bench")));
+    root.insert(text("CFBundleShortVersionString"), PlistValue::string(text("1.2.3")));
+    PlistValue::Array types;
+    for (int i = 0; i < 750; ++i)
+        types.append(documentType(i));
+    root.insert(text("CFBundleDocumentTypes"), PlistValue::array(types));
+    for (int i = 0; i < 2000; ++i)
+        root.insert(QStringLiteral("NSCustomSetting%1").arg(i, 5, 10, QLatin1Char('0')),
+                    i % 4 == 0   ? PlistValue::boolean(true)
+                    : i % 4 == 1 ? PlistValue::integer(i)
+                                 : PlistValue::string(QStringLiteral("value %1").arg(i)));
+    return PlistValue::dictionary(root);
+}
+
+// Fastest of several runs, in microseconds: the least disturbed by the rest of the machine.
+double bestMicros(int runs, const std::function<void()>& once)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const auto start = std::chrono::steady_clock::now();
+        once();
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    return *std::min_element(times.begin(), times.end());
+}
+
+} // namespace
+
+int main()
+{
+    const QByteArray xml = PlistIO::WriteXml(infoPlistLike());
+    std::size_t sink = 0;
+
+    const auto ours = [&] {
+        const Result<PlistValue> v = PlistIO::ReadPlistData(xml);
+        if (!v) {
+            std::fprintf(stderr, "read failed: %s\n", qPrintable(v.error()));
+            std::exit(1);
+        }
+        sink += static_cast<std::size_t>(PlistIO::WriteXml(*v).size());
+    };
+    const auto libplist = [&] {
+        plist_t root = nullptr;
+        plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
+        char* out = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(root, &out, &length);
+        sink += length;
+        plist_to_xml_free(out);
+        plist_free(root);
+    };
+
+    constexpr int runs = 25;
+    ours();
+    libplist();
+    const double oursMicros = bestMicros(runs, ours);
+    const double libplistMicros = bestMicros(runs, libplist);
+    std::printf("document: %lld bytes of XML\n", static_cast<long long>(xml.size()));
+    std::printf("PlistIO read+write:  %9.0f us per round trip\n", oursMicros);
+    std::printf("libplist read+write: %9.0f us per round trip\n", libplistMicros);
+    std::printf("ratio PlistIO/libplist: %.2f (goal: <= 1.00)\n", oursMicros / libplistMicros);
+    return sink == 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+
+// Where a project lives and what its package holds. The project name comes from the target's own
+// Info.plist (its bundle identifier) or from the application's file name, so it is outside input:
+// it becomes exactly one file name inside the projects folder, whatever it contains.
+namespace ProjectPaths {
+
+inline constexpr QLatin1String PackageExtension{"ksdoc"};
+inline constexpr QLatin1String InfoFileName{"Info.xml"};
+inline constexpr QLatin1String EntitlementsFileName{"Entitlements.plist"};
+inline constexpr QLatin1String DebugEntitlementsFileName{"EntitlementsDebug.plist"};
+inline constexpr QLatin1String IconsFolderName{"Icons"};
+inline constexpr QLatin1String InstallerResourcesFolderName{"InstallerResources"};
+
+// One path component for a project name. Ordinary names (com.example.Foo, "My App") stay as they
+// are; "/", "\", "%", control characters and a leading "." are written as %XX of their UTF-8
+// bytes, an empty name becomes "%", and a name too long for a file name is cut and given a digest
+// of the whole name. The same name always gives the same component, and different names give
+// different ones.
+QString SafeFileName(const QString& projectName);
+
+// <folder>/<SafeFileName(projectName)>.ksdoc
+QString PackagePath(const QString& folder, const QString& projectName);
+
+// The project name of an application without a bundle identifier: its file name without the
+// extension, with every space replaced by "-".
+QString ProjectNameFromBundleName(const QString& bundlePath);
+
+// Whether the entry path names lies directly or deeply inside folder, once symbolic links of the
+// folders above it are resolved (the item itself need not exist, and a link is not followed).
+// False for the folder itself.
+bool IsInsideFolder(const QString& folder, const QString& path);
+
+// An application bundle: a folder whose name ends in ".app" in any letter case.
+bool IsApplicationBundle(const QString& path);
+
+// Whether the name's extension is "ksdoc" in any letter case.
+bool HasPackageExtension(const QString& path);
+
+} // namespace ProjectPaths

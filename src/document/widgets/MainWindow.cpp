@@ -1,0 +1,321 @@
+#include "document/widgets/MainWindow.h"
+
+#include "activity/widgets/ActivityContainer.h"
+#include "activity/widgets/LogMonWindow.h"
+#include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
+#include "app/widgets/WindowOrder.h"
+#include "document/ProjectPaths.h"
+#include "document/TargetBundle.h"
+#include "editors/widgets/EntitlementsEdit.h"
+#include "editors/widgets/FileTypesEdit.h"
+#include "editors/widgets/FileTypesEdit1.h"
+#include "editors/widgets/plistEdit.h"
+#include "icons/widgets/FileSelect.h"
+#include "icons/widgets/IconEdit.h"
+#include "navigation/widgets/InfoPane.h"
+#include "navigation/widgets/ListViewer.h"
+#include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/Prompter.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/Failure.h"
+#include "support/SSFolderitem.h"
+#include "support/xmlValueHandler.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+// The first dropped item, when it is an application bundle.
+QString droppedApplication(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() && ProjectPaths::IsApplicationBundle(url.toLocalFile()) ? url.toLocalFile() : QString();
+}
+
+QPushButton* jobButton(QWidget* parent, const QString& caption, const QString& helpTag)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(caption);
+    button->setToolTip(helpTag);
+    button->setAutoDefault(false);
+    button->hide();
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+{
+    CatchAll(QStringLiteral("MainWindow.Constructor"), [this] {
+        BuildControls();
+        Event_Open();
+    });
+}
+
+MainWindow::MainWindow(const QString& bundlePath, bool flag)
+{
+    CatchAll(QStringLiteral("MainWindow.Constructor"), [&] {
+        if (bundlePath.isEmpty() || !QFileInfo(bundlePath).isDir()) {
+            // Nothing to open: the caller gets a window that is closed already.
+            CloseWhileOpening();
+            return;
+        }
+        appBundle = std::make_shared<SSFolderitem>(bundlePath, flag);
+        BuildControls();
+        Event_Open();
+    });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Kestrel"));
+    setMaximumSize(32000, 32000);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setAcceptDrops(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(185, 189, 194));
+    setPalette(background);
+    WindowOrder::Instance();
+    if (App* app = TheApp(); app && app->MenuBar())
+        app->MenuBar()->Install(this);
+    // The sizes are those of the content, below the menu bar (and the toolbar, added later).
+    resize(972, 594 + ChromeHeight());
+    setMinimumSize(550, 300 + ChromeHeight());
+
+    mMainView1 = new MainView(this);
+    mMainView1->setObjectName(QStringLiteral("MainView1"));
+    mMainView1->setFocusPolicy(Qt::NoFocus);
+    setCentralWidget(mMainView1);
+    connect(mMainView1, &MainView::SelectionChanged, this, &MainWindow::MainView1_SelectionChanged);
+
+    mBundleUpdateButton = jobButton(this, QStringLiteral("Update App Bundle"),
+                                    QStringLiteral("Write Info.plist, copy Icon files, Copy Resource Files"));
+    mCodeSignButton = jobButton(this, QStringLiteral("CodeSign App"),
+                                QStringLiteral("Codesign App, helper Apps, Plugins and Frameworks"));
+    mPackageButton =
+        jobButton(this, QStringLiteral("Create Installer"), QStringLiteral("Create and sign .pkg installer bundle"));
+    connect(mBundleUpdateButton, &QPushButton::clicked, this, &MainWindow::BundleUpdateButton_Action);
+    connect(mCodeSignButton, &QPushButton::clicked, this, &MainWindow::CodeSignButton_Action);
+    connect(mPackageButton, &QPushButton::clicked, this, &MainWindow::PackageButton_Action);
+    setTabOrder(mPackageButton, mCodeSignButton);
+    setTabOrder(mCodeSignButton, mBundleUpdateButton);
+    AddMenuHandlers();
+}
+
+int MainWindow::ChromeHeight() const
+{
+    int height = 0;
+    if (QWidget* bar = menuWidget())
+        height += bar->sizeHint().height();
+    if (MyToolbar)
+        height += MyToolbar->sizeHint().height();
+    return height;
+}
+
+QRect MainWindow::ContentFrame() const
+{
+    // geometry(), not pos(): the frame the window manager adds is not the window's.
+    const int chrome = ChromeHeight();
+    const QRect window = geometry();
+    return QRect(window.x(), window.y() + chrome, window.width(), window.height() - chrome);
+}
+
+void MainWindow::SetContentFrame(const QRect& frame)
+{
+    const int chrome = ChromeHeight();
+    setGeometry(frame.x(), frame.y() - chrome, frame.width(), frame.height() + chrome);
+    mFramePlaced = true;
+}
+
+void MainWindow::ShowOpened()
+{
+    if (!mFramePlaced)
+        PlaceOnScreen();
+    show();
+}
+
+void MainWindow::PlaceOnScreen()
+{
+    // Centred on the screen that holds the frontmost window.
+    QScreen* screen = nullptr;
+    const QList<QWidget*> windows = WindowOrder::Instance().Windows();
+    for (QWidget* window : windows)
+        if (window != this && window->isVisible()) {
+            screen = window->screen();
+            break;
+        }
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::Event_Open()
+{
+    CatchAll(QStringLiteral("MainWindow.Open"), [this] {
+        CreatePanes();
+        if (appBundle) {
+            UpdateInfos();
+            const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
+            if (!info) {
+                // No project without an Info.plist: the window keeps its panes and nothing else.
+                ShowOpened();
+                return;
+            }
+            // The window will be complete; its toolbar is in place before a stored frame is applied.
+            AttachToolbar();
+            QString projectName = xmlValueHandler::XMLGetString(*info, QStringLiteral("CFBundleIdentifier"));
+            if (projectName.isEmpty()) {
+                projectName = ProjectPaths::ProjectNameFromBundleName(appBundle->NativePath());
+                const QString explanation =
+                    QStringLiteral("Please be sure to set a BundleID in Xojo. The project will be saved as \"%1\" in "
+                                   "\"%2\"\n\nYou may rename the project file after you set a BundleID or you may "
+                                   "lose any settings you configure.")
+                        .arg(projectName, TheApp()->AppDataFolder());
+                const int answer =
+                    Prompter::Current().Ask(QStringLiteral("The app has no CFBundleID!!"), explanation,
+                                            {QStringLiteral("Close and Fix Now"), QStringLiteral("Continue Anyway")});
+                if (answer == 0) {
+                    CloseWhileOpening();
+                    return;
+                }
+            }
+            savedLoc = ProjectPaths::PackagePath(TheApp()->AppDataFolder(), projectName);
+            if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink())
+                loadFromFile(savedLoc);
+            else
+                CreateProject(*info);
+            if (!TheApp()->Syslog.isEmpty())
+                myLogMonWindow->StartLog();
+        } else {
+            AttachToolbar();
+        }
+        CompleteWindow();
+        ShowOpened();
+    });
+}
+
+void MainWindow::CreatePanes()
+{
+    myEntitlementsEdit = new EntitlementsEdit;
+    myFileTypesEdit = new FileTypesEdit;
+    myFileTypesEdit1 = new FileTypesEdit1;
+    myFileSelect = new FileSelect;
+    myplistEdit = new plistEdit;
+    myIconEdit = new IconEdit;
+    myInfoPane = new InfoPane;
+    myLogMonWindow = new LogMonWindow;
+    mySigningPane = new SigningWindow;
+    myInstallerPane = new InstallerPane;
+    myActivityView = new ActivityContainer;
+
+    mMainView1->AddView(QStringLiteral("Summary"), myInfoPane);
+    mMainView1->AddView(QStringLiteral("Property List"), myplistEdit);
+    mMainView1->AddView(QStringLiteral("File Types"), myFileTypesEdit);
+    mMainView1->AddView(QStringLiteral("UTTypes"), myFileTypesEdit1);
+    mMainView1->AddView(QStringLiteral("Icons"), myIconEdit);
+    mMainView1->AddView(QStringLiteral("Copy Files"), myFileSelect);
+    mMainView1->AddView(QStringLiteral("Entitlements"), myEntitlementsEdit);
+    mMainView1->AddView(QStringLiteral("CodeSign"), mySigningPane);
+    mMainView1->AddView(QStringLiteral("Installer"), myInstallerPane);
+    mMainView1->AddView(QStringLiteral("SysLog Monitor"), myLogMonWindow);
+    mMainView1->AddView(QStringLiteral("Activity"), myActivityView);
+
+    mMainView1->ListView()->SetSelectedIndex(0);
+    // The window opens with its panes and the list's band in place: the slides the selection
+    // starts end at once, so that none of them runs on after the window has taken its size.
+    while (mMainView1->AdvanceTransitions()) {
+    }
+    while (mMainView1->ListView()->AdvanceHighlight()) {
+    }
+    mMainView1->AdjustPanes();
+}
+
+void MainWindow::CompleteWindow()
+{
+    if (QMenu* windows = WindowsMenu()) {
+        auto* item = new QAction(windowTitle(), windows);
+        connect(item, &QAction::triggered, this, &MainWindow::ShowMe);
+        // The entry reads as the title whatever changes it.
+        connect(this, &QWidget::windowTitleChanged, item, &QAction::setText);
+        windows->addAction(item);
+        MyWindowMenuItem = item;
+    }
+    MsgBoxTimer = new QTimer(this);
+    MsgBoxTimer->setSingleShot(true);
+    MsgBoxTimer->setInterval(1);
+    connect(MsgBoxTimer, &QTimer::timeout, this, &MainWindow::msgBoxTimerRun);
+}
+
+void MainWindow::AttachToolbar()
+{
+    MyToolbar = new QToolBar(this);
+    MyToolbar->setObjectName(QStringLiteral("app_actionbuttons"));
+    MyToolbar->setMovable(false);
+    MyToolbar->setFloatable(false);
+    MyToolbar->toggleViewAction()->setEnabled(false);
+    MyToolbar->layout()->setSpacing(12);
+    // The three buttons sit between two flexible spaces.
+    const auto flexibleSpace = [this] {
+        auto* space = new QWidget(MyToolbar);
+        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        return space;
+    };
+    MyToolbar->addWidget(flexibleSpace());
+    for (QPushButton* button : {mBundleUpdateButton, mCodeSignButton, mPackageButton}) {
+        // A widget hidden when it is added would make its toolbar item hidden as well.
+        button->setVisible(true);
+        MyToolbar->addWidget(button);
+    }
+    MyToolbar->addWidget(flexibleSpace());
+    addToolBar(Qt::TopToolBarArea, MyToolbar);
+    // The toolbar sits above the content, which keeps its size.
+    const int bar = MyToolbar->sizeHint().height();
+    setMinimumHeight(minimumHeight() + bar);
+    resize(width(), height() + bar);
+}
+
+void MainWindow::CloseWhileOpening()
+{
+    mClosingWhileOpening = true;
+    setAttribute(Qt::WA_DeleteOnClose);
+    close();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedApplication(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString application = droppedApplication(event->mimeData());
+    CatchAll(QStringLiteral("MainWindow.DropObject"), [&] {
+        // Only the target changes; the project takes it at its next save.
+        if (!application.isEmpty())
+            appBundle = std::make_shared<SSFolderitem>(application, true);
+    });
+    event->acceptProposedAction();
+}

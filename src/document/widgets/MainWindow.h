@@ -1,0 +1,186 @@
+#pragma once
+
+#include "app/widgets/MenuEnabler.h"
+#include "support/PlistValue.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class ActivityContainer;
+class EntitlementsEdit;
+class FileSelect;
+class FileTypesEdit;
+class FileTypesEdit1;
+class IconEdit;
+class InfoPane;
+class InstallerPane;
+class LogMonWindow;
+class MainView;
+class QAction;
+class QPushButton;
+class QTimer;
+class QToolBar;
+class SigningWindow;
+class SSFolderitem;
+class plistEdit;
+struct ProjectContent;
+
+// The project window: one per target application, and the owner of everything about its project.
+// It holds the target bundle and the project package, creates the eleven panes (the live project
+// model), loads and saves the package, and carries the three job buttons in its toolbar.
+//
+// A window made for a bundle finds or creates its project while it is constructed. It ends up
+// complete (Window-menu entry, toolbar, message timer), partial (the bundle has no readable
+// Contents/Info.plist: panes only), or closed (no folder given, or "Close and Fix Now"). A closed
+// window deletes itself once the event loop runs; hold it in a QPointer.
+class MainWindow final : public QMainWindow, public MenuEnabler
+{
+    Q_OBJECT
+
+public:
+    // A window without a target; its creator sets savedLoc and calls loadFromFile.
+    MainWindow();
+    // The window of the application bundle at bundlePath; flag is SSFolderitem's (false makes
+    // the bookmark at once).
+    MainWindow(const QString& bundlePath, bool flag);
+    ~MainWindow() override;
+
+    // Closed while it opened, or closed since.
+    bool IsClosed() const { return mClosed; }
+    // Went through the whole opening: it has its Window-menu entry, toolbar and message timer.
+    bool IsComplete() const { return MyWindowMenuItem != nullptr; }
+
+    // The target application bundle; null when there is none.
+    std::shared_ptr<SSFolderitem> appBundle;
+    // The next signing is a debug signing.
+    bool debugEnabled = false;
+    // The window's entry in the Window menu; null until the window is complete.
+    QPointer<QAction> MyWindowMenuItem;
+    // The project package (or an older single-file project) the window loads from and saves to;
+    // empty when there is none.
+    QString savedLoc;
+    // A job of this window is running.
+    bool Processing = false;
+    // Null until the window is complete.
+    QToolBar* MyToolbar = nullptr;
+    QTimer* MsgBoxTimer = nullptr;
+    QString timedMessage;
+    // The window's state differs from the project last saved or loaded. The undo engine keeps it;
+    // loading and saving clear it.
+    bool ContentsChanged = false;
+
+    EntitlementsEdit* myEntitlementsEdit = nullptr;
+    FileTypesEdit* myFileTypesEdit = nullptr;
+    FileTypesEdit1* myFileTypesEdit1 = nullptr;
+    FileSelect* myFileSelect = nullptr;
+    plistEdit* myplistEdit = nullptr;
+    IconEdit* myIconEdit = nullptr;
+    InfoPane* myInfoPane = nullptr;
+    LogMonWindow* myLogMonWindow = nullptr;
+    SigningWindow* mySigningPane = nullptr;
+    InstallerPane* myInstallerPane = nullptr;
+    ActivityContainer* myActivityView = nullptr;
+
+    MainView* MainView1() const { return mMainView1; }
+    QPushButton* BundleUpdateButton() const { return mBundleUpdateButton; }
+    QPushButton* CodeSignButton() const { return mCodeSignButton; }
+    QPushButton* PackageButton() const { return mPackageButton; }
+
+    // The project's editable content, read from and handed to the panes that hold it. The
+    // getters return the pane's own value (null while it never held one), except Entitlements,
+    // which builds a new dictionary each time.
+    PlistValue Entitlements() const;
+    void SetEntitlements(const PlistValue& value);
+    PlistValue CFBundleDocumentTypes() const;
+    void SetCFBundleDocumentTypes(const PlistValue& value);
+    PlistValue UTExportedTypeDeclarations() const;
+    void SetUTExportedTypeDeclarations(const PlistValue& value);
+    PlistValue plistList() const;
+    void SetplistList(const PlistValue& value);
+    PlistValue ResourceList() const;
+    void SetResourceList(const PlistValue& value);
+    PlistValue UTImportedTypeDeclarations() const;
+    void SetUTImportedTypeDeclarations(const PlistValue& value);
+
+    // The project document. loadFromFile makes f the saved location and loads it into the panes.
+    // The savers return false when something could not be written; the user has been told.
+    void loadFromFile(const QString& f);
+    bool SaveDoc(const QString& f);
+    bool SaveInfo(const QString& f);
+    bool SaveEntitlements();
+    // The save command: saves to the saved location when there is one. False only when a save
+    // failed.
+    bool SavefileHandler();
+
+    // Whether closing must wait: asks about unsaved changes. True keeps the window open.
+    bool Event_CancelClose(bool appQuitting);
+    // Asks the undo engine to record changes made since its last poll, so that ContentsChanged is
+    // up to date before a close is decided.
+    void CheckPendingChanges();
+
+    // Binds File > Close and File > Save to this window while it is frontmost.
+    void AddMenuHandlers();
+    bool _FileClose_Action();
+    bool _FileSave_Action();
+    void EnableMenuItems() override;
+    // The action of the window's Window-menu entry: brings the window to the front.
+    bool ShowMe();
+
+    // Title, Window-menu text, log watch and Summary follow the package and target.
+    void UpdateInfos();
+    // The target bundle's identifier as its Info.plist declares it; empty without a target.
+    QString AppBundleID() const;
+    // The Property List pane's "CFBundleIdentifier" when it holds a string, else AppBundleID.
+    QString TargetAppBundleID() const;
+    // The content's place and size on the screen, below the menu bar and the toolbar: what the
+    // project stores as "WindowFrame".
+    QRect ContentFrame() const;
+    void SetContentFrame(const QRect& frame);
+    // Shows text in a message box from the event loop; the last text before it shows wins.
+    void doMsgBox(const QString& text);
+    // Makes sure the target is an existing application, asking the user to locate it when it is
+    // not. False when there is none to use.
+    bool EnsureTargetBundle();
+
+    void BundleUpdateButton_Action();
+    void CodeSignButton_Action();
+    void PackageButton_Action();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildControls();
+    void Event_Open();
+    void CreatePanes();
+    bool CreateProject(const PlistValue& infoPlist);
+    void CopyBundleIcons();
+    void CompleteWindow();
+    void AttachToolbar();
+    void CloseWhileOpening();
+    void Event_Close();
+    void MainView1_SelectionChanged(const QString& label, QWidget* pane);
+    void msgBoxTimerRun();
+    void PlaceOnScreen();
+    void ShowOpened();
+    // Menu bar and toolbar: what the window has above its content.
+    int ChromeHeight() const;
+
+    ProjectContent GatherProjectContent() const;
+    bool WriteProjectInfo(const QString& file, const ProjectContent& content);
+    bool PreparePackage(const QString& f, QString* setAside);
+
+    MainView* mMainView1 = nullptr;
+    QPushButton* mBundleUpdateButton = nullptr;
+    QPushButton* mCodeSignButton = nullptr;
+    QPushButton* mPackageButton = nullptr;
+    bool mClosed = false;
+    bool mFramePlaced = false;
+    bool mClosingWhileOpening = false;
+};

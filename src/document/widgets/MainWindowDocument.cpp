@@ -1,0 +1,264 @@
+// The project document: creating the package for a new application, loading it into the panes
+// and saving it from them.
+#include "document/widgets/MainWindow.h"
+
+#include "app/widgets/App.h"
+#include "document/ProjectInfo.h"
+#include "document/ProjectPaths.h"
+#include "editors/widgets/EntitlementsEdit.h"
+#include "editors/widgets/FileTypesEdit.h"
+#include "editors/widgets/FileTypesEdit1.h"
+#include "editors/widgets/plistEdit.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/Prompter.h"
+#include "signing/widgets/SigningWindow.h"
+#include "support/Base64Lines.h"
+#include "support/Failure.h"
+#include "support/GeneralMethods.h"
+#include "support/PlistIO.h"
+#include "support/SSFolderitem.h"
+#include "support/xmlValueHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString inPackage(const QString& package, QLatin1String name)
+{
+    return QDir(package).filePath(name);
+}
+
+QString displayPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+bool MainWindow::CreateProject(const PlistValue& infoPlist)
+{
+    mySigningPane->LoadInfo(PlistValue());
+    myplistEdit->editList(ProjectInfo::PlainEntries(infoPlist));
+
+    // The type lists go straight into the new package: handing them to their panes here as well
+    // would leave each entry twice in the panes once the package is loaded back.
+    ProjectContent content = GatherProjectContent();
+    content.CFBundleDocumentTypes = xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
+    content.UTImportedTypeDeclarations =
+        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
+    content.UTExportedTypeDeclarations =
+        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
+    QString setAside;
+    bool saved = PreparePackage(savedLoc, &setAside);
+    if (saved) {
+        const bool entitlementsSaved = SaveEntitlements();
+        saved = WriteProjectInfo(inPackage(savedLoc, ProjectPaths::InfoFileName), content) && entitlementsSaved;
+    }
+    if (saved) {
+        QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName);
+        CopyBundleIcons();
+    }
+    loadFromFile(savedLoc);
+    return saved;
+}
+
+void MainWindow::CopyBundleIcons()
+{
+    const QDir resources(QDir(appBundle->NativePath()).filePath(QStringLiteral("Contents/Resources")));
+    const QDir icons(inPackage(savedLoc, ProjectPaths::IconsFolderName));
+    if (!resources.exists() || !icons.exists())
+        return;
+    const QStringList names = resources.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        if (GeneralMethods::nameExtension(name).compare(QLatin1String("icns"), Qt::CaseInsensitive) == 0)
+            // An icon that cannot be copied is left out of the project.
+            QFile::copy(resources.filePath(name), icons.filePath(name));
+}
+
+void MainWindow::loadFromFile(const QString& f)
+{
+    CatchAll(QStringLiteral("MainWindow.loadFromFile"), [&] {
+        savedLoc = f;
+        setWindowTitle(QFileInfo(f).fileName());
+        QString projectFile = f;
+        if (QFileInfo(f).isDir()) {
+            const QString entitlementsFile = inPackage(f, ProjectPaths::EntitlementsFileName);
+            if (QFileInfo::exists(entitlementsFile)) {
+                const Result<PlistValue> entitlements = PlistIO::ReadPlistFile(entitlementsFile);
+                if (entitlements && entitlements->isDictionary())
+                    SetEntitlements(*entitlements);
+                else
+                    Prompter::Current().ShowMessage(
+                        QStringLiteral("The entitlements of the project could not be read from \u201c%1\u201d.")
+                            .arg(displayPath(entitlementsFile)));
+            }
+            projectFile = inPackage(f, ProjectPaths::InfoFileName);
+        }
+        // A package without its project file (or nothing at all at f) loads nothing more.
+        if (!QFileInfo(projectFile).isFile())
+            return;
+        const Result<PlistValue> root = PlistIO::ReadPlistFile(projectFile);
+        if (!root || !root->isDictionary()) {
+            Prompter::Current().ShowMessage(
+                QStringLiteral("The project \u201c%1\u201d could not be read, so its settings were not loaded. Saving "
+                               "the project replaces it.\n\n%2")
+                    .arg(displayPath(projectFile),
+                         root ? QStringLiteral("It does not hold a project dictionary.") : root.error()));
+            return;
+        }
+        const ProjectContent content = ProjectInfo::Read(*root);
+
+        // A window opened for an application keeps it; the stored bookmark serves a window
+        // opened without one, and only when it still leads to an application.
+        if (!appBundle && content.AppBookmark) {
+            auto stored = std::make_shared<SSFolderitem>(DecodeBase64Lines(*content.AppBookmark), true);
+            if (ProjectPaths::IsApplicationBundle(stored->NativePath()))
+                appBundle = stored;
+        }
+        SetResourceList(content.ResourceFiles);
+        SetplistList(content.plistEntries);
+        SetCFBundleDocumentTypes(content.CFBundleDocumentTypes);
+        SetUTExportedTypeDeclarations(content.UTExportedTypeDeclarations);
+        SetUTImportedTypeDeclarations(content.UTImportedTypeDeclarations);
+        if (content.CodeSigning)
+            mySigningPane->LoadInfo(*content.CodeSigning);
+        myInstallerPane->LoadInfo(content.Installer);
+        if (content.WindowFrame)
+            SetContentFrame(*content.WindowFrame);
+        UpdateInfos();
+        // The content just loaded is the unchanged state.
+        ContentsChanged = false;
+    });
+}
+
+ProjectContent MainWindow::GatherProjectContent() const
+{
+    ProjectContent content;
+    if (appBundle)
+        content.AppBookmark = EncodeBase64Lines(appBundle->Bookmark());
+    content.plistEntries = plistList();
+    content.CFBundleDocumentTypes = CFBundleDocumentTypes();
+    content.UTImportedTypeDeclarations = UTImportedTypeDeclarations();
+    content.UTExportedTypeDeclarations = UTExportedTypeDeclarations();
+    content.ResourceFiles = ResourceList();
+    content.CodeSigning = mySigningPane->GetInfo();
+    content.Installer = myInstallerPane->GetInfo();
+    content.WindowFrame = ContentFrame();
+    return content;
+}
+
+bool MainWindow::PreparePackage(const QString& f, QString* setAside)
+{
+    const QFileInfo info(f);
+    if (info.isDir())
+        return true;
+    if (info.exists() || info.isSymLink()) {
+        // An older single-file project, already loaded: it is set aside until the package that
+        // replaces it has been written, and only inside the projects folder.
+        if (!ProjectPaths::IsInsideFolder(TheApp()->AppDataFolder(), f)) {
+            Prompter::Current().ShowMessage(
+                QStringLiteral("The project could not be saved: \u201c%1\u201d is a file outside the Kestrel "
+                               "documents folder and is left as it is.")
+                    .arg(displayPath(f)));
+            return false;
+        }
+        QString aside = f + QStringLiteral(".previous");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = f + QStringLiteral(".previous%1").arg(n);
+        if (!QFile::rename(f, aside)) {
+            Prompter::Current().ShowMessage(
+                QStringLiteral("The project could not be saved: \u201c%1\u201d could not be replaced by a project "
+                               "folder.")
+                    .arg(displayPath(f)));
+            return false;
+        }
+        *setAside = aside;
+    }
+    if (!QDir().mkdir(f)) {
+        if (!setAside->isEmpty())
+            QFile::rename(*setAside, f);
+        setAside->clear();
+        Prompter::Current().ShowMessage(
+            QStringLiteral("The project could not be saved: the folder \u201c%1\u201d could not be created.")
+                .arg(displayPath(f)));
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::SaveDoc(const QString& f)
+{
+    return CatchAll(QStringLiteral("MainWindow.SaveDoc"), [&] {
+        QString setAside;
+        if (!PreparePackage(f, &setAside))
+            return false;
+        const QString previous = savedLoc;
+        const bool saved = SaveInfo(inPackage(f, ProjectPaths::InfoFileName));
+        if (!setAside.isEmpty()) {
+            // The older file goes only once the package holds the project; otherwise it comes back.
+            if (saved) {
+                QFile::remove(setAside);
+            } else if (QDir(f).removeRecursively()) {
+                QFile::rename(setAside, f);
+            }
+        }
+        savedLoc = f;
+        if (saved && previous != f)
+            return SaveEntitlements();
+        return saved;
+    });
+}
+
+bool MainWindow::SaveInfo(const QString& f)
+{
+    return CatchAll(QStringLiteral("MainWindow.SaveInfo"), [&] {
+        const ProjectContent content = GatherProjectContent();
+        const bool entitlementsSaved = SaveEntitlements();
+        const bool saved = WriteProjectInfo(f, content) && entitlementsSaved;
+        // Hands the saved state to the undo engine, which counts the window unchanged from here.
+        if (saved)
+            ContentsChanged = false;
+        return saved;
+    });
+}
+
+bool MainWindow::WriteProjectInfo(const QString& file, const ProjectContent& content)
+{
+    const Status written = PlistIO::WritePlistFile(file, ProjectInfo::Build(content));
+    if (!written) {
+        Prompter::Current().ShowMessage(QStringLiteral("The project could not be saved to \u201c%1\u201d.\n\n%2")
+                                            .arg(displayPath(file), written.error()));
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::SaveEntitlements()
+{
+    return CatchAll(QStringLiteral("MainWindow.SaveEntitlements"), [this] {
+        if (savedLoc.isEmpty())
+            return true;
+        const PlistValue entitlements = Entitlements();
+        const bool written =
+            PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::EntitlementsFileName), entitlements) &&
+            PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::DebugEntitlementsFileName),
+                                    ProjectInfo::DebugEntitlements(entitlements));
+        if (!written)
+            Prompter::Current().ShowMessage(QStringLiteral("Could not create Entitlements.plist"));
+        return written;
+    });
+}
+
+bool MainWindow::SavefileHandler()
+{
+    return CatchAll(QStringLiteral("MainWindow.SavefileHandler"), [this] {
+        if (savedLoc.isEmpty())
+            return true;
+        if (!SaveDoc(savedLoc))
+            return false;
+        setWindowFilePath(savedLoc);
+        return true;
+    });
+}

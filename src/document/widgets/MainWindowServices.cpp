@@ -1,0 +1,94 @@
+// What the rest of the program asks of a project window: its title and summary, the target's
+// identifiers, deferred messages, the target check before a job, and the pane switch.
+#include "document/widgets/MainWindow.h"
+
+#include "activity/widgets/LogMonWindow.h"
+#include "app/widgets/MenuBar1.h"
+#include "document/ProjectPaths.h"
+#include "document/TargetBundle.h"
+#include "document/widgets/FindAppBundleDialog.h"
+#include "icons/widgets/IconEdit.h"
+#include "navigation/widgets/InfoPane.h"
+#include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/Prompter.h"
+#include "support/Failure.h"
+#include "support/SSFolderitem.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QTimer>
+
+void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
+{
+    if (pane == myInfoPane)
+        myInfoPane->UpdateInfos();
+    if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)
+        myInstallerPane->SetFontBar(false);
+    if (pane == myInstallerPane && myInstallerPane)
+        myInstallerPane->SetFontBar(true);
+    // The Icons pane copies icons with its own Copy item.
+    const bool icons = pane == myIconEdit && myIconEdit;
+    if (QAction* standard = EditCopy())
+        standard->setVisible(!icons);
+    if (QAction* own = myEditCopy())
+        own->setVisible(icons);
+}
+
+void MainWindow::UpdateInfos()
+{
+    CatchAll(QStringLiteral("MainWindow.UpdateInfos"), [this] {
+        if (!savedLoc.isEmpty() && QFileInfo::exists(savedLoc)) {
+            setWindowTitle(QFileInfo(savedLoc).fileName());
+            setWindowFilePath(savedLoc);
+        } else if (appBundle && appBundle->Exists()) {
+            setWindowTitle(appBundle->Name());
+        }
+        if (appBundle) {
+            myLogMonWindow->StartLog();
+            if (QFileInfo::exists(TargetBundle::InfoPlistPath(appBundle->NativePath())))
+                myInfoPane->UpdateInfos();
+        }
+    });
+}
+
+QString MainWindow::AppBundleID() const
+{
+    if (!appBundle || !appBundle->Exists())
+        return {};
+    return TargetBundle::BundleIdentifier(appBundle->NativePath());
+}
+
+QString MainWindow::TargetAppBundleID() const
+{
+    const PlistValue identifier = plistList().value(QStringLiteral("CFBundleIdentifier"));
+    return identifier.isString() ? identifier.toString() : AppBundleID();
+}
+
+void MainWindow::doMsgBox(const QString& text)
+{
+    timedMessage = text;
+    if (MsgBoxTimer)
+        MsgBoxTimer->start();
+}
+
+void MainWindow::msgBoxTimerRun()
+{
+    Prompter::Current().ShowMessage(timedMessage);
+}
+
+bool MainWindow::EnsureTargetBundle()
+{
+    if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
+        return true;
+    const QString located = FindAppBundleDialog::GetBundle(this);
+    if (located.isEmpty() || !ProjectPaths::IsApplicationBundle(located))
+        return false;
+    appBundle = std::make_shared<SSFolderitem>(located, true);
+    return true;
+}
+
+// The jobs are started here once they exist.
+void MainWindow::BundleUpdateButton_Action() {}
+void MainWindow::CodeSignButton_Action() {}
+void MainWindow::PackageButton_Action() {}

@@ -1,0 +1,50 @@
+#include "signing/BundleUpdateTexts.h"
+
+namespace BundleUpdateTexts {
+
+QString Starting()
+{
+    return QStringLiteral("Updating App Bundle...");
+}
+
+QString Preparing()
+{
+    return QStringLiteral("Preparing App Bundle...");
+}
+
+QString NoBundleTitle()
+{
+    return QStringLiteral("Please locate your app bundle before proceeding");
+}
+
+QString AccessFailedTitle()
+{
+    return QStringLiteral("An error occurred opening the bundle for write access");
+}
+
+QString WroteInfoPlist()
+{
+    return QStringLiteral("Wrote Info.plist.");
+}
+
+QString CopiedIcon(const QString& name)
+{
+    return QStringLiteral("Copied icon ") + name;
+}
+
+QString CopiedFile(const QString& name)
+{
+    return QStringLiteral("Copied file ") + name;
+}
+
+QString CopyFailedTitle()
+{
+    return QStringLiteral("Error copying File");
+}
+
+QString Finished(const QString& projectPackageName)
+{
+    return QStringLiteral("Finished Updating app bundle contents for ") + projectPackageName;
+}
+
+} // namespace BundleUpdateTexts

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "support/Result.h"
+
+#include <QString>
+
+// The file work of the signing and bundle-update jobs, done in-process in place of chmod and cp.
+// Each is a plain function with no Qt object of the GUI, so a job can run it off the GUI thread.
+// None follows a symbolic link inside the tree it works on.
+namespace FileOperations {
+
+// Gives read permission to all users on path and on everything inside it that lacks it (files and
+// folders; links are left alone). Goes on after an item that cannot be changed; the failure then
+// names the first such item and how many there were.
+Status FindAndFixPermissions(const QString& path);
+
+// Replaces destination by a copy of the file source (a link given as source is followed) with the
+// source's permission bits. The copy is written to a temporary file next to destination and renamed
+// over it, so destination is either the old item or the whole copy, never a part of it.
+Status CopyFileReplacing(const QString& source, const QString& destination);
+
+// Copies the file or folder source into destinationFolder under its own name. A folder becomes a
+// folder of that name (an existing folder is kept and filled) holding copies of everything inside
+// the source: files as by CopyFileReplacing, links as links with their own text. Stops at the first
+// item that cannot be copied and names it with the reason. A link given as source is followed.
+Status CopyItemInto(const QString& source, const QString& destinationFolder);
+
+} // namespace FileOperations

@@ -1,0 +1,117 @@
+#include "document/widgets/FindAppBundleDialog.h"
+
+#include "document/ProjectFixture.h"
+#include "document/widgets/MainWindow.h"
+#include "support/SSFolderitem.h"
+
+#include "common/ScriptedFileChooser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Runs act on the sheet once it shows, from inside its own event loop.
+void WhenSheetShows(std::function<void(FindAppBundleDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* sheet = qobject_cast<FindAppBundleDialog*>(w); sheet && sheet->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(sheet);
+                return;
+            }
+    });
+    timer->start();
+}
+
+class ChooserScript
+{
+public:
+    explicit ChooserScript(QStringList answers)
+    {
+        auto chooser = std::make_unique<ScriptedFileChooser>(std::move(answers));
+        Chooser = chooser.get();
+        mPrevious = FileChooser::Install(std::move(chooser));
+    }
+    ~ChooserScript() { FileChooser::Install(std::move(mPrevious)); }
+    ScriptedFileChooser* Chooser;
+
+private:
+    std::unique_ptr<FileChooser> mPrevious;
+};
+
+} // namespace
+
+class LocateBundle : public ProjectWindowTest
+{};
+
+TEST_F(LocateBundle, SheetReturnsWhatLocateChoseAndNothingOnCancel)
+{
+    MainWindow* window = new MainWindow;
+    opened.append(window);
+    ChooserScript script({QStringLiteral("/apps/Found.app"), QString()});
+
+    WhenSheetShows([](FindAppBundleDialog* sheet) {
+        EXPECT_EQ(sheet->Label1()->text(), QStringLiteral("Could not locate App Bundle."));
+        EXPECT_TRUE(sheet->PushButton1()->isDefault());
+        sheet->PushButton1()->click();
+    });
+    EXPECT_EQ(FindAppBundleDialog::GetBundle(window), QStringLiteral("/apps/Found.app"));
+    EXPECT_EQ(script.Chooser->Asked, QStringList{QStringLiteral("app")});
+
+    // "Locate" and then cancelling the open dialog.
+    WhenSheetShows([](FindAppBundleDialog* sheet) { sheet->PushButton1()->click(); });
+    EXPECT_TRUE(FindAppBundleDialog::GetBundle(window).isEmpty());
+
+    WhenSheetShows([](FindAppBundleDialog* sheet) { sheet->PushButton2()->click(); });
+    EXPECT_TRUE(FindAppBundleDialog::GetBundle(window).isEmpty());
+
+    WhenSheetShows([](FindAppBundleDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); });
+    EXPECT_TRUE(FindAppBundleDialog::GetBundle(window).isEmpty());
+    EXPECT_EQ(script.Chooser->Asked.size(), 2);
+}
+
+TEST_F(LocateBundle, MissingTargetIsReplacedOnlyByAnApplication)
+{
+    const QString bundle = Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo"));
+    MainWindow* window = Open(bundle);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->EnsureTargetBundle()); // present: nothing is asked
+
+    const QString moved = apps->path() + QStringLiteral("/Moved.app");
+    ASSERT_TRUE(QDir().rename(bundle, moved));
+    const QString folder = apps->path() + QStringLiteral("/Folder");
+    QDir().mkpath(folder);
+    QStringList answers{QString(), folder, apps->path() + QStringLiteral("/Gone.app"), moved};
+    int asked = 0;
+    const auto previous = FindAppBundleDialog::SetAnswererForTesting([&](QWidget* on) {
+        EXPECT_EQ(on, window);
+        ++asked;
+        return answers.takeFirst();
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(window->EnsureTargetBundle());
+        EXPECT_EQ(window->appBundle->NativePath(), bundle); // the old, unusable target stays
+    }
+    EXPECT_TRUE(window->EnsureTargetBundle());
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(window->appBundle->NativePath(), moved);
+    FindAppBundleDialog::SetAnswererForTesting(previous);
+
+    // The next save stores the located bundle.
+    ASSERT_TRUE(window->SavefileHandler());
+    const PlistValue info = ProjectFixture::ReadPlist(window->savedLoc + QStringLiteral("/Info.xml"));
+    EXPECT_EQ(SSFolderitem(QByteArray::fromBase64(info.value(QStringLiteral("AppBookmark")).toString().toLatin1()))
+                  .NativePath(),
+              moved);
+}

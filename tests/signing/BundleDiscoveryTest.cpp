@@ -1,0 +1,241 @@
+#include "SigningFixture.h"
+
+#include "signing/BundleDiscovery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Spaces, quotes, "$", a line feed and non-ASCII letters: none of it may change what is found.
+const QString OddName = QStringLiteral("Kestrel \"Tëst\" $HOME\nÅpp.app");
+
+QStringList relativeTo(const QString& root, const QStringList& paths)
+{
+    QStringList out;
+    for (const QString& p : paths)
+        out.append(p.startsWith(root + QLatin1Char('/')) ? p.mid(root.size() + 1) : p);
+    return out;
+}
+
+class BundleDiscoveryTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir mDir;
+    SigningFixture mFix{mDir.path()};
+};
+
+TEST_F(BundleDiscoveryTest, ListsEveryKindOfItemInSigningOrderInnermostApplicationsFirst)
+{
+    const QString t = OddName;
+    mFix.App(t);
+    mFix.File(t + QStringLiteral("/Contents/Frameworks/libA.dylib"));
+    mFix.Link(t + QStringLiteral("/Contents/Frameworks/libB.dylib"), QStringLiteral("libA.dylib"));
+    mFix.File(t + QStringLiteral("/Contents/Frameworks/Sub/libC.dylib"));
+    mFix.File(t + QStringLiteral("/Contents/Frameworks/readme.txt"));
+    mFix.Framework(t + QStringLiteral("/Contents/Frameworks/Foo.framework"));
+    mFix.File(t + QStringLiteral("/Contents/Frameworks/Foo.framework/Versions/A/Libraries/libInner.dylib"));
+    mFix.Framework(t + QStringLiteral("/Contents/Frameworks/Foo.framework/Versions/A/Frameworks/Bar.framework"));
+    mFix.App(t + QStringLiteral("/Contents/Frameworks/Helper.app"));
+    mFix.File(t + QStringLiteral("/Contents/Frameworks/Helper.app/Contents/Frameworks/libH.dylib"));
+    const QString login = t + QStringLiteral("/Contents/Library/LoginItems/Login Ïtem.app");
+    mFix.App(login);
+    mFix.File(login + QStringLiteral("/Contents/PlugIns/P.bundle/Contents/MacOS/P"), "x", 0755);
+    mFix.App(login + QStringLiteral("/Contents/Library/Inner.app"));
+    mFix.File(t + QStringLiteral("/Contents/PlugIns/Q.plugin/Contents/MacOS/Q"), "x", 0755);
+    mFix.File(t + QStringLiteral("/Contents/PlugIns/Q.plugin/Contents/Info.plist"), "x", 0644);
+    mFix.File(t + QStringLiteral("/Contents/PlugIns/tool"), "x", 0700);
+    mFix.File(t + QStringLiteral("/Contents/PlugIns/other-x"), "x", 0601);
+    mFix.File(t + QStringLiteral("/Contents/PlugIns/data.txt"), "x", 0644);
+    mFix.Link(t + QStringLiteral("/Contents/PlugIns/linked-tool"), QStringLiteral("tool"));
+
+    const auto items = BundleDiscovery::SearchBundle(mFix.Path(t));
+    ASSERT_TRUE(items.ok()) << items.error().toStdString();
+    const QStringList expected = {
+        // A nested application inside Frameworks: its library, then itself.
+        t + QStringLiteral("/Contents/Frameworks/Helper.app/Contents/Frameworks/libH.dylib"),
+        t + QStringLiteral("/Contents/Frameworks/Helper.app"),
+        // An application inside a nested application comes before it.
+        login + QStringLiteral("/Contents/Library/Inner.app"),
+        login + QStringLiteral("/Contents/PlugIns/P.bundle/Contents/MacOS/P"),
+        login,
+        // The target: libraries (regular files only), framework versions (inner first), plug-ins.
+        t + QStringLiteral("/Contents/Frameworks/Foo.framework/Versions/A/Libraries/libInner.dylib"),
+        t + QStringLiteral("/Contents/Frameworks/Sub/libC.dylib"),
+        t + QStringLiteral("/Contents/Frameworks/libA.dylib"),
+        t + QStringLiteral("/Contents/Frameworks/Foo.framework/Versions/A/Frameworks/Bar.framework/Versions/A/"),
+        t + QStringLiteral("/Contents/Frameworks/Foo.framework/Versions/A/"),
+        t + QStringLiteral("/Contents/PlugIns/Q.plugin/Contents/MacOS/Q"),
+        t + QStringLiteral("/Contents/PlugIns/other-x"),
+        t + QStringLiteral("/Contents/PlugIns/tool"),
+        t,
+    };
+    EXPECT_EQ(relativeTo(mFix.Root(), *items), expected);
+    for (const QString& item : *items)
+        EXPECT_TRUE(item.startsWith(mFix.Root() + QLatin1Char('/'))) << item.toStdString();
+}
+
+TEST_F(BundleDiscoveryTest, BundleWithoutNestedItemsListsItselfOnly)
+{
+    mFix.App(QStringLiteral("Plain.app"));
+    const auto items = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("Plain.app/")));
+    ASSERT_TRUE(items.ok());
+    EXPECT_EQ(*items, QStringList{mFix.Path(QStringLiteral("Plain.app"))});
+}
+
+TEST_F(BundleDiscoveryTest, FrameworkVersionIsWhereCurrentLeadsInsideTheFramework)
+{
+    const QString outside = mFix.Path(QStringLiteral("Outside"));
+    mFix.Folder(QStringLiteral("Outside/A"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& versions)> make;
+        const char* expectedTail; // after .../X.framework
+    };
+    const Case cases[] = {
+        {"link to A",
+         [&](const QString& v) {
+             mFix.Folder(v + QStringLiteral("/A")), mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("A"));
+         },
+         "/Versions/A/"},
+        {"link to ./B",
+         [&](const QString& v) {
+             mFix.Folder(v + QStringLiteral("/B")), mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("./B"));
+         },
+         "/Versions/B/"},
+        {"Current is a folder", [&](const QString& v) { mFix.Folder(v + QStringLiteral("/Current")); },
+         "/Versions/Current/"},
+        {"no Current", [&](const QString& v) { mFix.Folder(v + QStringLiteral("/A")); }, "/"},
+        {"no Versions", [&](const QString&) {}, "/"},
+        {"dangling", [&](const QString& v) { mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("Z")); }, "/"},
+        {"loop", [&](const QString& v) { mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("Current")); }, "/"},
+        {"to a file",
+         [&](const QString& v) {
+             mFix.File(v + QStringLiteral("/A")), mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("A"));
+         },
+         "/"},
+        {"relative outside",
+         [&](const QString& v) {
+             mFix.Link(v + QStringLiteral("/Current"), QStringLiteral("../../../../../Outside/A"));
+         },
+         "/"},
+        {"absolute outside",
+         [&](const QString& v) { mFix.Link(v + QStringLiteral("/Current"), outside + QStringLiteral("/A")); }, "/"},
+        {"up into the framework",
+         [&](const QString& v) {
+             mFix.Folder(v + QStringLiteral("/A")), mFix.Link(v + QStringLiteral("/Current"), QStringLiteral(".."));
+         },
+         "/"},
+        {"Versions is a link", [&](const QString& v) { mFix.Link(v, outside); }, "/"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString app = QStringLiteral("C%1.app").arg(n++);
+        mFix.App(app);
+        const QString framework = app + QStringLiteral("/Contents/Frameworks/X.framework");
+        mFix.Folder(framework);
+        c.make(framework + QStringLiteral("/Versions"));
+        const auto items = BundleDiscovery::SearchBundle(mFix.Path(app));
+        ASSERT_TRUE(items.ok()) << c.name << ": " << items.error().toStdString();
+        EXPECT_EQ(*items, (QStringList{mFix.Path(framework) + QString::fromLatin1(c.expectedTail), mFix.Path(app)}))
+            << c.name;
+    }
+}
+
+TEST_F(BundleDiscoveryTest, LinksAreNeverFollowed)
+{
+    mFix.App(QStringLiteral("Elsewhere/Other.app"));
+    mFix.File(QStringLiteral("Elsewhere/lib/libOut.dylib"));
+    mFix.File(QStringLiteral("Elsewhere/plugins/tool"), "x", 0755);
+    mFix.App(QStringLiteral("T.app"));
+    mFix.Link(QStringLiteral("T.app/Contents/Frameworks"), mFix.Path(QStringLiteral("Elsewhere/lib")));
+    mFix.Link(QStringLiteral("T.app/Contents/PlugIns"), mFix.Path(QStringLiteral("Elsewhere/plugins")));
+    mFix.Link(QStringLiteral("T.app/Contents/Linked.app"), mFix.Path(QStringLiteral("Elsewhere/Other.app")));
+    mFix.Link(QStringLiteral("T.app/Contents/Resources/loop"), QStringLiteral(".."));
+    mFix.Link(QStringLiteral("T.app/Contents/Resources/self"), QStringLiteral("self"));
+
+    const auto items = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("T.app")));
+    ASSERT_TRUE(items.ok()) << items.error().toStdString();
+    EXPECT_EQ(*items, QStringList{mFix.Path(QStringLiteral("T.app"))});
+}
+
+TEST_F(BundleDiscoveryTest, AFailedScanSaysWhyAndIsNoEmptyList)
+{
+    mFix.Folder(QStringLiteral("Empty.app"));
+    mFix.File(QStringLiteral("FileContents.app/Contents"));
+    mFix.Folder(QStringLiteral("Elsewhere/Contents"));
+    mFix.Folder(QStringLiteral("LinkedContents.app"));
+    mFix.Link(QStringLiteral("LinkedContents.app/Contents"), mFix.Path(QStringLiteral("Elsewhere/Contents")));
+    const struct
+    {
+        QString bundle;
+        const char* reason;
+    } cases[] = {
+        {QString(), "No application bundle"},
+        {mFix.Path(QStringLiteral("Missing.app")), "does not exist"},
+        {mFix.Path(QStringLiteral("Empty.app")), "has no Contents folder"},
+        {mFix.Path(QStringLiteral("FileContents.app")), "has no Contents folder"},
+        {mFix.Path(QStringLiteral("LinkedContents.app")), "has no Contents folder"},
+    };
+    for (const auto& c : cases) {
+        const auto items = BundleDiscovery::SearchBundle(c.bundle);
+        ASSERT_FALSE(items.ok()) << c.bundle.toStdString();
+        EXPECT_TRUE(items.error().contains(QLatin1String(c.reason))) << items.error().toStdString();
+    }
+}
+
+TEST_F(BundleDiscoveryTest, AnUnreadableFolderFailsTheScan)
+{
+    if (!SigningFixture::PermissionsBindUs())
+        GTEST_SKIP() << "permission bits do not bind this user";
+    mFix.App(QStringLiteral("T.app"));
+    mFix.File(QStringLiteral("T.app/Contents/Frameworks/Locked/libL.dylib"));
+    const QByteArray locked = QFile::encodeName(mFix.Path(QStringLiteral("T.app/Contents/Frameworks/Locked")));
+    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
+    const auto items = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("T.app")));
+    ::chmod(locked.constData(), 0755);
+    ASSERT_FALSE(items.ok());
+    EXPECT_TRUE(items.error().contains(QLatin1String("Locked"))) << items.error().toStdString();
+}
+
+TEST(BundleDiscovery, ItemNameIsTheLastComponent)
+{
+    const struct
+    {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/a/T.app", "T.app"},
+        {"/a/T.app/Contents/Frameworks/F.framework/Versions/A/", "A"},
+        {"/a/T.app/Contents/Frameworks/F.framework/", "F.framework"},
+        {"/a/lib with space.dylib", "lib with space.dylib"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BundleDiscovery::ItemName(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST(BundleDiscovery, ExclusionsFilterACopyExactly)
+{
+    const QStringList items = {QStringLiteral("/b/T.app/Contents/Frameworks/libA.dylib"),
+                               QStringLiteral("/b/T.app/Contents/Frameworks/F.framework/Versions/A/"),
+                               QStringLiteral("/b/T.app/Contents/Frameworks/libA.dylib"), QStringLiteral("/b/T.app")};
+    const QStringList before = items;
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, std::nullopt), items);
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, QStringList{}), items);
+    // Letter case and the final "/" of a framework version count.
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(
+                  items, QStringList{QStringLiteral("/b/T.app/Contents/Frameworks/LIBA.dylib"),
+                                     QStringLiteral("/b/T.app/Contents/Frameworks/F.framework/Versions/A")}),
+              items);
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, QStringList{items[0], items[1]}), QStringList{items[3]});
+    EXPECT_EQ(items, before);
+}
+
+} // namespace
