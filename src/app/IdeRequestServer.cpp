@@ -211,13 +211,14 @@ void IdeRequestServer::Pump()
         // The sender has gone: no one waits for this job.
         if (!next.Socket || !mConnections.contains(next.Socket.data()))
             continue;
-        Serve(mHandler, next.Socket, std::move(next.Request));
+        Serve(next.Socket, std::move(next.Request));
     }
     mPumping = false;
 }
 
-QCoro::Task<> IdeRequestServer::Serve(Handler handler, QPointer<QLocalSocket> socket, IdeRequest request)
+QCoro::Task<> IdeRequestServer::Serve(QPointer<QLocalSocket> socket, IdeRequest request)
 {
+    const Handler handler = mHandler;
     IdeAnswer answer{IdeStatus::NotHandled, QStringLiteral("The request could not be carried out.")};
     try {
         if (handler)

@@ -78,7 +78,10 @@ private:
     void Receive(QLocalSocket* socket);
     void Forget(QLocalSocket* socket);
     void Pump();
-    static QCoro::Task<> Serve(Handler handler, QPointer<QLocalSocket> socket, IdeRequest request);
+    // Touches nothing of the server once the handler has been called: the server may be gone
+    // when the job ends. (A member rather than a static: clang 14 miscompiles free coroutines
+    // under the fuzzing build's instrumentation.)
+    QCoro::Task<> Serve(QPointer<QLocalSocket> socket, IdeRequest request);
     static void Answer(QLocalSocket* socket, const IdeAnswer& answer);
 
     Handler mHandler;
