@@ -27,7 +27,8 @@ public:
     // The next signing uses the debug entitlements.
     virtual void SetDebugEnabled(bool enabled) = 0;
     // Pushes the job's button as a click does and ends when the job it asked for has ended.
-    // The job is queued before this returns, so pushes run in the order they were made. The
+    // The job is queued before this returns, so pushes run in the order they were made; a
+    // CodeSign push keeps the debug setting it was pushed with, whatever later requests set. The
     // task must end in every case, without touching the window once it is gone: NotRun when no
     // job was started (nothing to run it on, or its request was dropped), Stopped when the
     // window closed while the job ran.
