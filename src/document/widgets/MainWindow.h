@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Result.h"
+
 #include "app/widgets/MenuEnabler.h"
 #include "support/PlistValue.h"
 
@@ -144,6 +146,14 @@ public:
     // Makes sure the target is an existing application, asking the user to locate it when it is
     // not. False when there is none to use.
     bool EnsureTargetBundle();
+
+    // Services for the jobs. Access to the target bundle is bracketed by StartBundleAccess and
+    // stopBundleAccess; LogLine appends to the Activity pane's log (batched there).
+    bool StartBundleAccess();
+    void stopBundleAccess();
+    void LogLine(const QString& line);
+    // Copies a file or a whole folder into an existing folder; links are copied as links.
+    Status CopyFileorFolder(const QString& source, const QString& destinationFolder);
 
     void BundleUpdateButton_Action();
     void CodeSignButton_Action();

@@ -2,6 +2,7 @@
 // identifiers, deferred messages, the target check before a job, and the pane switch.
 #include "document/widgets/MainWindow.h"
 
+#include "activity/widgets/ActivityContainer.h"
 #include "activity/widgets/LogMonWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "document/ProjectPaths.h"
@@ -12,6 +13,7 @@
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/Prompter.h"
+#include "signing/FileOperations.h"
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
 
@@ -92,3 +94,25 @@ bool MainWindow::EnsureTargetBundle()
 void MainWindow::BundleUpdateButton_Action() {}
 void MainWindow::CodeSignButton_Action() {}
 void MainWindow::PackageButton_Action() {}
+
+bool MainWindow::StartBundleAccess()
+{
+    return appBundle && appBundle->StartAccess();
+}
+
+void MainWindow::stopBundleAccess()
+{
+    if (appBundle)
+        appBundle->StopAccess();
+}
+
+void MainWindow::LogLine(const QString& line)
+{
+    if (myActivityView)
+        myActivityView->AddLine(line);
+}
+
+Status MainWindow::CopyFileorFolder(const QString& source, const QString& destinationFolder)
+{
+    return FileOperations::CopyItemInto(source, destinationFolder);
+}
