@@ -1,6 +1,9 @@
 #include "app/widgets/App.h"
 
 #include "app/AppFolders.h"
+#include "app/IdeItems.h"
+#include "app/IdeRequestHandler.h"
+#include "app/IdeRequestServer.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "document/widgets/MainWindow.h"
@@ -44,6 +47,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 
 App::~App()
 {
+    // The server's requests call the handler; both go before anything they reach.
+    delete mIdeServer;
+    mIdeServer = nullptr;
+    mIdeHandler.reset();
     // The menus are widgets: they must go while the application still exists.
     delete mMenuBar;
     mMenuBar = nullptr;
@@ -62,6 +69,7 @@ App* TheApp()
 void App::Start(const QStringList& documents)
 {
     launchWindow();
+    StartIdeServer();
     QTimer::singleShot(0, this, [this, documents] {
         Event_Open();
         for (const QString& doc : documents)
@@ -127,19 +135,21 @@ bool App::_FilePreferences_Action()
     });
 }
 
-// The IDE items are put on the clipboard by the IDE-scripts code, which is not here yet.
 bool App::_IDEScriptsCopyBuildScript_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::BuildScript());
     return true;
 }
 
 bool App::_IDEScriptsCopyDebugBuildScript_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::DebugBuildScript());
     return true;
 }
 
 bool App::_XojoItemsCopySecurityScopedFolderItemClass_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::SecurityScopedFolderItemClass());
     return true;
 }
 
@@ -216,4 +226,31 @@ QString App::AppDataFolder() const
 QString App::CacheFolder() const
 {
     return AppFolders::CacheFolder();
+}
+
+IdeRequestWindow* App::IdeWindowFor(const QString& path)
+{
+    // A project window takes the IDE's requests once it implements IdeRequestWindow.
+    return dynamic_cast<IdeRequestWindow*>(MakeNewDoc(path, false));
+}
+
+void App::StartIdeServer()
+{
+    if (mIdeServer)
+        return;
+    mIdeHandler = std::make_unique<IdeRequestHandler>([this](const QString& path) { return IdeWindowFor(path); });
+    mIdeServer = new IdeRequestServer(
+        [handler = mIdeHandler.get()](IdeRequest request) { return handler->Handle(std::move(request)); }, this);
+    if (const Status listening = mIdeServer->Listen(); !listening) {
+        // The program works without it; only the IDE's build scripts cannot reach it.
+        qWarning("Kestrel: %s", qPrintable(listening.error()));
+        delete mIdeServer;
+        mIdeServer = nullptr;
+        return;
+    }
+    // Requests are received at once but carried out only after the open event.
+    WhenOpened([server = QPointer<IdeRequestServer>(mIdeServer)] {
+        if (server)
+            server->Release();
+    });
 }
