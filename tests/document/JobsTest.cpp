@@ -4,6 +4,7 @@
 #include "document/ProjectFixture.h"
 
 #include "activity/Taskloom_ActivityList.h"
+#include "app/widgets/App.h"
 #include "document/widgets/FindAppBundleDialog.h"
 #include "navigation/widgets/InfoPane.h"
 #include "navigation/widgets/MainView.h"
@@ -144,9 +145,9 @@ TEST_F(WindowJobs, TheSigningJobTakesTheEntitlementsAndDebugSettingAtItsStart)
     RecordingJobs jobs(/*held=*/true);
     window->BundleUpdateButton()->click();
     ASSERT_TRUE(RunUntil([&] { return jobs.Records.size() == 1; }));
-    window->SetDebugForNextSigning(true);
+    window->SetDebugEnabled(true);
     QCoro::Task<JobOutcome> debugSigning = window->CodeSignButton_Push();
-    window->SetDebugForNextSigning(false);
+    window->SetDebugEnabled(false);
     QCoro::Task<JobOutcome> plainSigning = window->CodeSignButton_Push();
     // Queued requests leave the window's setting alone until their turn.
     EXPECT_FALSE(window->debugEnabled);
@@ -241,6 +242,19 @@ TEST_F(WindowJobs, ClosingTheWindowStopsItsJobAndEndsItsRequests)
     EXPECT_EQ(jobs.Started(), QStringList{QStringLiteral("update")});
 }
 
+TEST_F(WindowJobs, QuittingStopsTheRunningJobBeforeTheWindowGoes)
+{
+    RecordingJobs jobs(/*held=*/true);
+    window->CodeSignButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return jobs.Records.size() == 1; }));
+    TheApp()->QuitApplication();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->IsStoppingJobs());
+    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
+    EXPECT_TRUE(jobs.Records[0].Ended);
+    EXPECT_EQ(jobs.Records[0].Row->ProgressLabel(), QStringLiteral("Cancelled"));
+}
+
 TEST_F(WindowJobs, ClosingWhileAStandInJobSleepsStopsItAtItsNextStep)
 {
     JobDelay::SetScale(1);
@@ -268,6 +282,36 @@ TEST_F(WindowJobs, DeferredMessageBoxShowsTheLastTextOnceAndNothingAfterClose)
     window->doMsgBox(QStringLiteral("too late"));
     RunUntil([] { return false; }, 20);
     EXPECT_TRUE(shown.Messages().isEmpty());
+}
+
+TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelledJob)
+{
+    Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
+    ASSERT_EQ(Await(window->BundleUpdateButton_Push()), JobOutcome::Succeeded);
+
+    // The user cancels the signing from its row: the job ends at its next step.
+    JobDelay::SetScale(1);
+    QCoro::Task<JobOutcome> signing = window->CodeSignButton_Push();
+    ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 2; }));
+    list->ProcessItems().at(1)->Cancel();
+    EXPECT_EQ(Await(std::move(signing)), JobOutcome::Failed);
+
+    // Longer pauses keep the packaging running while the picture is taken.
+    JobDelay::SetScale(5);
+    window->PackageButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 3; }));
+    const auto running = list->ProcessItems().at(2);
+    ASSERT_TRUE(RunUntil([&] { return running->ProgressLabel() == QStringLiteral("Building the package"); }));
+    RunUntil([] { return false; }, 50);
+    QStringList states;
+    for (const auto& row : list->ProcessItems())
+        states << (row->Running ? QStringLiteral("running") : row->ProgressLabel());
+    EXPECT_EQ(states,
+              (QStringList{QStringLiteral("Finished"), QStringLiteral("Cancelled"), QStringLiteral("running")}));
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QString path = QDir::tempPath() + QStringLiteral("/kestrel-activity-jobs.png");
+    EXPECT_TRUE(window->grab().save(path));
 }
 
 } // namespace

@@ -230,8 +230,9 @@ QString App::CacheFolder() const
 
 IdeRequestWindow* App::IdeWindowFor(const QString& path)
 {
-    // A project window takes the IDE's requests once it implements IdeRequestWindow.
-    return dynamic_cast<IdeRequestWindow*>(MakeNewDoc(path, false));
+    // A window that closed while it opened (the user chose to fix the bundle first) takes none.
+    MainWindow* window = MakeNewDoc(path, false);
+    return window && !window->IsClosed() ? window : nullptr;
 }
 
 void App::StartIdeServer()

@@ -2,6 +2,7 @@
 
 #include "support/Result.h"
 
+#include "app/IdeRequestWindow.h"
 #include "app/widgets/MenuEnabler.h"
 #include "platform/Job.h"
 #include "support/PlistValue.h"
@@ -44,7 +45,7 @@ enum class Kind;
 // complete (Window-menu entry, toolbar, message timer), partial (the bundle has no readable
 // Contents/Info.plist: panes only), or closed (no folder given, or "Close and Fix Now"). A closed
 // window deletes itself once the event loop runs; hold it in a QPointer.
-class MainWindow final : public QMainWindow, public MenuEnabler
+class MainWindow final : public QMainWindow, public MenuEnabler, public IdeRequestWindow
 {
     Q_OBJECT
 
@@ -64,7 +65,7 @@ public:
     // The target application bundle; null when there is none.
     std::shared_ptr<SSFolderitem> appBundle;
     // The signing job that runs is a debug signing; it clears this when it ends. The IDE's
-    // requests set it through the request (see SetDebugForNextSigning), when their job starts.
+    // requests set it through their push (see SetDebugEnabled), when their job starts.
     bool debugEnabled = false;
     // The window's entry in the Window menu; null until the window is complete.
     QPointer<QAction> MyWindowMenuItem;
@@ -181,10 +182,14 @@ public:
     void BundleUpdateButton_Action();
     void CodeSignButton_Action();
     void PackageButton_Action();
+
+    // The IDE's requests. The project counts as saved when its package exists.
+    bool HasSavedProject() const override;
     // The debug setting the next "CodeSign App" push carries to its job: applied to
-    // debugEnabled when that job starts, so requests queued behind a running signing do not
-    // change what it signs with.
-    void SetDebugForNextSigning(bool enabled) { mNextSigningDebug = enabled; }
+    // debugEnabled when that job starts, so a request queued behind a running signing does not
+    // change what that signing uses.
+    void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
+    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

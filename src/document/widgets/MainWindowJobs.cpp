@@ -12,6 +12,7 @@
 #include "platform/Keyboard.h"
 #include "support/Failure.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <utility>
@@ -120,6 +121,24 @@ void MainWindow::CodeSignButton_Action()
 void MainWindow::PackageButton_Action()
 {
     CatchAll(QStringLiteral("MainWindow.PackageButton"), [this] { PackageButton_Push(); });
+}
+
+bool MainWindow::HasSavedProject() const
+{
+    return !savedLoc.isEmpty() && QFileInfo::exists(savedLoc);
+}
+
+QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
+{
+    switch (which) {
+    case IdeJob::UpdateAppBundle:
+        return BundleUpdateButton_Push();
+    case IdeJob::CodeSign:
+        return CodeSignButton_Push();
+    case IdeJob::CreateInstaller:
+        return PackageButton_Push();
+    }
+    return settled(JobOutcome::NotRun);
 }
 
 QCoro::Task<> MainWindow::StopJobsAndGo()
