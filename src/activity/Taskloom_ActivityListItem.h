@@ -63,7 +63,7 @@ public:
     // The short bar (15 px) in a 50 px row; takes effect only once the row has a bar.
     bool MiniProgressBar() const { return mMiniProgressBar; }
     void SetMiniProgressBar(bool mini);
-    // The background's fill (the spec'd row colour, set by the list's stripes).
+    // The background's fill (the row colour the list's stripes set).
     QColor BackColor() const { return mBackground.FillColor; }
     void SetBackColor(const QColor& colour);
 

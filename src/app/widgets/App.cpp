@@ -1,8 +1,12 @@
 #include "app/widgets/App.h"
 
 #include "app/AppFolders.h"
+#include "app/IdeItems.h"
+#include "app/IdeRequestHandler.h"
+#include "app/IdeRequestServer.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
+#include "document/widgets/MainWindow.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
 #include "platform/widgets/WidgetPrompter.h"
@@ -16,6 +20,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <memory>
 
 QString App::SyslogPath = QStringLiteral("/var/log/asl/");
 
@@ -41,6 +47,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 
 App::~App()
 {
+    // The server's requests call the handler; both go before anything they reach.
+    delete mIdeServer;
+    mIdeServer = nullptr;
+    mIdeHandler.reset();
     // The menus are widgets: they must go while the application still exists.
     delete mMenuBar;
     mMenuBar = nullptr;
@@ -59,6 +69,7 @@ App* TheApp()
 void App::Start(const QStringList& documents)
 {
     launchWindow();
+    StartIdeServer();
     QTimer::singleShot(0, this, [this, documents] {
         Event_Open();
         for (const QString& doc : documents)
@@ -124,19 +135,21 @@ bool App::_FilePreferences_Action()
     });
 }
 
-// The IDE items are put on the clipboard by the IDE-scripts code, which is not here yet.
 bool App::_IDEScriptsCopyBuildScript_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::BuildScript());
     return true;
 }
 
 bool App::_IDEScriptsCopyDebugBuildScript_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::DebugBuildScript());
     return true;
 }
 
 bool App::_XojoItemsCopySecurityScopedFolderItemClass_Action()
 {
+    IdeItems::PutOnClipboard(IdeItems::SecurityScopedFolderItemClass());
     return true;
 }
 
@@ -154,7 +167,22 @@ void App::QuitApplication()
     for (QWidget* window : topLevelWidgets())
         if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
             return; // a window refused to close: the program goes on
-    quit();
+    // A closed project window whose job is still stopping goes once it has; the program ends
+    // after the last of them.
+    QList<MainWindow*> stopping;
+    for (QWidget* window : topLevelWidgets())
+        if (auto* project = qobject_cast<MainWindow*>(window); project && project->IsStoppingJobs())
+            stopping.append(project);
+    if (stopping.isEmpty()) {
+        quit();
+        return;
+    }
+    auto remaining = std::make_shared<qsizetype>(stopping.size());
+    for (MainWindow* window : std::as_const(stopping))
+        connect(window, &QObject::destroyed, this, [this, remaining] {
+            if (--*remaining == 0)
+                quit();
+        });
 }
 
 void App::Event_Open()
@@ -198,4 +226,32 @@ QString App::AppDataFolder() const
 QString App::CacheFolder() const
 {
     return AppFolders::CacheFolder();
+}
+
+IdeRequestWindow* App::IdeWindowFor(const QString& path)
+{
+    // A window that closed while it opened (the user chose to fix the bundle first) takes none.
+    MainWindow* window = MakeNewDoc(path, false);
+    return window && !window->IsClosed() ? window : nullptr;
+}
+
+void App::StartIdeServer()
+{
+    if (mIdeServer)
+        return;
+    mIdeHandler = std::make_unique<IdeRequestHandler>([this](const QString& path) { return IdeWindowFor(path); });
+    mIdeServer = new IdeRequestServer(
+        [handler = mIdeHandler.get()](IdeRequest request) { return handler->Handle(std::move(request)); }, this);
+    if (const Status listening = mIdeServer->Listen(); !listening) {
+        // The program works without it; only the IDE's build scripts cannot reach it.
+        qWarning("Kestrel: %s", qPrintable(listening.error()));
+        delete mIdeServer;
+        mIdeServer = nullptr;
+        return;
+    }
+    // Requests are received at once but carried out only after the open event.
+    WhenOpened([server = QPointer<IdeRequestServer>(mIdeServer)] {
+        if (server)
+            server->Release();
+    });
 }

@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
+class IdeRequestHandler;
+class IdeRequestServer;
+class IdeRequestWindow;
 class LaunchWindow;
 class MainWindow;
 class MenuBar1;
@@ -49,6 +53,12 @@ public:
     // (letter case ignored), brought forward and pointed at the bundle; null when none matches.
     MainWindow* FindWindowForDoc(const QString& path);
 
+    // The window an IDE request for path goes to: the one MakeNewDoc gives, when it takes the
+    // IDE's requests (a project window implements IdeRequestWindow); null otherwise.
+    IdeRequestWindow* IdeWindowFor(const QString& path);
+    // Where the IDE's requests arrive; null until Start, or when another Kestrel answers them.
+    IdeRequestServer* IdeServer() const { return mIdeServer; }
+
     // The start window, built and shown when none is open.
     LaunchWindow* launchWindow();
 
@@ -83,6 +93,10 @@ private:
     std::vector<std::function<void()>> mAfterOpen;
     QPointer<LaunchWindow> mLaunchWindow;
     MenuBar1* mMenuBar = nullptr;
+    std::unique_ptr<IdeRequestHandler> mIdeHandler;
+    IdeRequestServer* mIdeServer = nullptr;
+
+    void StartIdeServer();
 };
 
 // The registered application object.

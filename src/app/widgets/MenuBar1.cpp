@@ -13,7 +13,7 @@
 #include <QMenuBar>
 #include <QSignalBlocker>
 
-struct MenuBar1::ItemSpec
+struct MenuBar1::ItemDefinition
 {
     const char* name;
     const char* text;
@@ -77,17 +77,17 @@ QMenu* MenuBar1::addMenu(const QString& name, const QString& text)
     return menu;
 }
 
-QAction* MenuBar1::addItem(QMenu* menu, const ItemSpec& spec)
+QAction* MenuBar1::addItem(QMenu* menu, const ItemDefinition& definition)
 {
-    auto* item = new QAction(QString::fromLatin1(spec.text), menu);
-    item->setObjectName(QString::fromLatin1(spec.name));
-    if (!spec.shortcut.isEmpty())
-        item->setShortcut(spec.shortcut);
-    item->setMenuRole(spec.role);
-    item->setEnabled(spec.autoEnable);
+    auto* item = new QAction(QString::fromLatin1(definition.text), menu);
+    item->setObjectName(QString::fromLatin1(definition.name));
+    if (!definition.shortcut.isEmpty())
+        item->setShortcut(definition.shortcut);
+    item->setMenuRole(definition.role);
+    item->setEnabled(definition.autoEnable);
     menu->addAction(item);
     mItems.insert(item->objectName(), item);
-    mAutoEnable.insert(item, spec.autoEnable);
+    mAutoEnable.insert(item, definition.autoEnable);
     connect(item, &QAction::triggered, this, [this, item] { chosen(item); });
     return item;
 }

@@ -70,9 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ItemSpec;
+    struct ItemDefinition;
     QMenu* addMenu(const QString& name, const QString& text);
-    QAction* addItem(QMenu* menu, const ItemSpec& spec);
+    QAction* addItem(QMenu* menu, const ItemDefinition& definition);
     void chosen(QAction* item);
     bool isMenuKey(const class QKeyEvent* event) const;
 

@@ -2,11 +2,14 @@
 
 #include "activity/widgets/ActivityContainer.h"
 #include "activity/widgets/LogMonWindow.h"
+#include "app/Pictures.h"
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
 #include "document/ProjectPaths.h"
 #include "document/TargetBundle.h"
+#include "document/ToolbarItems.h"
+#include "document/widgets/mNSToolbar.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
@@ -17,6 +20,7 @@
 #include "navigation/widgets/ListViewer.h"
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/JobQueue.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
@@ -112,9 +116,16 @@ void MainWindow::BuildControls()
                                 QStringLiteral("Codesign App, helper Apps, Plugins and Frameworks"));
     mPackageButton =
         jobButton(this, QStringLiteral("Create Installer"), QStringLiteral("Create and sign .pkg installer bundle"));
+    mNSToolbar::StyleJobButton(mBundleUpdateButton, Pictures::GenericAppSmall(),
+                               ToolbarItems::ImageSize(ToolbarItems::JobButton::BundleUpdate));
+    mNSToolbar::StyleJobButton(mCodeSignButton, Pictures::CertStack(),
+                               ToolbarItems::ImageSize(ToolbarItems::JobButton::CodeSign));
+    mNSToolbar::StyleJobButton(mPackageButton, Pictures::pkg(),
+                               ToolbarItems::ImageSize(ToolbarItems::JobButton::Package));
     connect(mBundleUpdateButton, &QPushButton::clicked, this, &MainWindow::BundleUpdateButton_Action);
     connect(mCodeSignButton, &QPushButton::clicked, this, &MainWindow::CodeSignButton_Action);
     connect(mPackageButton, &QPushButton::clicked, this, &MainWindow::PackageButton_Action);
+    mJobs = new JobQueue(this);
     setTabOrder(mPackageButton, mCodeSignButton);
     setTabOrder(mCodeSignButton, mBundleUpdateButton);
     AddMenuHandlers();
@@ -270,25 +281,9 @@ void MainWindow::CompleteWindow()
 
 void MainWindow::AttachToolbar()
 {
-    MyToolbar = new QToolBar(this);
-    MyToolbar->setObjectName(QStringLiteral("app_actionbuttons"));
-    MyToolbar->setMovable(false);
-    MyToolbar->setFloatable(false);
-    MyToolbar->toggleViewAction()->setEnabled(false);
-    MyToolbar->layout()->setSpacing(12);
-    // The three buttons sit between two flexible spaces.
-    const auto flexibleSpace = [this] {
-        auto* space = new QWidget(MyToolbar);
-        space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        return space;
-    };
-    MyToolbar->addWidget(flexibleSpace());
-    for (QPushButton* button : {mBundleUpdateButton, mCodeSignButton, mPackageButton}) {
-        // A widget hidden when it is added would make its toolbar item hidden as well.
-        button->setVisible(true);
-        MyToolbar->addWidget(button);
-    }
-    MyToolbar->addWidget(flexibleSpace());
+    auto* toolbar = new mNSToolbar(QStringLiteral("app_actionbuttons"), this);
+    MyToolbar = toolbar;
+    toolbar->InsertDefaultItems();
     addToolBar(Qt::TopToolBarArea, MyToolbar);
     // The toolbar sits above the content, which keeps its size.
     const int bar = MyToolbar->sizeHint().height();

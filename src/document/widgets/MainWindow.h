@@ -2,7 +2,9 @@
 
 #include "support/Result.h"
 
+#include "app/IdeRequestWindow.h"
 #include "app/widgets/MenuEnabler.h"
+#include "platform/Job.h"
 #include "support/PlistValue.h"
 
 #include <QMainWindow>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class ActivityContainer;
 class EntitlementsEdit;
@@ -19,6 +22,7 @@ class FileTypesEdit1;
 class IconEdit;
 class InfoPane;
 class InstallerPane;
+class JobQueue;
 class LogMonWindow;
 class MainView;
 class QAction;
@@ -29,6 +33,9 @@ class SigningWindow;
 class SSFolderitem;
 class plistEdit;
 struct ProjectContent;
+namespace JobFactory {
+enum class Kind;
+}
 
 // The project window: one per target application, and the owner of everything about its project.
 // It holds the target bundle and the project package, creates the eleven panes (the live project
@@ -38,7 +45,7 @@ struct ProjectContent;
 // complete (Window-menu entry, toolbar, message timer), partial (the bundle has no readable
 // Contents/Info.plist: panes only), or closed (no folder given, or "Close and Fix Now"). A closed
 // window deletes itself once the event loop runs; hold it in a QPointer.
-class MainWindow final : public QMainWindow, public MenuEnabler
+class MainWindow final : public QMainWindow, public MenuEnabler, public IdeRequestWindow
 {
     Q_OBJECT
 
@@ -57,15 +64,14 @@ public:
 
     // The target application bundle; null when there is none.
     std::shared_ptr<SSFolderitem> appBundle;
-    // The next signing is a debug signing.
+    // The signing job that runs is a debug signing; it clears this when it ends. The IDE's
+    // requests set it through their push (see SetDebugEnabled), when their job starts.
     bool debugEnabled = false;
     // The window's entry in the Window menu; null until the window is complete.
     QPointer<QAction> MyWindowMenuItem;
     // The project package (or an older single-file project) the window loads from and saves to;
     // empty when there is none.
     QString savedLoc;
-    // A job of this window is running.
-    bool Processing = false;
     // Null until the window is complete.
     QToolBar* MyToolbar = nullptr;
     QTimer* MsgBoxTimer = nullptr;
@@ -155,9 +161,35 @@ public:
     // Copies a file or a whole folder into an existing folder; links are copied as links.
     Status CopyFileorFolder(const QString& source, const QString& destinationFolder);
 
+    // A job of this window runs or waits for its turn.
+    bool Processing() const;
+    // The window's jobs: one at a time, first asked, first run. Null for a window that closed
+    // before it was built.
+    JobQueue* Jobs() const { return mJobs; }
+    // The window has closed and waits for its running job to stop before it goes.
+    bool IsStoppingJobs() const { return mStoppingJobs; }
+
+    // The job buttons' actions, as a click, the toolbar or the IDE pushes them. Each makes sure
+    // the target can be reached (asking the user to locate it), shows the Activity pane and
+    // queues its job behind those asked for before it. With Ctrl held, "CodeSign App" first
+    // pushes "Update App Bundle" and "Create Installer" first pushes "CodeSign App", so the
+    // jobs run in that order. The task ends when the job has ended: NotRun when none was queued
+    // or the window closed before its turn, Stopped when the window closed while it ran, Failed
+    // when it failed or a job pushed before it in the same chain did not end well.
+    QCoro::Task<JobOutcome> BundleUpdateButton_Push();
+    QCoro::Task<JobOutcome> CodeSignButton_Push();
+    QCoro::Task<JobOutcome> PackageButton_Push();
     void BundleUpdateButton_Action();
     void CodeSignButton_Action();
     void PackageButton_Action();
+
+    // The IDE's requests. The project counts as saved when its package exists.
+    bool HasSavedProject() const override;
+    // The debug setting the next "CodeSign App" push carries to its job: applied to
+    // debugEnabled when that job starts, so a request queued behind a running signing does not
+    // change what that signing uses.
+    void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
+    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -177,6 +209,11 @@ private:
     void Event_Close();
     void MainView1_SelectionChanged(const QString& label, QWidget* pane);
     void msgBoxTimerRun();
+    // Steps 1 and 2 of a push: the target check and the Activity pane. False: nothing to queue.
+    bool PrepareJobRequest();
+    QCoro::Task<JobOutcome> QueueJob(JobFactory::Kind kind, std::optional<QCoro::Task<JobOutcome>> before,
+                                     std::optional<bool> debug = std::nullopt);
+    QCoro::Task<> StopJobsAndGo();
     void PlaceOnScreen();
     void ShowOpened();
     // Menu bar and toolbar: what the window has above its content.
@@ -190,6 +227,9 @@ private:
     QPushButton* mBundleUpdateButton = nullptr;
     QPushButton* mCodeSignButton = nullptr;
     QPushButton* mPackageButton = nullptr;
+    JobQueue* mJobs = nullptr;
+    std::optional<bool> mNextSigningDebug;
+    bool mStoppingJobs = false;
     bool mClosed = false;
     bool mFramePlaced = false;
     bool mClosingWhileOpening = false;

@@ -22,6 +22,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     Event_Close();
     event->accept();
+    if (Processing()) {
+        // The running job still reports to this window until it has stopped: the window goes
+        // only then.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        StopJobsAndGo();
+    }
 }
 
 bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)

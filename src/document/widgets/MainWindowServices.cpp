@@ -69,6 +69,9 @@ QString MainWindow::TargetAppBundleID() const
 
 void MainWindow::doMsgBox(const QString& text)
 {
+    // A job that stops after its window closed has no one left to tell.
+    if (mClosed)
+        return;
     timedMessage = text;
     if (MsgBoxTimer)
         MsgBoxTimer->start();
@@ -76,6 +79,8 @@ void MainWindow::doMsgBox(const QString& text)
 
 void MainWindow::msgBoxTimerRun()
 {
+    if (mClosed)
+        return;
     Prompter::Current().ShowMessage(timedMessage);
 }
 
@@ -83,17 +88,16 @@ bool MainWindow::EnsureTargetBundle()
 {
     if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
         return true;
+    const QPointer<MainWindow> self(this);
     const QString located = FindAppBundleDialog::GetBundle(this);
+    // The sheet runs the event loop: the window may have closed meanwhile.
+    if (!self || mClosed)
+        return false;
     if (located.isEmpty() || !ProjectPaths::IsApplicationBundle(located))
         return false;
     appBundle = std::make_shared<SSFolderitem>(located, true);
     return true;
 }
-
-// The jobs are started here once they exist.
-void MainWindow::BundleUpdateButton_Action() {}
-void MainWindow::CodeSignButton_Action() {}
-void MainWindow::PackageButton_Action() {}
 
 bool MainWindow::StartBundleAccess()
 {

@@ -1,0 +1,90 @@
+#include "app/IdeRequestHandler.h"
+
+#include "platform/Prompter.h"
+#include "support/GeneralMethods.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+IdeAnswer refused(const QString& message)
+{
+    return IdeAnswer{IdeStatus::NotHandled, message};
+}
+
+// The request comes from outside the program: only an existing application bundle or project
+// package, named by an absolute path, goes on to open a window.
+bool isAcceptedItem(const QString& path)
+{
+    if (!QDir::isAbsolutePath(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QString extension = GeneralMethods::nameExtension(path);
+    if (extension.compare(QLatin1String("ksdoc"), Qt::CaseInsensitive) == 0)
+        return true;
+    return info.isDir() && extension.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString IdeRequestHandler::SaveFirstMessage()
+{
+    return QStringLiteral("Please save the Kestrel document and try again.");
+}
+
+IdeRequestHandler::IdeRequestHandler(IdeWindowLookup openWindow) : mOpenWindow(std::move(openWindow)) {}
+
+std::optional<IdeRequestHandler::Action> IdeRequestHandler::ActionFor(const QString& eventId)
+{
+    const auto is = [&](const char* id) { return eventId.compare(QLatin1String(id), Qt::CaseInsensitive) == 0; };
+    if (is("ks01"))
+        return Action{IdeJob::UpdateAppBundle, std::nullopt};
+    if (is("ks02"))
+        return Action{IdeJob::CodeSign, false};
+    if (is("ks04"))
+        return Action{IdeJob::CodeSign, true};
+    if (is("ks03"))
+        return Action{IdeJob::CreateInstaller, std::nullopt};
+    return std::nullopt;
+}
+
+IdeAnswer IdeRequestHandler::AnswerFor(JobOutcome outcome)
+{
+    switch (outcome) {
+    case JobOutcome::Succeeded:
+        return IdeAnswer{IdeStatus::Handled, {}};
+    case JobOutcome::Failed:
+        return IdeAnswer{IdeStatus::Failed, QStringLiteral("The job failed; its Activity pane tells why.")};
+    case JobOutcome::Stopped:
+        return IdeAnswer{IdeStatus::Failed, QStringLiteral("The job was stopped before it ended.")};
+    case JobOutcome::NotRun:
+        break;
+    }
+    return refused(QStringLiteral("No job was started."));
+}
+
+QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request)
+{
+    // The id is looked at first, so that a request no one can carry out opens no project.
+    const std::optional<Action> action = ActionFor(request.EventId);
+    if (!action)
+        co_return refused(QStringLiteral("The event id \"%1\" is not known.").arg(request.EventId));
+    if (!isAcceptedItem(request.Path))
+        co_return refused(QStringLiteral("No application bundle or Kestrel project is at \"%1\".").arg(request.Path));
+    IdeRequestWindow* window = mOpenWindow ? mOpenWindow(request.Path) : nullptr;
+    if (!window)
+        co_return refused(QStringLiteral("No project window could be opened for \"%1\".").arg(request.Path));
+    if (!window->HasSavedProject()) {
+        Prompter::Current().ShowMessage(SaveFirstMessage());
+        co_return refused(SaveFirstMessage());
+    }
+    if (action->DebugEnabled)
+        window->SetDebugEnabled(*action->DebugEnabled);
+    QCoro::Task<JobOutcome> job = window->PushJobButton(action->Job);
+    // The window may be gone once the job has ended: nothing here touches it again.
+    const JobOutcome outcome = co_await std::move(job);
+    co_return AnswerFor(outcome);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/IdeMessage.h"
+#include "support/Result.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Where the IDE's requests arrive: a local socket that only the user who runs the program can
+// reach, in a folder of its own (mode 0700) in the user's runtime folder. Each connection carries
+// one request and gets one answer (see IdeMessage), sent when the request's job has ended.
+//
+// Requests wait until Release (the program's open event), then are handed to the handler one at
+// a time, in the order they arrived; the next is handed over as soon as the handler has pushed
+// its job, so long jobs do not hold up the queue. Nothing here blocks the event loop: a client
+// that sends nothing is dropped after a few seconds, a malformed request is answered at once, and
+// connections and waiting requests are capped.
+class IdeRequestServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<QCoro::Task<IdeAnswer>(IdeRequest)>;
+
+    struct Limits
+    {
+        int ReceiveTimeoutMs = 5000; // a client must have sent its whole request by then
+        int MaxConnections = 256;    // beyond this, new connections are closed at once
+        int MaxWaiting = 128;        // requests waiting for their turn; beyond this, refused
+    };
+
+    explicit IdeRequestServer(Handler handler, QObject* parent = nullptr);
+    ~IdeRequestServer() override;
+
+    // <runtime folder>/<bundle identifier>.<user id>/ide-requests. The sender finds the program
+    // here; both use the built-in bundle identifier unless told otherwise.
+    static QString SocketPath(const QString& bundleIdentifier = QStringLiteral(KESTREL_BUNDLE_IDENTIFIER));
+
+    // Listens at socketPath. Its folder is created with mode 0700, or tightened to it; a folder
+    // that is a link or belongs to another user is refused, as is a path where another running
+    // program already answers. The socket file is left with mode 0600.
+    Status Listen(const QString& socketPath = SocketPath());
+    bool IsListening() const;
+    void Close();
+
+    // Lets waiting requests through; until then they are only received and kept.
+    void Release();
+    bool IsReleased() const { return mReleased; }
+
+    void SetLimits(const Limits& limits) { mLimits = limits; }
+
+    int ConnectionCount() const { return int(mConnections.size()); }
+    int WaitingCount() const { return int(mWaiting.size()); }
+
+private:
+    struct Connection
+    {
+        QByteArray Buffer;
+        bool Received = false;
+    };
+    struct Waiting
+    {
+        QPointer<QLocalSocket> Socket;
+        IdeRequest Request;
+    };
+
+    void Accept();
+    void Receive(QLocalSocket* socket);
+    void Forget(QLocalSocket* socket);
+    void Pump();
+    // Touches nothing of the server once the handler has been called: the server may be gone
+    // when the job ends. (A member rather than a static: clang 14 miscompiles free coroutines
+    // under the fuzzing build's instrumentation.)
+    QCoro::Task<> Serve(QPointer<QLocalSocket> socket, IdeRequest request);
+    static void Answer(QLocalSocket* socket, const IdeAnswer& answer);
+
+    Handler mHandler;
+    Limits mLimits;
+    QLocalServer* mServer = nullptr;
+    QHash<QLocalSocket*, Connection> mConnections;
+    std::deque<Waiting> mWaiting;
+    bool mReleased = false;
+    bool mPumping = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Job.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+// The three jobs the IDE can ask a project window for.
+enum class IdeJob {
+    UpdateAppBundle, // the "Update App Bundle" button
+    CodeSign,        // the "CodeSign App" button
+    CreateInstaller, // the "Create Installer" button
+};
+
+// What the IDE's requests use of a project window. The project window implements it; tests put
+// a fake in its place.
+class IdeRequestWindow
+{
+public:
+    virtual ~IdeRequestWindow() = default;
+
+    // The project has a package (it has been saved).
+    virtual bool HasSavedProject() const = 0;
+    // The next signing uses the debug entitlements.
+    virtual void SetDebugEnabled(bool enabled) = 0;
+    // Pushes the job's button as a click does and ends when the job it asked for has ended.
+    // The job is queued before this returns, so pushes run in the order they were made; a
+    // CodeSign push keeps the debug setting it was pushed with, whatever later requests set. The
+    // task must end in every case, without touching the window once it is gone: NotRun when no
+    // job was started (nothing to run it on, or its request was dropped), Stopped when the
+    // window closed while the job ran.
+    virtual QCoro::Task<JobOutcome> PushJobButton(IdeJob which) = 0;
+};
+
+// Finds or opens the project window for an application bundle or a project package; null when
+// the item is not accepted. The window is used at once and not kept.
+using IdeWindowLookup = std::function<IdeRequestWindow*(const QString& path)>;

@@ -1,0 +1,153 @@
+// Starting the project window's jobs: the three job buttons, the order their jobs run in, and
+// stopping them when the window closes.
+#include "document/widgets/MainWindow.h"
+
+#include "activity/Taskloom_ThreadExtension.h"
+#include "activity/widgets/ActivityContainer.h"
+#include "document/widgets/JobFactory.h"
+#include "editors/widgets/EntitlementsEdit.h"
+#include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/JobQueue.h"
+#include "platform/Keyboard.h"
+#include "support/Failure.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+QCoro::Task<JobOutcome> settled(JobOutcome outcome)
+{
+    co_return outcome;
+}
+
+// A chain reports its own job's end, unless a job pushed before it in the chain did not end
+// well: what the chain was asked for has then not happened as a whole.
+QCoro::Task<JobOutcome> chainOutcome(std::optional<QCoro::Task<JobOutcome>> before, QCoro::Task<JobOutcome> own)
+{
+    const JobOutcome first = before ? co_await std::move(*before) : JobOutcome::Succeeded;
+    const JobOutcome mine = co_await std::move(own);
+    if (mine == JobOutcome::Succeeded && (first == JobOutcome::Failed || first == JobOutcome::Stopped))
+        co_return first;
+    co_return mine;
+}
+
+} // namespace
+
+bool MainWindow::Processing() const
+{
+    return mJobs && mJobs->IsBusy();
+}
+
+bool MainWindow::PrepareJobRequest()
+{
+    if (mClosed || !mJobs)
+        return false;
+    if (!EnsureTargetBundle())
+        return false;
+    if (myActivityView)
+        mMainView1->ShowPane(myActivityView);
+    return true;
+}
+
+QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optional<QCoro::Task<JobOutcome>> before,
+                                             std::optional<bool> debug)
+{
+    if (mClosed || !mJobs)
+        return chainOutcome(std::move(before), settled(JobOutcome::NotRun));
+    // Called when the job's turn comes: what the job takes from the window is taken then.
+    QCoro::Task<JobOutcome> own = mJobs->Submit([this, kind, debug]() -> std::unique_ptr<Job> {
+        switch (kind) {
+        case JobFactory::Kind::Signing:
+            if (debug)
+                debugEnabled = *debug;
+            // The signing job reads the entitlements as they are now, not as the user changes them.
+            if (myEntitlementsEdit)
+                myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+            return JobFactory::Make(kind, this);
+        case JobFactory::Kind::Packaging:
+            return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
+        case JobFactory::Kind::BundleUpdate:
+            break;
+        }
+        return JobFactory::Make(kind, this);
+    });
+    return chainOutcome(std::move(before), std::move(own));
+}
+
+QCoro::Task<JobOutcome> MainWindow::BundleUpdateButton_Push()
+{
+    if (!PrepareJobRequest())
+        return settled(JobOutcome::NotRun);
+    return QueueJob(JobFactory::Kind::BundleUpdate, std::nullopt);
+}
+
+QCoro::Task<JobOutcome> MainWindow::CodeSignButton_Push()
+{
+    // Taken by this push whatever happens, so it never reaches a later one.
+    const std::optional<bool> debug = std::exchange(mNextSigningDebug, std::nullopt);
+    if (!PrepareJobRequest())
+        return settled(JobOutcome::NotRun);
+    std::optional<QCoro::Task<JobOutcome>> before;
+    if (Keyboard::CommandKey())
+        before = BundleUpdateButton_Push();
+    return QueueJob(JobFactory::Kind::Signing, std::move(before), debug);
+}
+
+QCoro::Task<JobOutcome> MainWindow::PackageButton_Push()
+{
+    if (!PrepareJobRequest())
+        return settled(JobOutcome::NotRun);
+    std::optional<QCoro::Task<JobOutcome>> before;
+    if (Keyboard::CommandKey())
+        before = CodeSignButton_Push();
+    return QueueJob(JobFactory::Kind::Packaging, std::move(before));
+}
+
+// A click needs no answer: the job goes on without anyone waiting for it.
+void MainWindow::BundleUpdateButton_Action()
+{
+    CatchAll(QStringLiteral("MainWindow.BundleUpdateButton"), [this] { BundleUpdateButton_Push(); });
+}
+
+void MainWindow::CodeSignButton_Action()
+{
+    CatchAll(QStringLiteral("MainWindow.CodeSignButton"), [this] { CodeSignButton_Push(); });
+}
+
+void MainWindow::PackageButton_Action()
+{
+    CatchAll(QStringLiteral("MainWindow.PackageButton"), [this] { PackageButton_Push(); });
+}
+
+bool MainWindow::HasSavedProject() const
+{
+    return !savedLoc.isEmpty() && QFileInfo::exists(savedLoc);
+}
+
+QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
+{
+    switch (which) {
+    case IdeJob::UpdateAppBundle:
+        return BundleUpdateButton_Push();
+    case IdeJob::CodeSign:
+        return CodeSignButton_Push();
+    case IdeJob::CreateInstaller:
+        return PackageButton_Push();
+    }
+    return settled(JobOutcome::NotRun);
+}
+
+QCoro::Task<> MainWindow::StopJobsAndGo()
+{
+    mStoppingJobs = true;
+    const QPointer<MainWindow> self(this);
+    co_await mJobs->Stop();
+    if (!self)
+        co_return;
+    mStoppingJobs = false;
+    deleteLater();
+}

@@ -1,0 +1,93 @@
+// kestrel-send <event id> <path to .app or .ksdoc>
+//
+// Sends one request to the running Kestrel of this user (the IDE's build scripts run it after
+// each build) and waits, however long the job takes, until Kestrel answers. Exit status:
+//   0  handled: the job ran and ended well
+//   1  not handled: Kestrel refused the request or started no job
+//   2  handled, but the job failed or was stopped
+//   3  no running Kestrel was reached within 5 seconds, or it went away (or answered
+//      something unreadable) before answering; whether the job ran is then unknown
+//  64  wrong arguments
+// Kestrel's reason for a status other than 0 is written to standard error.
+#include "app/IdeMessage.h"
+#include "app/IdeRequestServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+#include <cstdio>
+
+namespace {
+
+enum ExitStatus { Handled = 0, NotHandled = 1, Failed = 2, NotReached = 3, Usage = 64 };
+
+constexpr int ConnectTimeoutMs = 5000;
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "kestrel-send: %s\n", text.toLocal8Bit().constData());
+}
+
+int notReached(const QString& why)
+{
+    say(why);
+    return NotReached;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        say(QStringLiteral("usage: kestrel-send <event id> <path to the application bundle>"));
+        return Usage;
+    }
+    // Kestrel runs in another folder: the path it gets must not depend on ours.
+    const QString path = QDir::cleanPath(QFileInfo(args.at(2)).absoluteFilePath());
+    const Result<QByteArray> request = IdeMessage::EncodeRequest(IdeRequest{args.at(1), path});
+    if (!request) {
+        say(request.error());
+        return Usage;
+    }
+
+    QLocalSocket socket;
+    socket.connectToServer(IdeRequestServer::SocketPath());
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return notReached(QStringLiteral("Kestrel is not running (%1).").arg(socket.errorString()));
+    socket.write(*request);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(-1))
+            return notReached(QStringLiteral("Kestrel closed the connection before taking the request."));
+
+    // The job may take long: the wait for the answer has no time limit.
+    QByteArray buffer;
+    QByteArray payload;
+    for (;;) {
+        buffer.append(socket.readAll());
+        const IdeMessage::FrameState state = IdeMessage::TakeFrame(buffer, &payload);
+        if (state == IdeMessage::FrameState::Complete)
+            break;
+        if (state == IdeMessage::FrameState::Malformed)
+            return notReached(QStringLiteral("Kestrel's answer could not be read."));
+        if (!socket.waitForReadyRead(-1) && socket.bytesAvailable() == 0)
+            return notReached(QStringLiteral("Kestrel went away before it answered."));
+    }
+    const Result<IdeAnswer> answer = IdeMessage::DecodeAnswer(payload);
+    if (!answer)
+        return notReached(QStringLiteral("Kestrel's answer could not be read: %1").arg(answer.error()));
+    if (!answer->Message.isEmpty())
+        say(answer->Message);
+    switch (answer->Status) {
+    case IdeStatus::Handled:
+        return Handled;
+    case IdeStatus::NotHandled:
+        return NotHandled;
+    case IdeStatus::Failed:
+        return Failed;
+    }
+    return NotReached;
+}

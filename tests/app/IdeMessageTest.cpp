@@ -1,0 +1,109 @@
+#include "app/IdeMessage.h"
+#include "common/TestEnvironment.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray PayloadOf(QByteArray frame)
+{
+    QByteArray payload;
+    EXPECT_EQ(IdeMessage::TakeFrame(frame, &payload), IdeMessage::FrameState::Complete);
+    EXPECT_TRUE(frame.isEmpty());
+    return payload;
+}
+
+} // namespace
+
+TEST(IdeMessage, RequestMatchesTheSampleAndRoundTrips)
+{
+    const IdeRequest request{QStringLiteral("ks01"), QStringLiteral("/Users/dev/Builds/Mon Appli «β».app")};
+    const Result<QByteArray> frame = IdeMessage::EncodeRequest(request);
+    ASSERT_TRUE(frame.ok());
+    EXPECT_EQ(*frame, TestEnvironment::ReadFile(QStringLiteral(KESTREL_TEST_DATA "/ide-message/ks01-request.bin")));
+
+    const Result<IdeRequest> decoded = IdeMessage::DecodeRequest(PayloadOf(*frame));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    EXPECT_EQ(decoded->EventId, request.EventId);
+    EXPECT_EQ(decoded->Path, request.Path);
+}
+
+TEST(IdeMessage, AnswersRoundTripAndLongMessagesAreCutOnACharacterBoundary)
+{
+    for (IdeStatus status : {IdeStatus::Handled, IdeStatus::NotHandled, IdeStatus::Failed}) {
+        const Result<IdeAnswer> answer =
+            IdeMessage::DecodeAnswer(PayloadOf(IdeMessage::EncodeAnswer({status, QStringLiteral("Ünïcode ok")})));
+        ASSERT_TRUE(answer.ok());
+        EXPECT_EQ(answer->Status, status);
+        EXPECT_EQ(answer->Message, QStringLiteral("Ünïcode ok"));
+    }
+    // Two-byte characters across the limit: the cut must not split one.
+    const QString longText = QStringLiteral("a") + QString(IdeMessage::MaxMessageBytes, QChar(0xE9));
+    const Result<IdeAnswer> cut =
+        IdeMessage::DecodeAnswer(PayloadOf(IdeMessage::EncodeAnswer({IdeStatus::Failed, longText})));
+    ASSERT_TRUE(cut.ok()) << cut.error().toStdString();
+    EXPECT_TRUE(longText.startsWith(cut->Message));
+    EXPECT_LE(cut->Message.toUtf8().size(), IdeMessage::MaxMessageBytes);
+    EXPECT_GT(cut->Message.size(), IdeMessage::MaxMessageBytes / 2 - 2);
+}
+
+TEST(IdeMessage, RequestsThatCannotBeSentAreRefused)
+{
+    const QString path = QStringLiteral("/tmp/Some.app");
+    for (const QString& id : {QString(), QStringLiteral("ks 1"), QStringLiteral("ksé1"), QString(33, QLatin1Char('k'))})
+        EXPECT_FALSE(IdeMessage::EncodeRequest({id, path}).ok()) << id.toStdString();
+    for (const QString& bad : {QString(), QStringLiteral("/a") + QChar(0) + QStringLiteral("b"),
+                               QStringLiteral("/") + QString(IdeMessage::MaxPathBytes, QLatin1Char('a'))})
+        EXPECT_FALSE(IdeMessage::EncodeRequest({QStringLiteral("ks01"), bad}).ok());
+    EXPECT_TRUE(IdeMessage::EncodeRequest({QString(32, QLatin1Char('~')), path}).ok());
+}
+
+TEST(IdeMessage, FramesArriveInPieces)
+{
+    const QByteArray frame = IdeMessage::EncodeRequest({QStringLiteral("ks03"), QStringLiteral("/x.app")}).value();
+    QByteArray buffer;
+    QByteArray payload;
+    for (qsizetype i = 0; i < frame.size(); ++i) {
+        EXPECT_EQ(IdeMessage::TakeFrame(buffer, &payload), IdeMessage::FrameState::Incomplete);
+        buffer.append(frame.at(i));
+    }
+    buffer.append("more");
+    ASSERT_EQ(IdeMessage::TakeFrame(buffer, &payload), IdeMessage::FrameState::Complete);
+    EXPECT_EQ(buffer, QByteArray("more"));
+    EXPECT_TRUE(IdeMessage::DecodeRequest(payload).ok());
+}
+
+// Every sample of the corpus is refused, whether as a frame or as a payload, and never crashes.
+TEST(IdeMessage, MalformedCorpusNeverGivesARequest)
+{
+    const QDir corpus(QStringLiteral(KESTREL_TEST_DATA "/ide-message-malformed"));
+    const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 15);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QByteArray buffer = TestEnvironment::ReadFile(corpus.filePath(name));
+        const QByteArray whole = buffer;
+        QByteArray payload;
+        if (IdeMessage::TakeFrame(buffer, &payload) == IdeMessage::FrameState::Complete) {
+            const Result<IdeRequest> request = IdeMessage::DecodeRequest(payload);
+            EXPECT_FALSE(request.ok());
+            EXPECT_FALSE(request.error().isEmpty());
+        }
+        EXPECT_FALSE(IdeMessage::DecodeRequest(whole).ok());
+        EXPECT_FALSE(IdeMessage::DecodeAnswer(whole).ok());
+    }
+}
+
+TEST(IdeMessage, MalformedAnswersAreRefused)
+{
+    const QByteArray good = PayloadOf(IdeMessage::EncodeAnswer({IdeStatus::Handled, QStringLiteral("ok")}));
+    QByteArray badStatus = good;
+    badStatus[6] = 3;
+    QByteArray longer = good;
+    longer[10] = 3; // message length past the end
+    for (const QByteArray& bytes :
+         {QByteArray(), good.left(6), badStatus, longer, good + '\0', QByteArray("KSRQ") + good.mid(4)})
+        EXPECT_FALSE(IdeMessage::DecodeAnswer(bytes).ok()) << bytes.toHex().toStdString();
+}

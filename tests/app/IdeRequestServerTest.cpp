@@ -1,0 +1,460 @@
+#include "app/IdeRequestServer.h"
+#include "app/IdeRequestHandler.h"
+#include "app/IdeTestSupport.h"
+#include "common/ScriptedPrompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace IdeTestSupport;
+using JobTestSupport::RunUntil;
+
+namespace {
+
+// Runs the event loop for a while; for checking that something does not happen.
+void Spin(int ms = 50)
+{
+    RunUntil([] { return false; }, ms);
+}
+
+QCoro::Task<> StopJobs(JobQueue& queue, bool& stopped)
+{
+    co_await queue.Stop();
+    stopped = true;
+}
+
+// A socket file bound by no one, as a program that crashed leaves it.
+void LeaveStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode;
+}
+
+class IdeServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        bundle = dir.path() + QStringLiteral("/Built App.app");
+        ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents")));
+        const Status listening = server.Listen(SocketPath());
+        ASSERT_TRUE(listening.ok()) << listening.error().toStdString();
+        server.Release();
+    }
+
+    virtual QString SocketPath() const { return dir.path() + QStringLiteral("/private/ide-requests"); }
+
+    std::unique_ptr<TestClient> Send(const QString& eventId, const QString& path)
+    {
+        auto client = std::make_unique<TestClient>(SocketPath());
+        client->Request(eventId, path);
+        return client;
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kide-XXXXXX")};
+    QString bundle;
+    std::unique_ptr<FakeWindow> window = std::make_unique<FakeWindow>();
+    QStringList lookups;
+    IdeRequestHandler handler{[this](const QString& path) -> IdeRequestWindow* {
+        lookups.append(path);
+        return window.get();
+    }};
+    IdeRequestServer server{[this](IdeRequest request) { return handler.Handle(std::move(request)); }};
+};
+
+} // namespace
+
+TEST_F(IdeServerTest, EachEventPushesItsButtonAndIsAnsweredOnlyWhenTheJobHasEnded)
+{
+    struct Case
+    {
+        const char* EventId;
+        IdeJob Job;
+        bool DebugBefore;
+        bool DebugAtPush;
+    };
+    const Case cases[] = {
+        {"ks01", IdeJob::UpdateAppBundle, true, true}, // ks01 leaves the debug setting alone
+        {"KS02", IdeJob::CodeSign, true, false},
+        {"kS03", IdeJob::CreateInstaller, false, false},
+        {"Ks04", IdeJob::CodeSign, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.EventId);
+        window->Runs.clear();
+        window->DebugEnabled = c.DebugBefore;
+        auto client = Send(QString::fromLatin1(c.EventId), bundle);
+        ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+        EXPECT_EQ(window->Runs.front().Job, c.Job);
+        EXPECT_EQ(window->Runs.front().Debug, c.DebugAtPush);
+        Spin();
+        EXPECT_FALSE(client->Done()) << "answered while the job runs";
+
+        window->Runs.front().Finish = true;
+        ASSERT_TRUE(RunUntil([&] { return client->Done(); }));
+        ASSERT_TRUE(client->Answer.has_value());
+        EXPECT_EQ(client->Answer->Status, IdeStatus::Handled);
+        EXPECT_TRUE(window->Runs.front().Ended);
+    }
+    EXPECT_EQ(lookups.size(), 4);
+    EXPECT_EQ(lookups.first(), bundle);
+}
+
+TEST_F(IdeServerTest, RequestsInARowRunInTheOrderMadeEachAnsweredAfterItsOwnJob)
+{
+    auto update = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 1; }));
+    auto sign = Send(QStringLiteral("ks04"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2; }));
+    auto unsign = Send(QStringLiteral("ks02"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 3; }));
+
+    // Each push takes the debug setting of its own request: the later ks02 does not reach back
+    // into the ks04 signing that waits before it.
+    EXPECT_EQ(window->Runs[0].Job, IdeJob::UpdateAppBundle);
+    EXPECT_EQ(window->Runs[1].Job, IdeJob::CodeSign);
+    EXPECT_TRUE(window->Runs[1].Debug);
+    EXPECT_EQ(window->Runs[2].Job, IdeJob::CodeSign);
+    EXPECT_FALSE(window->Runs[2].Debug);
+
+    std::vector<TestClient*> clients{update.get(), sign.get(), unsign.get()};
+    for (size_t i = 0; i < clients.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(RunUntil([&] { return window->Runs[i].Started; }));
+        Spin(20);
+        for (size_t later = i + 1; later < clients.size(); ++later)
+            EXPECT_FALSE(window->Runs[later].Started);
+        for (size_t j = i; j < clients.size(); ++j)
+            EXPECT_FALSE(clients[j]->Done());
+        window->Runs[i].Finish = true;
+        ASSERT_TRUE(RunUntil([&] { return clients[i]->Done(); }));
+        EXPECT_EQ(clients[i]->Answer.value().Status, IdeStatus::Handled);
+    }
+}
+
+TEST_F(IdeServerTest, OutcomesThatAreNotSuccessAreNeverAnsweredAsHandled)
+{
+    // A failed job.
+    window->Runs.clear();
+    auto failing = Send(QStringLiteral("ks03"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    window->Runs.front().Succeeds = false;
+    window->Runs.front().Finish = true;
+    ASSERT_TRUE(RunUntil([&] { return failing->Done(); }));
+    EXPECT_EQ(failing->Answer.value().Status, IdeStatus::Failed);
+
+    // A push that starts no job (the user cancelled the locate sheet).
+    window->StartsNoJob = true;
+    auto none = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return none->Done(); }));
+    EXPECT_EQ(none->Answer.value().Status, IdeStatus::NotHandled);
+}
+
+TEST_F(IdeServerTest, AWindowClosedWhileItsJobRunsAnswersEveryPendingRequest)
+{
+    auto running = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    auto waiting = Send(QStringLiteral("ks02"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2; }));
+
+    // The window closes as a project window does: it stops its jobs, then goes.
+    bool stopped = false;
+    StopJobs(window->Queue, stopped);
+    ASSERT_TRUE(RunUntil([&] { return stopped; }));
+    window.reset();
+
+    ASSERT_TRUE(RunUntil([&] { return running->Done() && waiting->Done(); }));
+    EXPECT_EQ(running->Answer.value().Status, IdeStatus::Failed);
+    EXPECT_EQ(waiting->Answer.value().Status, IdeStatus::NotHandled);
+}
+
+TEST_F(IdeServerTest, RefusedRequestsAreAnsweredAtOnceWithoutAJob)
+{
+    QFile plain(dir.path() + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QDir().mkpath(dir.path() + QStringLiteral("/Fake.app")); // a file named like a bundle is not one
+    QFile fakeApp(dir.path() + QStringLiteral("/File.app"));
+    ASSERT_TRUE(fakeApp.open(QIODevice::WriteOnly));
+    fakeApp.close();
+
+    struct Case
+    {
+        QString EventId;
+        QString Path;
+        bool LooksUpWindow;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ks05"), bundle, false},
+        {QStringLiteral("aevt"), bundle, false},
+        {QStringLiteral("ks01"), dir.path() + QStringLiteral("/Missing.app"), false},
+        {QStringLiteral("ks01"), plain.fileName(), false},
+        {QStringLiteral("ks01"), dir.path() + QStringLiteral("/File.app"), false},
+        {QStringLiteral("ks01"), QStringLiteral("Built App.app"), false}, // relative
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.EventId.toStdString() + " " + c.Path.toStdString());
+        lookups.clear();
+        auto client = Send(c.EventId, c.Path);
+        ASSERT_TRUE(RunUntil([&] { return client->Done(); }));
+        ASSERT_TRUE(client->Answer.has_value());
+        EXPECT_EQ(client->Answer->Status, IdeStatus::NotHandled);
+        EXPECT_FALSE(client->Answer->Message.isEmpty());
+        EXPECT_EQ(lookups.isEmpty(), !c.LooksUpWindow);
+    }
+    EXPECT_TRUE(window->Runs.empty());
+}
+
+TEST_F(IdeServerTest, NoWindowOrAnUnsavedProjectIsNotHandled)
+{
+    ScriptedPrompter prompter;
+    window->Saved = false;
+    auto unsaved = Send(QStringLiteral("ks02"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return unsaved->Done(); }));
+    EXPECT_EQ(unsaved->Answer.value().Status, IdeStatus::NotHandled);
+    EXPECT_EQ(unsaved->Answer->Message, QStringLiteral("Please save the Kestrel document and try again."));
+    EXPECT_EQ(prompter.Messages(), QStringList{QStringLiteral("Please save the Kestrel document and try again.")});
+    EXPECT_TRUE(window->Runs.empty());
+
+    window.reset();
+    auto noWindow = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return noWindow->Done(); }));
+    EXPECT_EQ(noWindow->Answer.value().Status, IdeStatus::NotHandled);
+    EXPECT_EQ(prompter.Messages().size(), 1);
+}
+
+TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
+{
+    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 256, .MaxWaiting = 128});
+    TestClient silent(SocketPath());
+    TestClient halfSent(SocketPath());
+    halfSent.Send(IdeMessage::EncodeRequest(IdeRequest{QStringLiteral("ks01"), bundle}).value().left(9));
+
+    TestClient garbage(SocketPath());
+    garbage.Send(QByteArray("\x00\x00\x00\x05hello", 9));
+    TestClient huge(SocketPath());
+    huge.Send(QByteArray("\x7f\xff\xff\xff", 4));
+    for (TestClient* client : {&garbage, &huge}) {
+        ASSERT_TRUE(RunUntil([&] { return client->Done(); }));
+        ASSERT_TRUE(client->Answer.has_value());
+        EXPECT_EQ(client->Answer->Status, IdeStatus::NotHandled);
+    }
+
+    // The silent ones hold up no one while they wait to be dropped.
+    window->FinishAtOnce = true;
+    auto served = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return served->Done(); }));
+    EXPECT_EQ(served->Answer.value().Status, IdeStatus::Handled);
+    EXPECT_FALSE(silent.Done());
+
+    ASSERT_TRUE(RunUntil([&] { return silent.Closed && halfSent.Closed; }, 5000));
+    EXPECT_FALSE(silent.Answer.has_value());
+    EXPECT_FALSE(halfSent.Answer.has_value());
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0; }));
+}
+
+TEST_F(IdeServerTest, RequestsWaitForTheReleaseThenRunInArrivalOrder)
+{
+    IdeRequestServer held([this](IdeRequest request) { return handler.Handle(std::move(request)); });
+    const QString path = dir.path() + QStringLiteral("/held/ide-requests");
+    ASSERT_TRUE(held.Listen(path).ok());
+    window->FinishAtOnce = true;
+    TestClient first(path);
+    first.Request(QStringLiteral("ks03"), bundle);
+    TestClient second(path);
+    second.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 2; }));
+    Spin();
+    EXPECT_TRUE(lookups.isEmpty());
+
+    held.Release();
+    ASSERT_TRUE(RunUntil([&] { return first.Done() && second.Done(); }));
+    ASSERT_EQ(window->Runs.size(), 2u);
+    EXPECT_EQ(window->Runs[0].Job, IdeJob::CreateInstaller);
+    EXPECT_EQ(window->Runs[1].Job, IdeJob::UpdateAppBundle);
+}
+
+TEST_F(IdeServerTest, ABurstIsAnsweredOrDroppedWhileTheEventLoopGoesOn)
+{
+    window->FinishAtOnce = true;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
+
+    std::vector<std::unique_ptr<TestClient>> clients;
+    clients.reserve(1000);
+    for (int i = 0; i < 1000; ++i)
+        clients.push_back(Send(i % 10 == 9 ? QStringLiteral("junk") : QStringLiteral("ks01"), bundle));
+    const auto allDone = [&] {
+        return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Done(); });
+    };
+    ASSERT_TRUE(RunUntil(allDone, 60000));
+    EXPECT_GT(ticks, 0);
+
+    int handled = 0;
+    for (const auto& client : clients)
+        if (client->Answer && client->Answer->Status == IdeStatus::Handled)
+            ++handled;
+    EXPECT_GT(handled, 0);
+    std::printf("burst: %d handled, %zu jobs, %d event-loop ticks\n", handled, window->Runs.size(), ticks);
+    EXPECT_EQ(size_t(handled), window->Runs.size());
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0 && server.WaitingCount() == 0; }));
+}
+
+TEST(IdeServerSocket, IsPrivateToItsOwner)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kide-XXXXXX"));
+    const QString folder = dir.path() + QStringLiteral("/private");
+    const QString path = folder + QStringLiteral("/ide-requests");
+    // A folder left open by someone is closed again.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    IdeRequestServer server({});
+    ASSERT_TRUE(server.Listen(path).ok());
+    EXPECT_EQ(ModeOf(folder) & 07777, mode_t(0700));
+    EXPECT_TRUE(S_ISSOCK(ModeOf(path)));
+    EXPECT_EQ(ModeOf(path) & 0777, mode_t(0600));
+
+    // A second program on the same path is refused while the first answers.
+    IdeRequestServer second({});
+    EXPECT_FALSE(second.Listen(path).ok());
+    EXPECT_TRUE(server.IsListening());
+
+    // A socket file left behind by a program that has gone is taken over.
+    server.Close();
+    LeaveStaleSocket(path);
+    ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
+    EXPECT_TRUE(second.Listen(path).ok());
+    EXPECT_TRUE(second.IsListening());
+}
+
+TEST(IdeServerSocket, RefusesAFolderThatIsALinkOrSomeoneElses)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kide-XXXXXX"));
+    const QString elsewhere = dir.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString link = dir.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    IdeRequestServer server({});
+    EXPECT_FALSE(server.Listen(link + QStringLiteral("/ide-requests")).ok());
+
+    if (::geteuid() == 0) {
+        const QString foreign = dir.path() + QStringLiteral("/foreign");
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        EXPECT_FALSE(server.Listen(foreign + QStringLiteral("/ide-requests")).ok());
+    }
+    EXPECT_FALSE(server.IsListening());
+}
+
+TEST(IdeServerSocket, PathIsPerUserAndProgramInTheRuntimeFolder)
+{
+    const QString path = IdeRequestServer::SocketPath(QStringLiteral("org.example.Tool"));
+    EXPECT_EQ(path, QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) +
+                        QStringLiteral("/org.example.Tool.%1/ide-requests").arg(::geteuid()));
+}
+
+namespace {
+
+// The real sender against a server in this process, on the path both find by themselves.
+class KestrelSendTest : public IdeServerTest
+{
+protected:
+    QString SocketPath() const override { return IdeRequestServer::SocketPath(); }
+
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const QString& workingDirectory = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setWorkingDirectory(workingDirectory.isEmpty() ? dir.path() : workingDirectory);
+        process->start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // The event loop keeps running while the sender waits, as the program's own does.
+    static int ExitCode(QProcess& process)
+    {
+        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return process.exitCode();
+    }
+};
+
+} // namespace
+
+TEST_F(KestrelSendTest, ExitsOnlyWhenTheJobHasEndedWithItsOutcome)
+{
+    auto sending = Start({QStringLiteral("KS01"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    Spin(200);
+    EXPECT_EQ(sending->state(), QProcess::Running);
+    window->Runs.front().Finish = true;
+    EXPECT_EQ(ExitCode(*sending), 0);
+
+    auto failing = Start({QStringLiteral("ks02"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2 && window->Runs.back().Started; }));
+    window->Runs.back().Succeeds = false;
+    window->Runs.back().Finish = true;
+    EXPECT_EQ(ExitCode(*failing), 2);
+    EXPECT_FALSE(failing->readAllStandardError().isEmpty());
+}
+
+TEST_F(KestrelSendTest, RefusalsAndARelativePath)
+{
+    window->FinishAtOnce = true;
+    auto relative = Start({QStringLiteral("ks03"), QStringLiteral("Built App.app")});
+    EXPECT_EQ(ExitCode(*relative), 0);
+    EXPECT_EQ(lookups, QStringList{bundle});
+
+    auto unknown = Start({QStringLiteral("ks09"), bundle});
+    EXPECT_EQ(ExitCode(*unknown), 1);
+    auto missing = Start({QStringLiteral("ks01"), dir.path() + QStringLiteral("/Gone.app")});
+    EXPECT_EQ(ExitCode(*missing), 1);
+    auto usage = Start({QStringLiteral("ks01")});
+    EXPECT_EQ(ExitCode(*usage), 64);
+    auto badId = Start({QStringLiteral("k s"), bundle});
+    EXPECT_EQ(ExitCode(*badId), 64);
+}
+
+TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)
+{
+    auto waiting = Start({QStringLiteral("ks01"), bundle});
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    server.Close();
+    EXPECT_EQ(ExitCode(*waiting), 3);
+
+    auto none = Start({QStringLiteral("ks01"), bundle});
+    EXPECT_EQ(ExitCode(*none), 3);
+    window->Runs.front().Finish = true;
+    EXPECT_TRUE(RunUntil([&] { return window->Runs.front().Ended; }));
+}
