@@ -100,7 +100,6 @@ struct Timing
 Timing signOnce(MainWindow* window, const QString& log)
 {
     QFile::remove(log);
-    window->Processing = true;
     SigningThread job(window);
     QElapsedTimer clock;
     clock.start();

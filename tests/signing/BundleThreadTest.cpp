@@ -37,7 +37,6 @@ protected:
         mWindow = OpenWindow(mBundle);
         ASSERT_NE(mWindow, nullptr);
         mSources = SigningFixture(mDir->path() + QStringLiteral("/sources"));
-        mWindow->Processing = true;
     }
     void TearDown() override
     {
@@ -61,7 +60,6 @@ protected:
     {
         BundleThread job(mWindow);
         const JobRun run = RunReportingJob(job, mWindow, whileRunning);
-        EXPECT_FALSE(mWindow->Processing);
         return run;
     }
     QString Contents(const QString& relative = QString()) const
@@ -178,7 +176,6 @@ TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
                                                     Entry(mSources.Path(QStringLiteral("gone.txt"))),
                                                     Entry(mSources.Path(QStringLiteral("last.txt")))}));
         c.prepare();
-        mWindow->Processing = true;
         ActivityLog(mWindow);
         mWindow->myActivityView->PushButton1()->click(); // a fresh log for each case
         const JobRun run = Update();
@@ -233,7 +230,6 @@ TEST_F(BundleThreadTest, BundleAndItemAccessIsBracketed)
     grantBundle = false;
     started.clear();
     stopped.clear();
-    mWindow->Processing = true;
     const JobRun refused = Update();
     EXPECT_FALSE(refused.Succeeded);
     EXPECT_EQ(refused.Row->Label(), QStringLiteral("An error occurred opening the bundle for write access"));

@@ -34,7 +34,6 @@ protected:
         Pane()->Appcert = Identity;
         Pane()->CacheLibs = false;
         Pane()->VerifySigning = false;
-        mWindow->Processing = true;
     }
 
     SigningWindow* Pane() const { return mWindow->mySigningPane; }
@@ -71,11 +70,7 @@ protected:
         SigningThread job(mWindow);
         return RunReportingJob(job, mWindow, whileRunning);
     }
-    void ExpectFlagsCleared() const
-    {
-        EXPECT_FALSE(mWindow->Processing);
-        EXPECT_FALSE(mWindow->debugEnabled);
-    }
+    void ExpectDebugSigningCleared() const { EXPECT_FALSE(mWindow->debugEnabled); }
 
     MainWindow* mWindow = nullptr;
 };
@@ -94,7 +89,7 @@ TEST_F(SigningThreadTest, SignsEveryItemInsideOutThenVerifies)
     EXPECT_EQ(run.Row->Label(), QStringLiteral("All items signed and verified"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Finished"));
     EXPECT_EQ(run.Row->Progress(), 1.0);
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
     // Readable by all before signing; the files were signed in place.
     EXPECT_EQ(bundle.Mode(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib")), 0644u);
     EXPECT_EQ(bundle.Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")), QByteArray("alphaSIGNED\n"));
@@ -142,7 +137,6 @@ TEST_F(SigningThreadTest, ToolsAndEntitlementsFollowTheProject)
             mWindow->SetEntitlements(PlistValue::dictionary({{sandbox, PlistValue::boolean(true)}}));
         ASSERT_EQ(mWindow->Entitlements().contains(sandbox), c.sandboxed) << c.name;
         mWindow->debugEnabled = c.debugSigning;
-        mWindow->Processing = true;
 
         EXPECT_TRUE(Sign().Succeeded) << c.name;
         const QList<Call> calls = mTools->Calls();
@@ -155,7 +149,7 @@ TEST_F(SigningThreadTest, ToolsAndEntitlementsFollowTheProject)
         Call last = Signing(QString(), c.entitlements);
         last.Allocate = expected.Allocate;
         EXPECT_EQ(calls.last(), last) << c.name;
-        ExpectFlagsCleared();
+        ExpectDebugSigningCleared();
     }
 }
 
@@ -176,7 +170,6 @@ TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
     // Ticked again before the next run: signed again.
     Pane()->ExclusionList = QStringList();
     mTools->ClearCalls();
-    mWindow->Processing = true;
     EXPECT_TRUE(Sign().Succeeded);
     EXPECT_EQ(mTools->Calls(), AllSignings());
 }
@@ -210,7 +203,7 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
     EXPECT_EQ(mTools->Calls().last(), Verification());
     EXPECT_EQ(run.Row->Label(), QStringLiteral("Signing failed for 1 of 8 items: libBroken.dylib"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
     const QString broken = Item(QStringLiteral("Contents/Frameworks/libBroken.dylib"));
     EXPECT_TRUE(ActivityLog(mWindow).contains(broken + QStringLiteral(": code object is not signed at all")));
     // The failed item is not cached, so the next run signs it again; the others are.
@@ -260,7 +253,6 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
     bundle.File(QStringLiteral("Contents/Frameworks/libAlpha.dylib"), "alpha, version 2");
     mTools->ClearCalls();
-    mWindow->Processing = true;
     EXPECT_TRUE(Sign().Succeeded);
     const QList<Call> expected{Signing(SigningBundle::ItemsInOrder().at(1)), // Helper.app
                                Signing(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
@@ -275,7 +267,6 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
     Pane()->Appcert = QStringLiteral("Another Identity");
     mTools->ClearCalls();
-    mWindow->Processing = true;
     EXPECT_TRUE(Sign().Succeeded);
     EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size());
 }
@@ -295,7 +286,7 @@ TEST_F(SigningThreadTest, CancelEndsTheRunAfterTheItemInHand)
     EXPECT_EQ(mTools->Calls(), AllSignings().mid(0, 1));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
     EXPECT_EQ(run.Row->Progress(), 0.0);
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
 }
 
 TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
@@ -315,7 +306,7 @@ TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
     EXPECT_FALSE(run.Succeeded);
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(mTools->Calls().last().Arguments.last().endsWith(QStringLiteral("libHang.dylib")));
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
 }
 
 TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
@@ -330,7 +321,7 @@ TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
     EXPECT_EQ(mPrompter->Messages(), QStringList{QStringLiteral("Please select a signing certificate and try again")});
     EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }, 2000));
     EXPECT_TRUE(mTools->Calls().isEmpty());
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
 }
 
 TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
@@ -344,5 +335,5 @@ TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
     EXPECT_TRUE(ActivityLog(mWindow).contains(Pane()->ScanError));
     EXPECT_TRUE(mTools->Calls().isEmpty());
-    ExpectFlagsCleared();
+    ExpectDebugSigningCleared();
 }

@@ -16,11 +16,7 @@ BundleThread::~BundleThread() = default;
 
 QCoro::Task<bool> BundleThread::Run()
 {
-    const auto release = qScopeGuard([this] {
-        CloseBundleAccess();
-        if (myWindow)
-            myWindow->Processing = false;
-    });
+    const auto release = qScopeGuard([this] { CloseBundleAccess(); });
     try {
         co_return co_await Update();
     } catch (const JobStopped&) {

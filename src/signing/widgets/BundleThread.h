@@ -10,7 +10,7 @@
 // Run() is true when everything was written and copied. A failure (no bundle, no access, an
 // Info.plist that cannot be read or written, an entry that cannot be found, a copy that fails)
 // ends the row under a title that says what failed, with the reason in the log; a cancel from the
-// row is honoured between items. Every end closes the bundle access and clears Processing.
+// row is honoured between items. Every end closes the bundle access.
 class BundleThread final : public ProjectWindowJob
 {
     Q_OBJECT

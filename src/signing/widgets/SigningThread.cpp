@@ -248,7 +248,6 @@ void SigningThread::ClearWindowFlags()
     if (!myWindow)
         return;
     myWindow->debugEnabled = false;
-    myWindow->Processing = false;
 }
 
 QString SigningThread::Report(const ToolResult& result)

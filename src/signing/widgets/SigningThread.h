@@ -16,7 +16,7 @@ struct ToolResult;
 //
 // Run() is false when nothing was signed for want of an identity, bundle access or a readable
 // bundle, when a signing command or the verification failed, and when the user cancelled. Every
-// end closes the bundle access and clears the window's debugEnabled and Processing.
+// end closes the bundle access and clears the window's debugEnabled.
 class SigningThread final : public ProjectWindowJob
 {
     Q_OBJECT
