@@ -9,6 +9,7 @@
 #include "app/widgets/App.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"
+#include "signing/BundleUpdateTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -133,7 +134,7 @@ TEST_F(IdeRequests, RequestsSentTogetherRunInTheOrderSentWithTheirOwnDebugSettin
 
 TEST_F(IdeRequests, AnUnknownApplicationGetsItsProjectAndThenItsJob)
 {
-    // The window's own stand-in jobs, as the program runs them.
+    // The window's own jobs, as the program runs them.
     const QString package = AppDataFolder() + QStringLiteral("/com.example.built.ksdoc");
     ASSERT_FALSE(QFileInfo::exists(package));
     EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
@@ -144,7 +145,7 @@ TEST_F(IdeRequests, AnUnknownApplicationGetsItsProjectAndThenItsJob)
     EXPECT_EQ(window->MainView1()->CurrentPane(), window->myActivityView);
     const auto rows = window->myActivityView->Taskloom_ActivityList1()->ProcessItems();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.constFirst()->Label(), QStringLiteral("Updating App Bundle..."));
+    EXPECT_EQ(rows.constFirst()->Label(), BundleUpdateTexts::Finished(QStringLiteral("com.example.built.ksdoc")));
     EXPECT_EQ(rows.constFirst()->ProgressLabel(), QStringLiteral("Finished"));
     EXPECT_TRUE(prompter->Messages().isEmpty());
 }

@@ -4,17 +4,24 @@
 #include "document/ProjectFixture.h"
 
 #include "activity/Taskloom_ActivityList.h"
+#include "app/ProgramBundle.h"
 #include "app/widgets/App.h"
+#include "common/TestEnvironment.h"
 #include "document/widgets/FindAppBundleDialog.h"
 #include "navigation/widgets/InfoPane.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"
 #include "platform/JobQueue.h"
+#include "signing/BundleUpdateTexts.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,11 +101,23 @@ TEST_F(WindowJobs, CtrlChainsRunTheJobsBeforeInOrder)
     }
 }
 
-TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeStandInJobsToTheirEnd)
+TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
 {
-    // The window's own makers, as the program runs them: three rows, each finished in turn.
+    // The window's own makers, as the program runs them: three rows, each finished in turn. A
+    // stand-in codesign in the program's Helpers folder signs everything it is given.
+    QTemporaryDir tools;
+    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
+    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
+    ProgramBundle::SetContentsFolderForTesting(contents);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
+    window->mySigningPane->Appcert = QStringLiteral("Developer ID Application: Test");
+    window->mySigningPane->VerifySigning = false;
+
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
+    qputenv("PATH", oldPath);
+    TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);
     Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
@@ -109,14 +128,10 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeStandInJobsToTheirEnd)
         EXPECT_FALSE(row->Running);
         EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
     }
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Updating App Bundle..."), QStringLiteral("Codesigning..."),
-                                   QStringLiteral("Creating Installer...")}));
-    ASSERT_TRUE(RunUntil([&] {
-        return window->myActivityView->TextArea1()->toPlainText().contains(QStringLiteral("PackagingThread"));
-    }));
-    const QString log = window->myActivityView->TextArea1()->toPlainText();
-    EXPECT_LT(log.indexOf(QStringLiteral("BundleThread")), log.indexOf(QStringLiteral("SigningThread")));
-    EXPECT_LT(log.indexOf(QStringLiteral("SigningThread")), log.indexOf(QStringLiteral("PackagingThread")));
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels.at(0), BundleUpdateTexts::Finished(QFileInfo(window->savedLoc).fileName()));
+    EXPECT_TRUE(labels.at(1).contains(QStringLiteral("signed"), Qt::CaseInsensitive)) << qPrintable(labels.at(1));
+    EXPECT_EQ(labels.at(2), QStringLiteral("Creating Installer..."));
 }
 
 TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)

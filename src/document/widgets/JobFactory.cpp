@@ -3,6 +3,8 @@
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
 #include "document/widgets/MainWindow.h"
+#include "signing/widgets/BundleThread.h"
+#include "signing/widgets/SigningThread.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -23,8 +25,8 @@ JobFactory::Maker& installedMaker()
 class ReportingStandIn final : public Taskloom_ThreadExtension
 {
 public:
-    ReportingStandIn(MainWindow* window, QString name, QString title, QStringList steps, bool signs = false)
-        : mWindow(window), mName(std::move(name)), mTitle(std::move(title)), mSteps(std::move(steps)), mSigns(signs)
+    ReportingStandIn(MainWindow* window, QString name, QString title, QStringList steps)
+        : mWindow(window), mName(std::move(name)), mTitle(std::move(title)), mSteps(std::move(steps))
     {}
 
     QString Name() const override { return mName; }
@@ -39,27 +41,21 @@ protected:
         SetCancelable(true);
         SetLabel(mTitle);
         SetProgress(-1);
-        // Whatever way the run ends, the bundle is let go and a debug signing is not repeated.
+        // Whatever way the run ends, the bundle is let go.
         struct EndOfRun
         {
             QPointer<MainWindow> Window;
-            bool Signs;
             ~EndOfRun()
             {
-                if (!Window)
-                    return;
-                Window->stopBundleAccess();
-                if (Signs)
-                    Window->debugEnabled = false;
+                if (Window)
+                    Window->stopBundleAccess();
             }
-        } end{window, mSigns};
+        } end{window};
         if (!window->StartBundleAccess()) {
             SetLabel(QStringLiteral("The application bundle cannot be reached."));
             Cancel();
             co_return false;
         }
-        if (window->debugEnabled)
-            window->LogLine(mName + QStringLiteral(": with the debug entitlements"));
         for (qsizetype i = 0; i < mSteps.size(); ++i) {
             if (Canceled()) {
                 SetProgressText({});
@@ -82,26 +78,18 @@ private:
     QString mName;
     QString mTitle;
     QStringList mSteps;
-    bool mSigns;
 };
 
 } // namespace
 
 std::unique_ptr<Taskloom_ThreadExtension> MakeBundleJob(MainWindow* window)
 {
-    return std::make_unique<ReportingStandIn>(
-        window, QStringLiteral("BundleThread"), QStringLiteral("Updating App Bundle..."),
-        QStringList{QStringLiteral("Preparing App Bundle..."), QStringLiteral("Writing Info.plist"),
-                    QStringLiteral("Copying icons"), QStringLiteral("Copying resource files")});
+    return std::make_unique<BundleThread>(window);
 }
 
 std::unique_ptr<Taskloom_ThreadExtension> MakeSigningJob(MainWindow* window)
 {
-    return std::make_unique<ReportingStandIn>(window, QStringLiteral("SigningThread"), QStringLiteral("Codesigning..."),
-                                              QStringList{QStringLiteral("Listing the items to sign"),
-                                                          QStringLiteral("Signing the application"),
-                                                          QStringLiteral("Verifying")},
-                                              true);
+    return std::make_unique<SigningThread>(window);
 }
 
 std::unique_ptr<Taskloom_ThreadExtension> MakePackagingJob(MainWindow* window, bool appStore)
