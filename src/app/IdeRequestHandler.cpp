@@ -1,7 +1,7 @@
 #include "app/IdeRequestHandler.h"
 
+#include "document/ProjectPaths.h"
 #include "platform/Prompter.h"
-#include "support/GeneralMethods.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,13 +19,9 @@ bool isAcceptedItem(const QString& path)
 {
     if (!QDir::isAbsolutePath(path))
         return false;
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return false;
-    const QString extension = GeneralMethods::nameExtension(path);
-    if (extension.compare(QLatin1String("ksdoc"), Qt::CaseInsensitive) == 0)
-        return true;
-    return info.isDir() && extension.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
+    return ProjectPaths::HasPackageExtension(path) || ProjectPaths::IsApplicationBundle(path);
 }
 
 } // namespace
