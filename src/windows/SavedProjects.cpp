@@ -1,6 +1,6 @@
 #include "windows/SavedProjects.h"
 
-#include "support/GeneralMethods.h"
+#include "document/ProjectPaths.h"
 
 #include <QDir>
 
@@ -12,7 +12,7 @@ QStringList PackagesIn(const QString& folder)
     const QDir dir(folder);
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Unsorted);
     for (const QString& name : names)
-        if (GeneralMethods::nameExtension(name).compare(QLatin1String("ksdoc"), Qt::CaseInsensitive) == 0)
+        if (ProjectPaths::HasPackageExtension(name))
             packages.append(dir.absoluteFilePath(name));
     return packages;
 }
