@@ -6,8 +6,8 @@
 // same stand-in once per item, in the same order, with the same arguments (goal: within 1.2).
 #include "ActivityBenchSupport.h"
 
-#include "app/AppFolders.h"
-#include "app/ProgramBundle.h"
+#include "platform/AppFolders.h"
+#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/JobDelay.h"

@@ -1,6 +1,6 @@
 #include "app/Pictures.h"
 
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "signing/SigningCommands.h"
 
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 
 #include <QFileInfo>
 

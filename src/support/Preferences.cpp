@@ -1,6 +1,6 @@
 #include "support/Preferences.h"
 
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "support/Failure.h"
 
 #include <QSettings>

@@ -1,5 +1,5 @@
 #include "app/ErrorReport.h"
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "support/Failure.h"
 #include "support/GeneralMethods.h"
 #include "support/Preferences.h"

@@ -1,6 +1,6 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/ErrorReport.h"
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "common/RecordingUrlOpener.h"
 #include "platform/UrlOpener.h"
 #include "support/Failure.h"

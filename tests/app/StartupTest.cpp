@@ -1,6 +1,6 @@
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "app/Pictures.h"
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "common/TestEnvironment.h"
 
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 
 #include <QDir>
 #include <QFile>

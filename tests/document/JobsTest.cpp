@@ -4,7 +4,7 @@
 #include "document/ProjectFixture.h"
 
 #include "activity/Taskloom_ActivityList.h"
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/FindAppBundleDialog.h"

@@ -1,6 +1,6 @@
 #include "document/ProjectFixture.h"
 
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"

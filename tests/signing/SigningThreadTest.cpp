@@ -3,7 +3,7 @@
 
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobTestSupport.h"

@@ -1,7 +1,7 @@
 #include "JobWindowFixture.h"
 #include "SigningFixture.h"
 
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/JobTestSupport.h"
 #include "signing/widgets/SigningCerificateBox.h"

@@ -1,5 +1,5 @@
 #include "support/Preferences.h"
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "common/TestEnvironment.h"
 #include "support/Failure.h"
 

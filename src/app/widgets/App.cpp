@@ -1,6 +1,6 @@
 #include "app/widgets/App.h"
 
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "app/IdeItems.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"

@@ -1,7 +1,7 @@
 #include "signing/widgets/SigningThread.h"
 
 #include "activity/Taskloom_ActivityListItem.h"
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"

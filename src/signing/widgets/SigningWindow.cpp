@@ -1,6 +1,6 @@
 #include "signing/widgets/SigningWindow.h"
 
-#include "app/AppFolders.h"
+#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/widgets/SigningCerificateBox.h"

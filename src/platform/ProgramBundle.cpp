@@ -1,4 +1,4 @@
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 
 #include "support/PlistIO.h"
 

@@ -1,4 +1,4 @@
-#include "app/ProgramBundle.h"
+#include "platform/ProgramBundle.h"
 #include "common/TestEnvironment.h"
 
 #include <QTemporaryDir>
