@@ -2,9 +2,9 @@
 // transition step of every pane and of the band, plus a full offscreen render of the window.
 // Measured as the main thread's CPU time (what the tick takes from the event loop) and as wall
 // time, for panes with a few controls and for panes full of form rows.
-#include "platform/ProgramBundle.h"
 #include "navigation/widgets/ListViewer.h"
 #include "navigation/widgets/MainView.h"
+#include "platform/ProgramBundle.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,11 +6,11 @@
 // same stand-in once per item, in the same order, with the same arguments (goal: within 1.2).
 #include "ActivityBenchSupport.h"
 
-#include "platform/AppFolders.h"
-#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
+#include "platform/ProgramBundle.h"
 #include "signing/widgets/SigningThread.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/PlistIO.h"

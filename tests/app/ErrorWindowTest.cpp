@@ -1,7 +1,7 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/ErrorReport.h"
-#include "platform/ProgramBundle.h"
 #include "common/RecordingUrlOpener.h"
+#include "platform/ProgramBundle.h"
 #include "platform/UrlOpener.h"
 #include "support/Failure.h"
 #include "support/GeneralMethods.h"

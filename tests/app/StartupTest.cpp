@@ -1,8 +1,8 @@
-#include "platform/AppFolders.h"
 #include "app/Pictures.h"
-#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
+#include "platform/AppFolders.h"
+#include "platform/ProgramBundle.h"
 
 #include <QDir>
 #include <QSignalSpy>

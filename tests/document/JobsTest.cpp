@@ -4,7 +4,6 @@
 #include "document/ProjectFixture.h"
 
 #include "activity/Taskloom_ActivityList.h"
-#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/FindAppBundleDialog.h"
@@ -12,6 +11,7 @@
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"
 #include "platform/JobQueue.h"
+#include "platform/ProgramBundle.h"
 #include "signing/BundleUpdateTexts.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"

@@ -1,9 +1,9 @@
 #include "document/ProjectFixture.h"
 
-#include "platform/AppFolders.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "support/PlistIO.h"
 
 #include <QApplication>

@@ -5,13 +5,13 @@
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
-#include "platform/AppFolders.h"
-#include "platform/ProgramBundle.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
+#include "platform/ProgramBundle.h"
 #include "support/PlistIO.h"
 
 #include <QDir>

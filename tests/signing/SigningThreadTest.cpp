@@ -3,9 +3,9 @@
 
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
-#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
+#include "platform/AppFolders.h"
 #include "platform/JobTestSupport.h"
 #include "signing/SignedCopyCache.h"
 #include "signing/widgets/SigningThread.h"

@@ -1,8 +1,8 @@
 #include "JobWindowFixture.h"
 #include "SigningFixture.h"
 
-#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "platform/JobTestSupport.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "signing/widgets/SigningWindow.h"

@@ -1,6 +1,6 @@
 #include "support/Preferences.h"
-#include "platform/ProgramBundle.h"
 #include "common/TestEnvironment.h"
+#include "platform/ProgramBundle.h"
 #include "support/Failure.h"
 
 #include <QSettings>

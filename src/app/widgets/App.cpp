@@ -1,12 +1,12 @@
 #include "app/widgets/App.h"
 
-#include "platform/AppFolders.h"
 #include "app/IdeItems.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
 #include "platform/widgets/WidgetPrompter.h"

@@ -1,9 +1,9 @@
 #include "signing/widgets/SigningThread.h"
 
 #include "activity/Taskloom_ActivityListItem.h"
-#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
+#include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"

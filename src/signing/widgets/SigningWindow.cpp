@@ -1,7 +1,7 @@
 #include "signing/widgets/SigningWindow.h"
 
-#include "platform/AppFolders.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/AppFolders.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "support/Preferences.h"
