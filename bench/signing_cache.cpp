@@ -11,7 +11,7 @@
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "platform/ProgramBundle.h"
-#include "signing/widgets/SigningThread.h"
+#include "signing/SigningThread.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/PlistIO.h"
 
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         std::printf("could not open a project window\n");
         return 1;
     }
-    SigningWindow* pane = window->mySigningPane;
+    SigningWindow* pane = window->SigningPane();
     pane->Appcert = kIdentity;
     pane->VerifySigning = false;
     const QStringList items = pane->Paths;
