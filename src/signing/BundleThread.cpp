@@ -103,8 +103,8 @@ QCoro::Task<bool> BundleThread::Update()
         if (item.NativePath().isEmpty() || !item.Exists() || !item.StartAccess()) {
             const PlistValue filePath = resourceList.at(i).value(QStringLiteral("FilePath"));
             co_return FailWith(CopyFailedTitle(),
-                              QStringLiteral("the item “%1” could not be found or opened.")
-                                  .arg(item.NativePath().isEmpty() ? filePath.toString() : item.NativePath()));
+                               QStringLiteral("the item “%1” could not be found or opened.")
+                                   .arg(item.NativePath().isEmpty() ? filePath.toString() : item.NativePath()));
         }
         const auto stopAccess = qScopeGuard([&item] { item.StopAccess(); });
         const Result<QString> destination = BundleUpdate::PrepareDestination(contents, entry->Subfolder);

@@ -65,8 +65,7 @@ public:
 
 private:
     SignedCopyCache(QString folder, QString identity, QByteArray entitlementsSha256)
-        : mFolder(std::move(folder)), mIdentity(std::move(identity)),
-          mEntitlementsSha256(std::move(entitlementsSha256))
+        : mFolder(std::move(folder)), mIdentity(std::move(identity)), mEntitlementsSha256(std::move(entitlementsSha256))
     {}
     void loadIndex();
     QString copyPathFor(const QString& itemPath) const;

@@ -211,8 +211,7 @@ QCoro::Task<bool> SigningThread::SignAll()
     co_return true;
 }
 
-QCoro::Task<CachedItem> SigningThread::FromCache(const SignedCopyCache* cache, const QString& key,
-                                                 const QString& item)
+QCoro::Task<CachedItem> SigningThread::FromCache(const SignedCopyCache* cache, const QString& key, const QString& item)
 {
     if (!cache)
         co_return CachedItem();

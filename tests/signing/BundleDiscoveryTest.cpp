@@ -240,8 +240,7 @@ TEST(BundleDiscovery, ExclusionsFilterACopyExactly)
     // Relative entries (this format) and whole paths (older projects) both exclude.
     EXPECT_EQ(BundleDiscovery::WithoutExcluded(bundle, items, QStringList{items[0], items[1]}), QStringList{items[3]});
     EXPECT_EQ(BundleDiscovery::WithoutExcluded(
-                  bundle, items,
-                  QStringList{QStringLiteral("Contents/Frameworks/libA.dylib"), QStringLiteral(".")}),
+                  bundle, items, QStringList{QStringLiteral("Contents/Frameworks/libA.dylib"), QStringLiteral(".")}),
               QStringList{items[1]});
     EXPECT_EQ(items, before);
 }

@@ -158,8 +158,7 @@ TEST_F(SignedCopyCacheTest, OneCopyPerFileName)
     EXPECT_TRUE(cache.Lookup(second, key));
     EXPECT_EQ(cache.Index().size(), 1);
     // A folder item, or a file without digest, stores nothing but still frees its name.
-    ASSERT_TRUE(
-        cache.Store(QString(), key, mFix.Path(QStringLiteral("A.app/Contents/Frameworks/libSame.dylib"))).ok());
+    ASSERT_TRUE(cache.Store(QString(), key, mFix.Path(QStringLiteral("A.app/Contents/Frameworks/libSame.dylib"))).ok());
     EXPECT_TRUE(cache.Index().isEmpty());
 }
 
@@ -304,14 +303,13 @@ TEST_F(SignedCopyCacheTest, TheSavedIndexMapsDigestsToCopiesAndTheirSignature)
     ASSERT_TRUE(index.ok());
     PlistValue expected = PlistValue::dictionary();
     for (const QString& name : {QStringLiteral("libA.dylib"), QStringLiteral("libB.dylib")})
-        expected.insert(
-            SignedCopyCache::GetMD5ForFile(mFix.Path(name)),
-            PlistValue::dictionary(
-                {{QStringLiteral("Copy"), PlistValue::string(cache.Folder() + QLatin1Char('/') + name)},
-                 {QStringLiteral("Key"), PlistValue::string(key)},
-                 {QStringLiteral("SHA256"),
-                  PlistValue::string(QString::fromLatin1(
-                      QCryptographicHash::hash(mFix.Read(name), QCryptographicHash::Sha256).toHex()))}}));
+        expected.insert(SignedCopyCache::GetMD5ForFile(mFix.Path(name)),
+                        PlistValue::dictionary(
+                            {{QStringLiteral("Copy"), PlistValue::string(cache.Folder() + QLatin1Char('/') + name)},
+                             {QStringLiteral("Key"), PlistValue::string(key)},
+                             {QStringLiteral("SHA256"),
+                              PlistValue::string(QString::fromLatin1(
+                                  QCryptographicHash::hash(mFix.Read(name), QCryptographicHash::Sha256).toHex()))}}));
     EXPECT_EQ(*index, expected);
 }
 

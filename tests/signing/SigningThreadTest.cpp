@@ -344,9 +344,10 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     EXPECT_TRUE(Sign().Succeeded);
     QList<Call> calls = mTools->Calls();
     EXPECT_EQ(calls.size(), SigningBundle::ItemsInOrder().size());
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const Call& call) { return call.Arguments.contains(QStringLiteral("com.example.Bar")); }),
-              SigningBundle::FileItems().size());
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const Call& call) { return call.Arguments.contains(QStringLiteral("com.example.Bar")); }),
+        SigningBundle::FileItems().size());
 
     // Another identity finds nothing cached.
     SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));

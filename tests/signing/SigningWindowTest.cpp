@@ -1,9 +1,9 @@
 #include "JobWindowFixture.h"
 #include "SigningFixture.h"
 
+#include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
-#include "common/TestEnvironment.h"
 #include "platform/JobTestSupport.h"
 #include "signing/SigningThread.h"
 #include "signing/widgets/SigningCerificateBox.h"
@@ -141,8 +141,8 @@ TEST_F(SigningWindowTest, LoadInfoTakesWhatTheDictionaryHolds)
                                  {QStringLiteral("ExclusionList"), PlistValue::stringArray({AllItems().at(3)})}}),
          true, true, Keys({3})},
         {"a relative exclusion and the bundle itself",
-         PlistValue::dictionary({{QStringLiteral("ExclusionList"), PlistValue::stringArray(Keys({3, 6}))}}), true,
-         true, Keys({3, 6})},
+         PlistValue::dictionary({{QStringLiteral("ExclusionList"), PlistValue::stringArray(Keys({3, 6}))}}), true, true,
+         Keys({3, 6})},
         {"values of other kinds",
          PlistValue::dictionary({{QStringLiteral("Verify"), PlistValue::string(QStringLiteral("yes"))},
                                  {QStringLiteral("ExclusionList"), PlistValue::string(QStringLiteral("x"))}}),
@@ -207,7 +207,8 @@ TEST_F(SigningWindowTest, TheStoredIdentityOutlivesALateOrEmptyList)
         PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QStringLiteral("Gone"))}}));
     box->setCurrentIndex(-1);
     EXPECT_EQ(Pane()->Appcert, QStringLiteral("Gone"));
-    EXPECT_EQ(Pane()->GetInfo().value(QStringLiteral("AppSigningCerificate")), PlistValue::string(QStringLiteral("Gone")));
+    EXPECT_EQ(Pane()->GetInfo().value(QStringLiteral("AppSigningCerificate")),
+              PlistValue::string(QStringLiteral("Gone")));
 }
 
 // A pane whose identity list has not answered yet: security waits until the test lets it go.
@@ -218,10 +219,11 @@ protected:
     {
         JobWindowTest::SetUp();
         mGate = mDir->path() + QStringLiteral("/security-may-answer");
-        ASSERT_TRUE(TestEnvironment::WriteScript(
-            mTools->PathFolder() + QStringLiteral("/security"),
-            "while [ ! -e '" + QFile::encodeName(mGate) + "' ]; do sleep 0.05; done\n"
-            "echo '  1) BB \"" + AppIdentity.toUtf8() + "\"'\n"));
+        ASSERT_TRUE(TestEnvironment::WriteScript(mTools->PathFolder() + QStringLiteral("/security"),
+                                                 "while [ ! -e '" + QFile::encodeName(mGate) +
+                                                     "' ]; do sleep 0.05; done\n"
+                                                     "echo '  1) BB \"" +
+                                                     AppIdentity.toUtf8() + "\"'\n"));
         Preferences::prefaddstringvalue(Preferences::DefaultDevAppCert, AppIdentity);
     }
     void TearDown() override
@@ -243,9 +245,10 @@ TEST_F(SigningWindowLateListTest, ALateDefaultNeverReplacesTheProjectsIdentity)
     ASSERT_FALSE(pane->IdentitiesListed());
     // The project names its identity while the default still waits for the list.
     pane->LoadInfo(PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QString())}}));
-    pane->LoadInfo(
-        PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QStringLiteral("Stored"))}}));
-    EXPECT_EQ(pane->GetInfo().value(QStringLiteral("AppSigningCerificate")), PlistValue::string(QStringLiteral("Stored")));
+    pane->LoadInfo(PlistValue::dictionary(
+        {{QStringLiteral("AppSigningCerificate"), PlistValue::string(QStringLiteral("Stored"))}}));
+    EXPECT_EQ(pane->GetInfo().value(QStringLiteral("AppSigningCerificate")),
+              PlistValue::string(QStringLiteral("Stored")));
     Open();
     ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }, 10000));
     EXPECT_EQ(pane->Appcert, QStringLiteral("Stored"));

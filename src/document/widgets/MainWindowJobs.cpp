@@ -8,12 +8,12 @@
 #include "editors/widgets/EntitlementsEdit.h"
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
-#include "signing/widgets/SigningCerificateBox.h"
-#include "signing/widgets/SigningWindow.h"
-#include "support/SSFolderitem.h"
 #include "platform/JobQueue.h"
 #include "platform/Keyboard.h"
+#include "signing/widgets/SigningCerificateBox.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
+#include "support/SSFolderitem.h"
 
 #include <QFileInfo>
 #include <QPointer>
