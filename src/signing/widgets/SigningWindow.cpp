@@ -197,10 +197,13 @@ void SigningWindow::LoadInfo(const PlistValue& settings)
         mAppSigningCerificate->SetText(Appcert);
     } else {
         const QString preferred = Preferences::prefgetstringvalue(Preferences::DefaultDevAppCert);
-        if (!preferred.isEmpty() && mAppSigningCerificate->IsFilled())
+        if (!preferred.isEmpty() && mAppSigningCerificate->IsFilled()) {
             mAppSigningCerificate->SetText(preferred);
-        else
+        } else {
+            // Nothing of an earlier load is selected when the list answers; the default waits.
+            mAppSigningCerificate->SetText(QString());
             mPendingDefault = preferred;
+        }
     }
     if (settings.contains(QStringLiteral("Verify")))
         mVerifyCheckBox->setChecked(xmlValueHandler::XMLGetBoolean(settings, QStringLiteral("Verify")));
