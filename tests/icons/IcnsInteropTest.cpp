@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -18,38 +17,6 @@
 using namespace IcnsTestSupport;
 
 namespace {
-
-struct ToolRun
-{
-    bool ok = false;
-    QString output;
-};
-
-ToolRun run(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    ToolRun r;
-    if (!p.waitForStarted() || !p.waitForFinished(60000)) {
-        r.output = program + QStringLiteral(" did not run: ") + p.errorString();
-        return r;
-    }
-    r.output = QString::fromUtf8(p.readAll());
-    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return r;
-}
-
-// Debian's own interpreter, which is the one python3-pil is installed for.
-QString pythonWithPillow()
-{
-    for (const QString& candidate :
-         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
-        if (!candidate.isEmpty() && run(candidate, {QStringLiteral("-c"), QStringLiteral("import PIL")}).ok)
-            return candidate;
-    }
-    return {};
-}
 
 QString tool(const char* name)
 {

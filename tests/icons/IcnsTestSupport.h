@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtEndian>
 
 // Pictures we draw and .icns bytes we build by hand for the icon tests.
@@ -124,6 +126,39 @@ inline QByteArray Png(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
+}
+
+// Runs a tool to its end; ok when it exited with 0.
+struct ToolRun
+{
+    bool ok = false;
+    QString output;
+};
+
+inline ToolRun run(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    ToolRun r;
+    if (!p.waitForStarted() || !p.waitForFinished(60000)) {
+        r.output = program + QStringLiteral(" did not run: ") + p.errorString();
+        return r;
+    }
+    r.output = QString::fromUtf8(p.readAll());
+    r.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return r;
+}
+
+// Debian's own interpreter, which is the one python3-pil is installed for.
+inline QString pythonWithPillow()
+{
+    for (const QString& candidate :
+         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable(QStringLiteral("python3"))}) {
+        if (!candidate.isEmpty() && run(candidate, {QStringLiteral("-c"), QStringLiteral("import PIL")}).ok)
+            return candidate;
+    }
+    return {};
 }
 
 } // namespace IcnsTestSupport
