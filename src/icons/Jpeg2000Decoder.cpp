@@ -132,13 +132,14 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
     const long long height = static_cast<long long>(image->y1) - image->y0;
     if (width > maxEdge || height > maxEdge)
         return failure(QStringLiteral("it is %1 × %2 pixels, larger than an icon.").arg(width).arg(height));
-    if (image->numcomps < 1)
-        return failure(QStringLiteral("it has no colour channels."));
+    // Each channel is decoded into a full plane; icons have four at most.
+    if (image->numcomps < 1 || image->numcomps > 4)
+        return failure(QStringLiteral("it has %1 colour channels.").arg(image->numcomps));
 
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return failure(QStringLiteral("its data is damaged."));
 
-    const OPJ_UINT32 channels = std::min<OPJ_UINT32>(image->numcomps, 4);
+    const OPJ_UINT32 channels = image->numcomps;
     for (OPJ_UINT32 c = 0; c < channels; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
         if (!comp.data || comp.w != width || comp.h != height || comp.dx != 1 || comp.dy != 1 || comp.prec < 1 ||

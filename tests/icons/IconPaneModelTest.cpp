@@ -12,15 +12,15 @@ using namespace IcnsTestSupport;
 
 namespace {
 
-// A project package whose Icons folder holds the two junk .icns files of the test fixture.
+// A project package whose Icons folder holds the two junk .icns files of the project fixture.
 struct Project
 {
     Project()
     {
         package = dir.filePath(QStringLiteral("org.example.App.ksdoc"));
         icons = QDir(package).filePath(QStringLiteral("Icons"));
-        EXPECT_TRUE(TestEnvironment::WriteFile(QDir(icons).filePath(QStringLiteral("AppIcon.icns")), "junk"));
-        EXPECT_TRUE(TestEnvironment::WriteFile(QDir(icons).filePath(QStringLiteral("DocIcon.icns")), "junk too"));
+        EXPECT_TRUE(TestEnvironment::WriteFile(QDir(icons).filePath(QStringLiteral("AppIcon.icns")), "icns-app"));
+        EXPECT_TRUE(TestEnvironment::WriteFile(QDir(icons).filePath(QStringLiteral("Doc.ICNS")), "icns-doc"));
         model.SetPackage(package);
         model.Refresh();
     }
@@ -44,7 +44,7 @@ int presentRows(const IconSizes::Rows& rows)
 TEST(IconPaneModel, FixtureProjectListsPlacesSavesAndReopens)
 {
     Project p;
-    ASSERT_EQ(p.model.Files(), QStringList({p.file("AppIcon.icns"), p.file("DocIcon.icns")}));
+    ASSERT_EQ(p.model.Files(), QStringList({p.file("AppIcon.icns"), p.file("Doc.ICNS")}));
     EXPECT_EQ(p.model.SelectedFile(), 0);
     EXPECT_EQ(p.model.SelectedRow(), 9);
     EXPECT_EQ(presentRows(p.model.Rows()), 0);
