@@ -44,6 +44,11 @@ QuollScrollingCanvas::QuollScrollingCanvas(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::ClickFocus);
 
     MoverTimerX = new CanvasTimer(20, this);
+    // Size 8, not ScrollBarSize: the scrollers take the canvas's look only when it is set.
+    mScrollH = std::make_unique<QuollScrollerClass>(*this, false, 8);
+    mScrollV = std::make_unique<QuollScrollerClass>(*this, true, 8);
+    mScrollV->Refresh = [this](QuollScrollerClass&, const DoubleRect& area) { invalidateArea(area); };
+    mScrollH->Refresh = [this](QuollScrollerClass&, const DoubleRect& area) { invalidateArea(area); };
     connect(MoverTimerX, &QTimer::timeout, this, &QuollScrollingCanvas::DoMoveBounds);
     // The refresh timer's 10 ms are set here rather than at opening: a canvas that is never
     // shown still renders what it is asked to.
@@ -141,7 +146,8 @@ void QuollScrollingCanvas::SetScrollingLayerSize(QSize s)
     if (ScrollingLayerSizeChanged)
         ScrollingLayerSizeChanged();
     Invalidate();
-    ScrollersFit();
+    if (mBuiltInScrollers)
+        ScrollersFit();
 }
 
 void QuollScrollingCanvas::SetScrollingLayerWidth(int value)
@@ -249,7 +255,70 @@ DoubleRect QuollScrollingCanvas::ViewableScrollingArea() const
 
 void QuollScrollingCanvas::ScrollersFit()
 {
-    // The built-in overlay scrollers are not part of this canvas yet; see BuiltInScrollers.
+    if (mClosed)
+        return;
+    // Each scroller's track leaves room for the other only when that one has something to scroll.
+    const bool hasH = mScrollH->Maximum() > 0;
+    const bool hasV = mScrollV->Maximum() > 0;
+    mScrollH->HasCounterpart = hasV;
+    mScrollV->HasCounterpart = hasH;
+    mScrollV->AdjustBounds();
+    mScrollH->AdjustBounds();
+}
+
+double QuollScrollingCanvas::Microseconds() const
+{
+    return CanvasInput::Microseconds();
+}
+
+std::optional<QCursor> QuollScrollingCanvas::CanvasCursor() const
+{
+    if (!testAttribute(Qt::WA_SetCursor))
+        return std::nullopt;
+    return cursor();
+}
+
+void QuollScrollingCanvas::SetCanvasCursor(const std::optional<QCursor>& value)
+{
+    if (value)
+        setCursor(*value);
+    else
+        unsetCursor();
+}
+
+void QuollScrollingCanvas::SetScrollbarColor(QColor value)
+{
+    mScrollH->SetFillColor(value);
+    mScrollV->SetFillColor(value);
+    mScrollbarColor = value;
+}
+
+void QuollScrollingCanvas::SetScrollbarBorderColor(QColor value)
+{
+    mScrollH->SetBorderColor(value);
+    mScrollV->SetBorderColor(value);
+    mScrollbarOutlineColor = value;
+}
+
+void QuollScrollingCanvas::SetScrollBarSize(int value)
+{
+    mScrollH->SetSize(value);
+    mScrollV->SetSize(value);
+    mScrollBarSize = value;
+}
+
+void QuollScrollingCanvas::SetScrollbarBorderSize(int value)
+{
+    mScrollV->SetBorderWidth(value);
+    mScrollH->SetBorderWidth(value);
+    mScrollbarBorderSize = value;
+}
+
+void QuollScrollingCanvas::SetScrollBarsHaveBorder(bool value)
+{
+    mScrollBarsHaveBorder = value;
+    mScrollH->SetHasBorder(value);
+    mScrollV->SetHasBorder(value);
 }
 
 // ---- Zoom and touches
@@ -322,6 +391,8 @@ void QuollScrollingCanvas::SetRenderMode(int value)
 void QuollScrollingCanvas::SetUseAlpha(bool value)
 {
     mUseAlpha = value;
+    mScrollH->UseAlpha = value;
+    mScrollV->UseAlpha = value;
 }
 
 void QuollScrollingCanvas::SetScrollingImage(const QImage& value)
@@ -398,6 +469,8 @@ bool QuollScrollingCanvas::AutoHideScrollers() const
 void QuollScrollingCanvas::SetAutoHideScrollers(bool value)
 {
     mAutoHideScrollers = value;
+    mScrollH->AutoHide = value;
+    mScrollV->AutoHide = value;
 }
 
 // ---- Native (scroll-bar) mode
@@ -690,6 +763,10 @@ void QuollScrollingCanvas::CloseCanvas()
     mOverlayImage.Release();
     ScrollingImageScaled.Release();
     CGBGPattern = QImage();
+    mScrollV->Refresh = nullptr;
+    mScrollH->Refresh = nullptr;
+    mScrollH->close();
+    mScrollV->close();
     BufferImage = QImage();
     dragbufferimage = QImage();
     BufferImageAbsolute = QImage();
@@ -746,6 +823,8 @@ void QuollScrollingCanvas::OpenCanvas()
     });
     SetNSScrollerStyle(mNSScrollerStyle);
     SetAutoHideScrollers(GetAutoHidesScrollers());
+    MaxXOffset = TruncateToInt32(mScrollH->Maximum());
+    MaxYOffset = TruncateToInt32(mScrollV->Maximum());
     if (Open)
         Open();
 }

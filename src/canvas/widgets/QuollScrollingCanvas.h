@@ -2,6 +2,8 @@
 
 #include "canvas/CanvasPicture.h"
 #include "canvas/DoubleRect.h"
+#include "canvas/QuollScrollerClass.h"
+#include "canvas/ScrollerCanvas.h"
 #include "navigation/widgets/ScrollView.h"
 
 #include <QColor>
@@ -11,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CanvasTimer;
@@ -28,7 +31,7 @@ class QPainter;
 // Owner hooks stand for the canvas's events: each is raised only when it is set, and an unset
 // Boolean one counts as false. In native mode (UseNSScrollview) two scroll bars at the control's
 // edges move the document; nothing covers the control, so its children and drops reach it.
-class QuollScrollingCanvas : public QWidget
+class QuollScrollingCanvas : public QWidget, public ScrollerCanvas
 {
     Q_OBJECT
 
@@ -153,15 +156,18 @@ public:
     bool BuiltInScrollers() const { return mBuiltInScrollers; }
     void SetBuiltInScrollers(bool value) { mBuiltInScrollers = mUseNSScrollview ? false : value; }
     QColor ScrollbarColor() const { return mScrollbarColor; }
-    void SetScrollbarColor(QColor value) { mScrollbarColor = value; }
+    void SetScrollbarColor(QColor value);
     QColor ScrollbarBorderColor() const { return mScrollbarOutlineColor; }
-    void SetScrollbarBorderColor(QColor value) { mScrollbarOutlineColor = value; }
+    void SetScrollbarBorderColor(QColor value);
     int ScrollBarSize() const { return mScrollBarSize; }
-    void SetScrollBarSize(int value) { mScrollBarSize = value; }
+    void SetScrollBarSize(int value);
     int ScrollbarBorderSize() const { return mScrollbarBorderSize; }
-    void SetScrollbarBorderSize(int value) { mScrollbarBorderSize = value; }
+    void SetScrollbarBorderSize(int value);
     bool ScrollBarsHaveBorder() const { return mScrollBarsHaveBorder; }
-    void SetScrollBarsHaveBorder(bool value) { mScrollBarsHaveBorder = value; }
+    void SetScrollBarsHaveBorder(bool value);
+    // The built-in overlay scrollers; they live as long as the canvas.
+    QuollScrollerClass& ScrollH() { return *mScrollH; }
+    QuollScrollerClass& ScrollV() { return *mScrollV; }
     // Reads the system's answer (false until a canvas opened); setting reaches the scrollers.
     bool AutoHideScrollers() const;
     void SetAutoHideScrollers(bool value);
@@ -264,6 +270,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // What the built-in scrollers use of the canvas.
+    const DoubleRect* DocumentRect() const override { return mbounds ? &*mbounds : nullptr; }
+    void SetDocumentRect(const DoubleRect& rect) override { SetScrollBounds(rect); }
+    void ResetZoomPoint() override { SetZoomPoint(std::nullopt); }
+    QRect ScrollerArea() override { return ScrollerBounds(); }
+    QSize ControlSize() const override { return size(); }
+    void InvalidateCanvas() override { Invalidate(); }
+    double Microseconds() const override;
+    std::optional<QCursor> CanvasCursor() const override;
+    void SetCanvasCursor(const std::optional<QCursor>& cursor) override;
+
     void OpenCanvas();
     bool MouseDown(int x, int y, bool contextual);
     void MouseMove(int x, int y);
@@ -354,6 +371,8 @@ private:
     CanvasTimer* ZoomSnapBackTimer;
     CanvasTimer* ReRenderZoomTimer;
 
+    std::unique_ptr<QuollScrollerClass> mScrollH;
+    std::unique_ptr<QuollScrollerClass> mScrollV;
     QColor mScrollbarColor = QColor(0x55, 0x55, 0x55);
     QColor mScrollbarOutlineColor = QColor(0, 0, 0);
     int mScrollBarSize = 10;
@@ -368,6 +387,8 @@ private:
     bool MouseDownScrolling = false;
     int LastX = 0;
     int LastY = 0;
+    // The current press was taken by a scroller or a layer; others get no drags.
+    bool mPressTaken = false;
     int lastmx = -1;
     int lastmy = -1;
     int DragOverLayer = 0;

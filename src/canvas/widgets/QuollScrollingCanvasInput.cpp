@@ -120,9 +120,15 @@ bool QuollScrollingCanvas::MouseDown(int x, int y, bool contextual)
     YVelocity = 0;
     LastX = x;
     LastY = y;
+    mPressTaken = false;
     if (contextual)
         return false;
     dragbufferimage = QImage();
+    if (mBuiltInScrollers && (mScrollH->MouseDown(x, y) || mScrollV->MouseDown(x, y))) {
+        mPressTaken = true;
+        return true;
+    }
+    mPressTaken = true;
     if (MouseDownOverlayLayer && MouseDownOverlayLayer(x, y)) {
         MouseDownOverlay = true;
         MouseDownScrolling = false;
@@ -135,6 +141,7 @@ bool QuollScrollingCanvas::MouseDown(int x, int y, bool contextual)
     }
     MouseDownOverlay = false;
     MouseDownScrolling = false;
+    mPressTaken = false;
     return false;
 }
 
@@ -146,6 +153,16 @@ void QuollScrollingCanvas::MouseMove(int x, int y)
         return;
     lastmx = x;
     lastmy = y;
+    if (mBuiltInScrollers) {
+        if (mScrollH->MouseMove(x, y)) {
+            mScrollH->Show(false);
+            return;
+        }
+        if (mScrollV->MouseMove(x, y)) {
+            mScrollV->Show(false);
+            return;
+        }
+    }
     // Moving the pointer stops a coast, not a return from beyond an edge.
     if (XOffset >= 0 && XOffset <= MaxXOffset && YOffset >= 0 && YOffset <= MaxYOffset) {
         XVelocity = 0;
@@ -163,9 +180,17 @@ void QuollScrollingCanvas::MouseDrag(int x, int y)
         return;
     LastX = x;
     LastY = y;
-    // Only a press that a layer took produces drags.
-    if (!MouseDownOverlay && !MouseDownScrolling)
+    // A press that nothing took gets no drags.
+    if (!mPressTaken)
         return;
+    if (mBuiltInScrollers && mScrollH->Dragging) {
+        mScrollH->MouseDrag(x, y);
+        return;
+    }
+    if (mBuiltInScrollers && mScrollV->Dragging) {
+        mScrollV->MouseDrag(x, y);
+        return;
+    }
     if (CheckEdgeScroll())
         return; // edge scrolling delivers the drag
     if (MouseDownOverlay) {
@@ -187,8 +212,12 @@ void QuollScrollingCanvas::MouseUp(int x, int y)
         if (MouseUpScrollingLayer)
             MouseUpScrollingLayer(DocX(x), DocY(y));
     }
+    // Ends a knob drag and updates the scrollers' hover state.
+    mScrollH->MouseMove(x, y);
+    mScrollV->MouseMove(x, y);
     MouseDownOverlay = false;
     MouseDownScrolling = false;
+    mPressTaken = false;
 }
 
 // ---- Drag and drop
@@ -430,8 +459,18 @@ void QuollScrollingCanvas::DoMoveBounds()
         moving = timerrrun(true) || moving;
     if (stepY)
         moving = timerrrun(false) || moving;
-    if (!moving)
+    if (!moving) {
         MoverTimerX->SetMode(0);
+        if (YVelocity == 0)
+            mScrollV->Hide(false);
+        if (XVelocity == 0)
+            mScrollH->Hide(false);
+    } else {
+        if (YVelocity != 0)
+            mScrollV->Show(true);
+        if (XVelocity != 0)
+            mScrollH->Show(true);
+    }
     ScrollersFit();
     SetZoomPoint(std::nullopt);
     update();

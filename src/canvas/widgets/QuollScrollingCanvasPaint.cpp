@@ -162,6 +162,14 @@ void QuollScrollingCanvas::PaintCocoa(QPainter& g, const QList<QRect>& givenArea
             g.drawImage(0, height() - RenderOverlay.image().height(), RenderOverlay.image());
         if (mOverlayImage.HasPicture())
             g.drawImage(0, height() - mOverlayImage.image().height(), mOverlayImage.image());
+        if (mBuiltInScrollers) {
+            SetInterpolationQuality(g, true, true);
+            for (QuollScrollerClass* scroller : {mScrollH.get(), mScrollV.get()}) {
+                if (scroller->Opacity() > 0 && scroller->Bounds().Overlaps(DoubleRect(r)))
+                    scroller->DrawInto(g, 0, 0);
+            }
+            SetInterpolationQuality(g, mInterpolation, false);
+        }
         g.restore();
     }
     g.restore();
