@@ -556,7 +556,7 @@ void QuollScrollingCanvas::doNotification()
 
 void QuollScrollingCanvas::ArmRefresh()
 {
-    if (RefreshTimer->Mode() == 0)
+    if (!mClosed && RefreshTimer->Mode() == 0)
         RefreshTimer->SetMode(1);
 }
 
