@@ -152,3 +152,27 @@ TEST(IconsPaneCanvas, DropsReachTheCanvasPastItsChildren)
     // Nothing lies over the canvas but the (hidden) bars: the point a drop lands on is the canvas.
     EXPECT_EQ(h.pane.childAt(100, 100), h.canvas);
 }
+
+TEST(IconsPaneCanvas, BuiltInScrollersDrawOverTheDocument)
+{
+    CanvasSeams seams;
+    QuollScrollingCanvas canvas;
+    canvas.resize(400, 300);
+    canvas.SetRenderMode(0);
+    canvas.SetBuiltInScrollers(true);
+    canvas.SetScrollbarColor(QColor(20, 20, 20));
+    canvas.SetScrollingImage(QuarteredPicture(QSize(1000, 1000), QColor(240, 240, 240), QColor(200, 200, 200)));
+    canvas.SetZoom(3);
+    canvas.zoomTimerRun();
+    canvas.ScrollH().Show(true);
+    canvas.ScrollV().Show(true);
+    ASSERT_GT(canvas.ScrollV().Opacity(), 0);
+    const QPointF knob = canvas.ScrollV().Bounds().Center().ToPoint();
+    const QImage with = canvas.grab().toImage();
+    canvas.SetBuiltInScrollers(false);
+    const QImage without = canvas.grab().toImage();
+    EXPECT_NE(with.pixelColor(knob.toPoint()), without.pixelColor(knob.toPoint()));
+    EXPECT_LT(with.pixelColor(knob.toPoint()).lightness(), without.pixelColor(knob.toPoint()).lightness());
+    if (const char* path = std::getenv("KESTREL_CANVAS_SHOT"))
+        with.save(QString::fromLocal8Bit(path) + QStringLiteral(".builtin.png"));
+}
