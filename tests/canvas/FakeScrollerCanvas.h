@@ -2,6 +2,8 @@
 
 #include "canvas/ScrollerCanvas.h"
 
+#include <functional>
+
 // A canvas for scrollers under test: a document rectangle stored as handed in, a scroller area,
 // a manual clock and counters of what the scroller asked for.
 class FakeScrollerCanvas final : public ScrollerCanvas
@@ -10,6 +12,8 @@ public:
     std::optional<QuollGeometry::DoubleRect> document;
     QRect area{0, 0, 400, 300};
     double now = 1000000;
+    // When set, read instead of now.
+    std::function<double()> clock;
     std::optional<QCursor> cursor;
     int documentSets = 0;
     int zoomPointResets = 0;
@@ -25,7 +29,7 @@ public:
     QRect ScrollerArea() override { return area; }
     QSize ControlSize() const override { return area.size(); }
     void InvalidateCanvas() override { ++invalidations; }
-    double Microseconds() const override { return now; }
+    double Microseconds() const override { return clock ? clock() : now; }
     std::optional<QCursor> CanvasCursor() const override { return cursor; }
     void SetCanvasCursor(const std::optional<QCursor>& value) override { cursor = value; }
 };

@@ -2,7 +2,9 @@
 #include "GeometryPrinting.h"
 #include "canvas/QuollScrollerClass.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -364,6 +366,19 @@ TEST_F(Fading, ReversesWithoutAPauseAndCatchesUpLateTicks)
     EXPECT_EQ(scroller.Opacity(), 0);
     EXPECT_EQ(refreshed.size(), refreshes);
     EXPECT_FALSE(scroller.VisibleTimer().isActive());
+}
+
+TEST_F(VerticalScroller, FadeTimerRunsTheStepsOnTheEventLoop)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    canvas.clock = [&] { return 1000000 + elapsed.nsecsElapsed() / 1000.0; };
+    scroller.AutoHide = true;
+    FitTo(1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 80; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroller.VisibleTimer().isActive(); }, 5000));
+    scroller.Hide(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 0; }, 5000));
 }
 
 TEST_F(VerticalScroller, WithoutAutoHideRequestsOnlyResetTheClock)
