@@ -418,6 +418,15 @@ TEST(ScrollingCanvas, BarsDriveTheDocumentInNativeMode)
     c->DoMoveBounds();
     EXPECT_EQ(c->TimerMode(Timer::Mover), 0);
 
+    // The bars lie along the scroller area's right and bottom edges and keep its insets.
+    c->SetScrollerBounds(QRect(10, 10, 597 - 20, 443 - 20));
+    EXPECT_EQ(v->geometry().right(), 597 - 10 - 1);
+    EXPECT_EQ(v->geometry().top(), 10);
+    EXPECT_EQ(h->geometry().bottom(), 443 - 10 - 1);
+    c->resize(697, 543);
+    EXPECT_EQ(c->ScrollerBounds(), QRect(10, 10, 677, 523));
+    EXPECT_EQ(v->geometry().right(), 697 - 10 - 1);
+
     // A resize updates ranges and visibility.
     c->resize(2100, 1600);
     EXPECT_FALSE(h->isVisibleTo(c.get()));

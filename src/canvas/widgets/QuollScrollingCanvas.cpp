@@ -223,6 +223,8 @@ void QuollScrollingCanvas::SetScrollerBounds(QRect value)
     ScrollerBoundsOffset = QSize(width() - value.width(), height() - value.height());
     if (mUseNSScrollview && !MyScrollView)
         return;
+    if (mUseNSScrollview)
+        MyScrollView->SetBarArea(value);
     AdjustBounds();
 }
 
@@ -523,9 +525,12 @@ void QuollScrollingCanvas::SyncBars(double nativeWidth, double nativeHeight, dou
 
 void QuollScrollingCanvas::BarsMoved()
 {
+    // While the canvas sets the bars itself it follows them once they are all set.
+    if (mSettingBars)
+        return;
     doNotification();
     // A scroll by the bars forgets the zoom anchor, like every other scroll.
-    if (!mSettingBars && mUseNSScrollview && !mClosed)
+    if (mUseNSScrollview && !mClosed)
         SetZoomPoint(std::nullopt);
 }
 
@@ -819,6 +824,8 @@ void QuollScrollingCanvas::OpenCanvas()
         const QSize native = MyScrollView->DocumentSize();
         MyScrollView->SetBarsShown(M::WantsHorizontalBar(width(), native.width()),
                                    M::WantsVerticalBar(height(), native.height()));
+        if (mScrollerBounds)
+            MyScrollView->SetBarArea(ScrollerBounds());
         doNotification();
     });
     SetNSScrollerStyle(mNSScrollerStyle);

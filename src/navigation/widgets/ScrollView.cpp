@@ -173,17 +173,24 @@ QWidget* ScrollView::Viewport() const
     return mArea ? mArea->viewport() : nullptr;
 }
 
+void ScrollView::SetBarArea(std::optional<QRect> area)
+{
+    mBarArea = area;
+    PlaceEdgeBars();
+}
+
 void ScrollView::PlaceEdgeBars()
 {
     if (!mHost || !mHorizontal || !mVertical)
         return;
     const int thickness = mHost->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mHorizontal);
-    const QRect r = mHost->rect();
-    // The corner stays free only while both bars show.
-    const int cornerH = mVertical->isVisibleTo(mHost) ? thickness : 0;
-    const int cornerV = mHorizontal->isVisibleTo(mHost) ? thickness : 0;
-    mHorizontal->setGeometry(0, r.height() - thickness, std::max(0, r.width() - cornerH), thickness);
-    mVertical->setGeometry(r.width() - thickness, 0, thickness, std::max(0, r.height() - cornerV));
+    const QRect r = mBarArea.value_or(mHost->rect());
+    const int right = r.x() + r.width();
+    const int bottom = r.y() + r.height();
+    const int vw = mVertical->isVisibleTo(mHost) ? thickness : 0;
+    if (r.height() > 0)
+        mVertical->setGeometry(right - thickness, r.y(), thickness, r.height());
+    mHorizontal->setGeometry(r.x(), bottom - thickness, std::max(0, r.width() - vw), thickness);
     mHorizontal->raise();
     mVertical->raise();
 }

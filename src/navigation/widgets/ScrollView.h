@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QAbstractScrollArea;
 class QScrollBar;
@@ -56,6 +58,9 @@ public:
 
     // Edge bars only: shows or hides each bar (both hidden at first).
     void SetBarsShown(bool horizontal, bool vertical);
+    // Edge bars only: the rectangle whose right and bottom edges the bars lie along (the whole
+    // host when none). The vertical bar takes the corner.
+    void SetBarArea(std::optional<QRect> area);
     // Moves the bars by a wheel's pixel delta (positive: towards the document's end).
     void ScrollBy(QPoint delta);
     QScrollBar* HorizontalBar() const;
@@ -85,6 +90,7 @@ private:
     QPointer<QAbstractScrollArea> mArea;
     QPointer<QScrollBar> mHorizontal;
     QPointer<QScrollBar> mVertical;
+    std::optional<QRect> mBarArea;
     QSize mDocumentSize;
     bool mClosed = false;
 };
