@@ -143,7 +143,7 @@ FileTypesEdit1::FileTypesEdit1(QWidget* parent) : QWidget(parent), mLocks(kDesig
 
     mLabel1 = new QLabel(QStringLiteral("Drop a file above to prepopulate values"), this);
     mLabel1->setObjectName(QStringLiteral("Label1"));
-    mLabel1->setGeometry(9, 482, 140, 32);
+    mLabel1->setGeometry(9, 474, 140, 48);
     mLabel1->setAlignment(Qt::AlignCenter);
     mLabel1->setWordWrap(true);
     QFont bold = mLabel1->font();
