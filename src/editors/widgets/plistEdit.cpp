@@ -185,8 +185,11 @@ void plistEdit::editList(const PlistValue& entries)
 
 void plistEdit::CommitPendingEdits()
 {
-    mItemList->CommitEdit();
-    UpdateList();
+    // Typed text is in the rows at every keystroke; only an open editor needs closing.
+    if (mItemList->ActiveEditor()) {
+        mItemList->CommitEdit();
+        UpdateList();
+    }
 }
 
 void plistEdit::SetKeyHelp(int row)
