@@ -97,6 +97,8 @@ private:
     IdeRequestServer* mIdeServer = nullptr;
 
     void StartIdeServer();
+    // A document a second start of the program handed over (empty: it named none).
+    void OpenHandedOver(const QString& path);
 };
 
 // The registered application object.

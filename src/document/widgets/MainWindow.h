@@ -190,6 +190,7 @@ public:
     // change what that signing uses.
     void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
     QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
+    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -229,6 +230,8 @@ private:
     QPushButton* mPackageButton = nullptr;
     JobQueue* mJobs = nullptr;
     std::optional<bool> mNextSigningDebug;
+    // While an IDE request pushes: whether its sender still waits (each job it queues asks at its turn).
+    std::function<bool()> mPushStillWanted;
     bool mStoppingJobs = false;
     bool mClosed = false;
     bool mFramePlaced = false;

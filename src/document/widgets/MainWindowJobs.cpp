@@ -59,22 +59,26 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
     if (mClosed || !mJobs)
         return chainOutcome(std::move(before), settled(JobOutcome::NotRun));
     // Called when the job's turn comes: what the job takes from the window is taken then.
-    QCoro::Task<JobOutcome> own = mJobs->Submit([this, kind, debug]() -> std::unique_ptr<Job> {
-        switch (kind) {
-        case JobFactory::Kind::Signing:
-            if (debug)
-                debugEnabled = *debug;
-            // The signing job reads the entitlements as they are now, not as the user changes them.
-            if (myEntitlementsEdit)
-                myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+    QCoro::Task<JobOutcome> own =
+        mJobs->Submit([this, kind, debug, wanted = mPushStillWanted]() -> std::unique_ptr<Job> {
+            // No one waits for a job whose requester has gone.
+            if (wanted && !wanted())
+                return nullptr;
+            switch (kind) {
+            case JobFactory::Kind::Signing:
+                if (debug)
+                    debugEnabled = *debug;
+                // The signing job reads the entitlements as they are now, not as the user changes them.
+                if (myEntitlementsEdit)
+                    myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+                return JobFactory::Make(kind, this);
+            case JobFactory::Kind::Packaging:
+                return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
+            case JobFactory::Kind::BundleUpdate:
+                break;
+            }
             return JobFactory::Make(kind, this);
-        case JobFactory::Kind::Packaging:
-            return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
-        case JobFactory::Kind::BundleUpdate:
-            break;
-        }
-        return JobFactory::Make(kind, this);
-    });
+        });
     return chainOutcome(std::move(before), std::move(own));
 }
 
@@ -139,6 +143,14 @@ QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
         return PackageButton_Push();
     }
     return settled(JobOutcome::NotRun);
+}
+
+QCoro::Task<JobOutcome> MainWindow::PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted)
+{
+    mPushStillWanted = std::move(stillWanted);
+    QCoro::Task<JobOutcome> pushed = PushJobButton(which);
+    mPushStillWanted = nullptr;
+    return pushed;
 }
 
 QCoro::Task<> MainWindow::StopJobsAndGo()
