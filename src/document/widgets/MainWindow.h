@@ -204,6 +204,10 @@ private:
     void CreatePanes();
     bool CreateProject(const PlistValue& infoPlist);
     void CopyBundleIcons();
+    bool MovePackageIntoPlace(const QString& built, const QString& target);
+    // A package folder without its project file, as a program that ended while creating it left.
+    static bool IsIncompletePackage(const QString& f);
+    static QString IncompletePackageMessage(const QString& f);
     void CompleteWindow();
     void AttachToolbar();
     void CloseWhileOpening();
