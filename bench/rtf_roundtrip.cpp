@@ -50,9 +50,6 @@ int main(int argc, char** argv)
     QTextDocument source;
     fill(source);
     const QByteArray rtf = RtfWriter::Write(source);
-        f.open(QIODevice::WriteOnly);
-        f.write(rtf);
-    }
 
     std::vector<double> roundTrips, writes, reads;
     for (int r = 0; r < 15; ++r) {
