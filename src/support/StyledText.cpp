@@ -22,7 +22,9 @@ Qt::Alignment keptAlignment(Qt::Alignment alignment)
     return Qt::AlignLeft;
 }
 
-TextStyle styleOf(const QTextCharFormat& format, const QFont& defaultFont, Qt::Alignment alignment)
+} // namespace
+
+TextStyle TextStyle::Of(const QTextCharFormat& format, const QFont& defaultFont, Qt::Alignment alignment)
 {
     TextStyle style;
     const QStringList families = format.fontFamilies().toStringList();
@@ -45,8 +47,9 @@ TextStyle styleOf(const QTextCharFormat& format, const QFont& defaultFont, Qt::A
     return style;
 }
 
-QTextCharFormat formatOf(const TextStyle& style)
+QTextCharFormat TextStyle::CharFormat() const
 {
+    const TextStyle& style = *this;
     QTextCharFormat format;
     format.setFontFamilies(QStringList{style.family});
     format.setFontPointSize(style.pointSize);
@@ -58,6 +61,8 @@ QTextCharFormat formatOf(const TextStyle& style)
         format.setForeground(style.color);
     return format;
 }
+
+namespace {
 
 // Characters a document holds that styled text does not: object replacement (pictures) and
 // carriage returns.
@@ -111,12 +116,12 @@ StyledText StyledText::FromDocument(const QTextDocument& document)
     const QFont defaultFont = document.defaultFont();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const Qt::Alignment alignment = block.blockFormat().alignment();
-        TextStyle last = styleOf(block.charFormat(), defaultFont, alignment);
+        TextStyle last = TextStyle::Of(block.charFormat(), defaultFont, alignment);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            last = styleOf(fragment.charFormat(), defaultFont, alignment);
+            last = TextStyle::Of(fragment.charFormat(), defaultFont, alignment);
             result.Append(keptText(fragment.text()), last);
         }
         if (block.next().isValid())
@@ -137,7 +142,7 @@ void StyledText::InsertAt(QTextCursor& cursor) const
         }
     };
     for (const StyledRun& run : mRuns) {
-        const QTextCharFormat format = formatOf(run.style);
+        const QTextCharFormat format = run.style.CharFormat();
         qsizetype from = 0;
         while (from <= run.text.size()) {
             qsizetype end = run.text.indexOf(QLatin1Char('\n'), from);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+class QFont;
+class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
 
@@ -22,6 +24,11 @@ struct TextStyle final
     Qt::Alignment alignment = Qt::AlignLeft;
 
     bool operator==(const TextStyle& other) const;
+
+    // What a character format shows, with what it leaves open taken from the default font.
+    static TextStyle Of(const QTextCharFormat& format, const QFont& defaultFont, Qt::Alignment alignment);
+    // A character format that sets every kept attribute (not the alignment).
+    QTextCharFormat CharFormat() const;
 };
 
 struct StyledRun final

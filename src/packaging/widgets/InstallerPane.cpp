@@ -2,6 +2,8 @@
 
 #include "document/ProjectPaths.h"
 #include "document/widgets/MainWindow.h"
+#include "navigation/widgets/FontBar.h"
+#include "navigation/widgets/StyledTextArea.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,4 +28,22 @@ bool InstallerPane::AppStoreCompatible() const
     return mSettings.value(QStringLiteral("AppStoreCompatible")).toBool();
 }
 
-void InstallerPane::SetFontBar(bool) {}
+void InstallerPane::SetFontBar(bool visible)
+{
+    for (StyledTextArea* area : findChildren<StyledTextArea*>())
+        area->SetFontBar(visible);
+    if (visible) {
+        if (FontBar* bar = FontBar::ForWindow(window(), false))
+            bar->Fit();
+    }
+}
+
+// The shown pane keeps the bar fitted as the window is resized.
+void InstallerPane::resizeEvent(QResizeEvent* event)
+{
+    PlaceholderPane::resizeEvent(event);
+    if (!isVisible())
+        return;
+    if (FontBar* bar = FontBar::ForWindow(window(), false); bar && bar->isVisible())
+        bar->Fit();
+}

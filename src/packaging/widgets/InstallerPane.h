@@ -22,6 +22,9 @@ public:
     // Shows or hides the font bar of the pane's styled texts.
     void SetFontBar(bool visible);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     PlistValue mSettings = PlistValue::dictionary();
 };
