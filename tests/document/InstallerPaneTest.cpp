@@ -1,6 +1,7 @@
 #include "ProjectFixture.h"
 
 #include "document/widgets/MainWindow.h"
+#include "navigation/widgets/MainView.h"
 #include "navigation/widgets/StyledTextArea.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "support/StyledText.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QTest>
 #include <QTextCursor>
 
 using namespace ProjectFixture;
@@ -145,4 +148,40 @@ TEST_F(InstallerPaneTest, StoredIdentityKeptUntilTheListAnswers)
         Dict({{"InstallerSigningCerificate", Str("3rd Party Mac Developer Installer: $O'Brien")}}));
     EXPECT_EQ(window->myInstallerPane->GetInfo().value(QStringLiteral("InstallerSigningCerificate")).toString(),
               QStringLiteral("3rd Party Mac Developer Installer: $O'Brien"));
+}
+
+// Draws a project window on its Installer pane, with a styled Welcome text and a background
+// picture, for a person to look at. Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+TEST_F(InstallerPaneTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(40, 90, 160));
+    painter.setBrush(QColor(250, 200, 60));
+    painter.drawEllipse(QRect(90, 40, 120, 120));
+    painter.end();
+    ASSERT_TRUE(picture.save(Resource(window, QStringLiteral("Background.png"))));
+    QFile welcome(Resource(window, QStringLiteral("Welcome.rtf")));
+    ASSERT_TRUE(welcome.open(QIODevice::WriteOnly));
+    welcome.write(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red200\\green20\\blue20;}\\pard\\qc\\f0\\fs28 "
+        "{\\b Welcome} to {\\cf1 Foo}\\par\\pard\\fs22 This installs Foo in {\\i /Applications}.}");
+    welcome.close();
+    CloseAndWait(window);
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 860);
+    window->show();
+    window->MainView1()->ShowPane(window->myInstallerPane);
+    while (window->MainView1()->AdvanceTransitions()) {
+    }
+    Area(window, "WelcomeText")->setFocus();
+    QTest::qWait(200);
+    ASSERT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("installer-pane.png"))));
 }
