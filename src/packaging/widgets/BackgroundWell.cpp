@@ -68,16 +68,22 @@ void BackgroundWell::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void BackgroundWell::dropEvent(QDropEvent* event)
+bool BackgroundWell::TakeDrop(const QMimeData* data)
 {
-    const QImage picture = PictureFrom(event->mimeData());
-    if (picture.isNull()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    const QImage picture = PictureFrom(data);
+    if (picture.isNull())
+        return false;
     SetPicture(picture);
     Q_EMIT pictureDropped(picture);
+    return true;
+}
+
+void BackgroundWell::dropEvent(QDropEvent* event)
+{
+    if (TakeDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void BackgroundWell::contextMenuEvent(QContextMenuEvent* event)

@@ -24,6 +24,8 @@ public:
     QRectF PictureFrame() const;
     // The picture a drop carries: its image data, else its first file opened as a picture.
     static QImage PictureFrom(const QMimeData* data);
+    // Shows and hands on the picture a drop carries; false, changing nothing, when it has none.
+    bool TakeDrop(const QMimeData* data);
 
 Q_SIGNALS:
     void pictureDropped(const QImage& picture);
