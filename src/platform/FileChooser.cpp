@@ -30,6 +30,11 @@ QString FileChooser::ChooseFolder(const QString&)
     return {};
 }
 
+QString FileChooser::ChooseFolderAt(const QString& prompt, const QString&, const QString&)
+{
+    return ChooseFolder(prompt);
+}
+
 FileChooser& FileChooser::Current()
 {
     static CancellingFileChooser fallback;
