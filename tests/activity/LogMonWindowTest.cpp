@@ -6,6 +6,7 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "navigation/widgets/MainView.h"
 #include "platform/FileChooser.h"
 #include "windows/StandInStarter.h"
 
@@ -245,4 +246,31 @@ TEST_F(LogMonWindowTest, TheButtonStaysCentred)
         EXPECT_EQ(pane.PushButton1()->y(), 260);
     }
     EXPECT_EQ(pane.Label1()->text().count(QLatin1Char('\n')), 7);
+}
+
+// Draws a project window showing the SysLog Monitor while a stand-in streams lines, and the pane
+// with its notice, for a person to look at. Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+TEST_F(LogMonWindowTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
+    mTools->Script(
+        SyslogQuery::Program(),
+        "i=1; while [ $i -le 40 ]; do echo \"Dec 17 03:00:0$((i % 10)) host Sample[4242] <Notice>: message $i "
+        "from Sample\"; i=$((i+1)); done\nexec sleep 600\n");
+    MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
+    window->resize(900, 560);
+    window->show();
+    window->MainView1()->ShowPane(window->myLogMonWindow);
+    ASSERT_TRUE(ViewContains(window->myLogMonWindow, QStringLiteral("message 40 ")));
+    while (window->MainView1()->AdvanceTransitions()) {
+    }
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/syslog-monitor.png")));
+
+    TheApp()->Syslog.clear();
+    LogMonWindow notice;
+    notice.resize(600, 468);
+    notice.show();
+    EXPECT_TRUE(notice.grab().save(folder + QStringLiteral("/syslog-notice.png")));
 }

@@ -1,11 +1,14 @@
 #include "windows/widgets/about.h"
 
 #include "app/Pictures.h"
+#include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 #include "platform/ProgramBundle.h"
+#include "signing/widgets/SigningCerificateBox.h"
 #include "windows/IconDropMotion.h"
 #include "windows/widgets/IconDrop.h"
 #include "windows/widgets/LaunchWindow.h"
+#include "windows/widgets/prefWin.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -94,4 +97,25 @@ TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)
     }
     TestEnvironment::UseBuiltBundle();
     Pictures::ResetForTesting();
+}
+
+// Draws the about window after its drop and the preferences window, for a person to look at.
+// Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+TEST(AboutTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    about window;
+    window.show();
+    while (window.Timer1()->isActive())
+        window.Timer1()->Action();
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about.png")));
+
+    prefWin prefs;
+    prefs.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.AppCertField()->IsFilled(); }, 5000));
+    EXPECT_TRUE(prefs.grab().save(folder + QStringLiteral("/preferences.png")));
 }

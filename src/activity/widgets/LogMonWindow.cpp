@@ -55,7 +55,8 @@ LogMonWindow::LogMonWindow(QWidget* parent) : QWidget(parent), mShell(new Syslog
     mLabel1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mLabel1->setWordWrap(true);
     QFont noticeFont = mLabel1->font();
-    noticeFont.setPointSize(18);
+    // 18 as the design measures it, in pixels, so that the eight lines fit its 198 pixels.
+    noticeFont.setPixelSize(18);
     mLabel1->setFont(noticeFont);
     mLabel1->setAttribute(Qt::WA_TransparentForMouseEvents);
     mLabel1->hide();
@@ -189,7 +190,7 @@ void LogMonWindow::FlushTimerAction()
     if (flush.ClearView)
         document->clear();
     QTextCursor cursor(document);
-    cursor.beginEditBlock();
+    // Two edits, not one: an edit spanning the whole document would lay all of it out again.
     if (!flush.Insert.isEmpty()) {
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(flush.Insert);
@@ -199,7 +200,6 @@ void LogMonWindow::FlushTimerAction()
         cursor.setPosition(int(flush.RemoveFromStart), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    cursor.endEditBlock();
     if (mTail.Trimmed() && mTrimNotice->isHidden()) {
         mTrimNotice->show();
         PlaceControls();
