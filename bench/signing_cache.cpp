@@ -4,17 +4,23 @@
 // (cold) and with caching on and every file cached (warm), the warm/cold ratio and how many
 // codesign runs each made; then the job with caching off against a plain shell loop that runs the
 // same stand-in once per item, in the same order, with the same arguments (goal: within 1.2).
+// Last, the whole road as the IDE's build script takes it: `kestrel-send ks02 <bundle>` answered by
+// this process, with the jobs' pauses as they ship, against the same shell loop; it prints the
+// median and worst of each and their ratio (goal: at most 1.1).
 #include "ActivityBenchSupport.h"
 
+#include "app/IdeRequestHandler.h"
+#include "app/IdeRequestServer.h"
 #include "app/widgets/App.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "platform/ProgramBundle.h"
-#include "signing/widgets/SigningThread.h"
+#include "signing/SigningThread.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/PlistIO.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +35,7 @@
 namespace {
 
 constexpr int kRounds = 3;
+constexpr int kRequestRounds = 7;
 const QString kIdentity = QStringLiteral("Developer ID Application: Bench (B1)");
 const QString kIdentifier = QStringLiteral("org.example.bench");
 
@@ -146,6 +153,35 @@ double shellLoopMs(const QString& folder, const QString& codesign, const QString
     return ms;
 }
 
+double worst(const std::vector<double>& values)
+{
+    return *std::max_element(values.begin(), values.end());
+}
+
+// One `kestrel-send ks02` run, the event loop turning meanwhile; -1 when it did not answer 0.
+double requestMs(const QString& bundle, const QString& log, int items)
+{
+    QFile::remove(log);
+    QProcess sender;
+    sender.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/../kestrel-send"));
+    sender.setArguments({QStringLiteral("ks02"), bundle});
+    QElapsedTimer clock;
+    clock.start();
+    sender.start();
+    if (!sender.waitForStarted(5000))
+        return -1;
+    while (sender.state() != QProcess::NotRunning)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (sender.exitStatus() != QProcess::NormalExit || sender.exitCode() != 0) {
+        std::printf("kestrel-send answered %d: %s\n", sender.exitCode(), sender.readAllStandardError().constData());
+        return -1;
+    }
+    if (lines(log) != items)
+        std::printf("warning: the request ran codesign %d times for %d items\n", lines(log), items);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,10 +192,13 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
+    // A request socket of this run's own, which kestrel-send (started from here) finds too.
+    QDir().mkpath(home.path() + QStringLiteral("/run"));
+    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/run")));
     App app(argc, argv);
     App::SyslogPath = QStringLiteral("/nonexistent/asl/");
     app.Event_Open();
-    JobDelay::SetScale(0);
 
     QTemporaryDir work;
     const QString helpers = work.path() + QStringLiteral("/Kestrel.app/Contents/Helpers");
@@ -175,7 +214,7 @@ int main(int argc, char** argv)
         std::printf("could not open a project window\n");
         return 1;
     }
-    SigningWindow* pane = window->mySigningPane;
+    SigningWindow* pane = window->SigningPane();
     pane->Appcert = kIdentity;
     pane->VerifySigning = false;
     const QStringList items = pane->Paths;
@@ -215,6 +254,30 @@ int main(int argc, char** argv)
     std::printf("warm/cold ratio:  %8.3f\n", median(warm) / median(cold));
     std::printf("shell loop:       %8.1f ms  (one codesign per item)\n", median(shell));
     std::printf("job/shell ratio:  %8.3f  (goal: within 1.2)\n", median(off) / median(shell));
+
+    // The IDE's road: the project saved with the identity and options, then one request per round.
+    IdeRequestHandler handler([](const QString& path) { return TheApp()->IdeWindowFor(path); });
+    IdeRequestServer server([&handler](IdeRequest request) { return handler.Handle(std::move(request)); });
+    if (const Status listening = server.Listen(); !listening) {
+        std::printf("could not listen for requests: %s\n", qPrintable(listening.error()));
+        return 1;
+    }
+    server.Release();
+    pane->CacheLibs = false;
+    window->SavefileHandler();
+    std::vector<double> requests, loops;
+    for (int round = 0; round < kRequestRounds; ++round) {
+        const double ms = requestMs(bundle, log, int(items.size()));
+        allSucceeded &= ms >= 0;
+        requests.push_back(ms);
+        loops.push_back(shellLoopMs(work.path(), codesign, items, log));
+    }
+    std::printf("kestrel-send ks02, %d rounds (%lld items, stand-in codesign, pauses as shipped)\n", kRequestRounds,
+                static_cast<long long>(items.size()));
+    std::printf("  request:    median %8.1f ms  worst %8.1f ms\n", median(requests), worst(requests));
+    std::printf("  shell loop: median %8.1f ms  worst %8.1f ms\n", median(loops), worst(loops));
+    std::printf("  ratio:      median %8.3f     worst %8.3f     (goal: at most 1.1)\n",
+                median(requests) / median(loops), worst(requests) / worst(loops));
     std::printf("every run succeeded: %s\n", allSucceeded ? "yes" : "no");
 
     window->ContentsChanged = false;

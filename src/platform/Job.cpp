@@ -117,6 +117,16 @@ QCoro::Task<> Job::Sleep(int ms)
     co_await Step(JobDelay::Scaled(ms));
 }
 
+QCoro::Task<> Job::Wait(int ms)
+{
+    co_await Step(ms);
+}
+
+QCoro::Task<> Job::ItemPause()
+{
+    co_await Step(JobDelay::ItemPauseMs());
+}
+
 QCoro::Task<ToolResult> Job::RunTool(const ToolRequest& request)
 {
     CheckStop();

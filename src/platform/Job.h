@@ -82,6 +82,10 @@ protected:
     QCoro::Task<> Yield();
     // Pauses for ms milliseconds, scaled by JobDelay.
     QCoro::Task<> Sleep(int ms);
+    // Waits ms milliseconds, unscaled: for polling something outside the job, not a pause.
+    QCoro::Task<> Wait(int ms);
+    // The pause after each reported item (JobDelay::ItemPauseMs): lets the window show the item.
+    QCoro::Task<> ItemPause();
     // Runs a tool to its end (see ToolRunner). When the job is stopped meanwhile, the tool is
     // killed and the result says Cancelled; the job's next step then ends it.
     //

@@ -22,6 +22,11 @@ int Scaled(int ms)
     return static_cast<int>(std::lround(ms * scaleSlot()));
 }
 
+int ItemPauseMs()
+{
+    return 0;
+}
+
 void SetScale(double scale)
 {
     scaleSlot() = std::isfinite(scale) ? std::max(scale, 0.0) : 1.0;

@@ -174,15 +174,45 @@ QString ItemName(const QString& itemPath)
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QStringList WithoutExcluded(const QStringList& items, const std::optional<QStringList>& exclusionList)
+QString ExclusionKey(const QString& bundlePath, const QString& itemPath)
+{
+    QString bundle = bundlePath;
+    while (bundle.size() > 1 && bundle.endsWith(QLatin1Char('/')))
+        bundle.chop(1);
+    if (bundle.isEmpty() || !QDir::isAbsolutePath(itemPath))
+        return itemPath;
+    if (itemPath == bundle || itemPath == bundle + QLatin1Char('/'))
+        return QStringLiteral(".");
+    if (itemPath.startsWith(bundle + QLatin1Char('/')))
+        return itemPath.mid(bundle.size() + 1);
+    return itemPath;
+}
+
+QStringList ExclusionKeys(const QString& bundlePath, const QStringList& exclusionList)
+{
+    QStringList keys;
+    keys.reserve(exclusionList.size());
+    for (const QString& entry : exclusionList)
+        keys.append(ExclusionKey(bundlePath, entry));
+    return keys;
+}
+
+bool IsExcluded(const QString& bundlePath, const QString& itemPath, const std::optional<QStringList>& exclusionList)
+{
+    if (!exclusionList || exclusionList->isEmpty())
+        return false;
+    return exclusionList->contains(ExclusionKey(bundlePath, itemPath)) || exclusionList->contains(itemPath);
+}
+
+QStringList WithoutExcluded(const QString& bundlePath, const QStringList& items,
+                            const std::optional<QStringList>& exclusionList)
 {
     if (!exclusionList || exclusionList->isEmpty())
         return items;
-    const QSet<QString> excluded(exclusionList->begin(), exclusionList->end());
     QStringList kept;
     kept.reserve(items.size());
     for (const QString& item : items) {
-        if (!excluded.contains(item))
+        if (!IsExcluded(bundlePath, item, exclusionList))
             kept.append(item);
     }
     return kept;

@@ -26,8 +26,20 @@ QString ScanFailedLine(); // "Error occured scanning Bundle."
 // The name a row shows for an item path: its last component, a final "/" ignored.
 QString ItemName(const QString& itemPath);
 
-// A copy of items without those that exclusionList holds (exact, case-sensitive comparison); an
-// absent list excludes nothing.
-QStringList WithoutExcluded(const QStringList& items, const std::optional<QStringList>& exclusionList);
+// The form an item takes in the exclusion list: its path relative to the bundle ("." for the bundle
+// itself), so an unticked item stays unticked when the bundle moves. A path outside the bundle is
+// returned as it is.
+QString ExclusionKey(const QString& bundlePath, const QString& itemPath);
+
+// The exclusion list with every absolute entry inside the bundle written as its ExclusionKey.
+QStringList ExclusionKeys(const QString& bundlePath, const QStringList& exclusionList);
+
+// Whether exclusionList holds the item, by its ExclusionKey or by its whole path (an older list);
+// exact, case-sensitive comparison. An absent list excludes nothing.
+bool IsExcluded(const QString& bundlePath, const QString& itemPath, const std::optional<QStringList>& exclusionList);
+
+// A copy of the items of the bundle at bundlePath without those that exclusionList holds.
+QStringList WithoutExcluded(const QString& bundlePath, const QStringList& items,
+                            const std::optional<QStringList>& exclusionList);
 
 } // namespace BundleDiscovery

@@ -37,6 +37,11 @@ QString CopiedFile(const QString& name)
     return QStringLiteral("Copied file ") + name;
 }
 
+QString LinkedContentsTitle()
+{
+    return QStringLiteral("The bundle's Contents folder is a symbolic link");
+}
+
 QString CopyFailedTitle()
 {
     return QStringLiteral("Error copying File");

@@ -13,6 +13,7 @@ QString WroteInfoPlist();                // "Wrote Info.plist."
 QString CopiedIcon(const QString& name); // "Copied icon <name>"
 QString CopiedFile(const QString& name); // "Copied file <name>"
 QString CopyFailedTitle();               // "Error copying File"
+QString LinkedContentsTitle();           // "The bundle's Contents folder is a symbolic link"
 // "Finished Updating app bundle contents for <project package name>"
 QString Finished(const QString& projectPackageName);
 

@@ -2,6 +2,7 @@
 
 #include "signing/FolderWalk.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -70,7 +71,7 @@ bool writeAll(int fd, const char* data, ssize_t size)
     return true;
 }
 
-Status copyContents(int from, int to, const fs::path& source, const fs::path& temporary)
+Status copyContents(int from, int to, const fs::path& source, const fs::path& temporary, QCryptographicHash* hash)
 {
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -81,15 +82,20 @@ Status copyContents(int from, int to, const fs::path& source, const fs::path& te
             return failure(QStringLiteral("Cannot read"), source, errnoText());
         if (n == 0)
             return {};
+        if (hash)
+            hash->addData(QByteArrayView(buffer.data(), n));
         if (!writeAll(to, buffer.data(), n))
             return failure(QStringLiteral("Cannot write"), temporary, errnoText());
     }
 }
 
-Status copyFile(const fs::path& source, const fs::path& destination)
+using FileOperations::CopyChecks;
+
+Status copyFile(const fs::path& source, const fs::path& destination, const CopyChecks& checks = {})
 {
     // Non-blocking, so a pipe given as source fails below instead of waiting for a writer.
-    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const int noFollow = checks.SourceWrittenByUs ? O_NOFOLLOW : 0;
+    FileDescriptor from(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow));
     if (from.get() < 0)
         return failure(QStringLiteral("Cannot open"), source, errnoText());
     struct stat st;
@@ -97,6 +103,10 @@ Status copyFile(const fs::path& source, const fs::path& destination)
         return failure(QStringLiteral("Cannot read"), source, errnoText());
     if (!S_ISREG(st.st_mode))
         return failure(QStringLiteral("Cannot copy"), source, QStringLiteral("not a file"));
+    // A second link or another owner means someone else can change (or chose) these bytes.
+    if (checks.SourceWrittenByUs && (st.st_nlink != 1 || st.st_uid != ::geteuid()))
+        return failure(QStringLiteral("Cannot use"), source,
+                       QStringLiteral("it has other links or another owner, so Kestrel did not write it"));
     if (FolderWalk::TypeOf(destination) == fs::file_type::directory)
         return failure(QStringLiteral("Cannot replace"), destination, QStringLiteral("a folder is in the way"));
 
@@ -112,9 +122,14 @@ Status copyFile(const fs::path& source, const fs::path& destination)
     if (to.get() < 0)
         return failure(QStringLiteral("Cannot create a file in"), destination.parent_path(), errnoText());
 
-    Status s = copyContents(from.get(), to.get(), source, temporary);
-    if (s && ::fchmod(to.get(), st.st_mode & 0777) != 0)
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool hashing = !checks.ExpectedSha256.isEmpty() || checks.Sha256;
+    Status s = copyContents(from.get(), to.get(), source, temporary, hashing ? &hash : nullptr);
+    const mode_t mode = checks.Mode ? mode_t(*checks.Mode) : st.st_mode;
+    if (s && ::fchmod(to.get(), mode & 0777) != 0)
         s = failure(QStringLiteral("Cannot set the permissions of"), temporary, errnoText());
+    if (s && !checks.ExpectedSha256.isEmpty() && hash.result() != checks.ExpectedSha256)
+        s = failure(QStringLiteral("Cannot use"), source, QStringLiteral("its contents are not those Kestrel wrote"));
     if (s && ::fsync(to.get()) != 0)
         s = failure(QStringLiteral("Cannot write"), temporary, errnoText());
     if (s && !to.close())
@@ -123,6 +138,8 @@ Status copyFile(const fs::path& source, const fs::path& destination)
         s = failure(QStringLiteral("Cannot replace"), destination, errnoText());
     if (!s)
         ::unlink(temporary.c_str());
+    else if (checks.Sha256)
+        *checks.Sha256 = hash.result();
     return s;
 }
 
@@ -244,9 +261,9 @@ Status FindAndFixPermissions(const QString& path)
     return Status::failure(QStringLiteral("%1 (and %2 more items)").arg(firstFailure).arg(failures - 1));
 }
 
-Status CopyFileReplacing(const QString& source, const QString& destination)
+Status CopyFileReplacing(const QString& source, const QString& destination, const CopyChecks& checks)
 {
-    return copyFile(FolderWalk::ToPath(source), FolderWalk::ToPath(destination));
+    return copyFile(FolderWalk::ToPath(source), FolderWalk::ToPath(destination), checks);
 }
 
 Status CopyItemInto(const QString& source, const QString& destinationFolder)

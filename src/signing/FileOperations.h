@@ -2,7 +2,10 @@
 
 #include "support/Result.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The file work of the signing and bundle-update jobs, done in-process in place of chmod and cp.
 // Each is a plain function with no Qt object of the GUI, so a job can run it off the GUI thread.
@@ -14,10 +17,24 @@ namespace FileOperations {
 // names the first such item and how many there were.
 Status FindAndFixPermissions(const QString& path);
 
-// Replaces destination by a copy of the file source (a link given as source is followed) with the
-// source's permission bits. The copy is written to a temporary file next to destination and renamed
-// over it, so destination is either the old item or the whole copy, never a part of it.
-Status CopyFileReplacing(const QString& source, const QString& destination);
+// What CopyFileReplacing checks and keeps beyond the plain copy.
+struct CopyChecks
+{
+    // The permission bits of the copy; none: the source's.
+    std::optional<unsigned> Mode;
+    // The source must be a regular file itself (not a link), with one link, owned by this user.
+    bool SourceWrittenByUs = false;
+    // Not empty: the SHA-256 of the bytes copied must be this, else destination stays as it was.
+    QByteArray ExpectedSha256;
+    // Not null: receives the SHA-256 of the bytes copied.
+    QByteArray* Sha256 = nullptr;
+};
+
+// Replaces destination by a copy of the file source (a link given as source is followed unless
+// checks say otherwise) with the source's permission bits. The copy is written to a temporary file
+// next to destination and renamed over it, so destination is either the old item or the whole
+// copy, never a part of it, and a link at destination is replaced, never written through.
+Status CopyFileReplacing(const QString& source, const QString& destination, const CopyChecks& checks = {});
 
 // Copies the file or folder source into destinationFolder under its own name. A folder becomes a
 // folder of that name (an existing folder is kept and filled) holding copies of everything inside

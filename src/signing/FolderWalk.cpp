@@ -1,6 +1,7 @@
 #include "signing/FolderWalk.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -32,6 +33,15 @@ fs::file_type entryType(const fs::directory_entry& entry)
     return ec ? fs::file_type::unknown : fs::file_type::not_found;
 }
 
+// Names that are not UTF-8 have no faithful QString: two of them could read as one path.
+bool isUtf8Name(const fs::path& name)
+{
+    const std::string& bytes = name.native();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return !decoder.hasError();
+}
+
 } // namespace
 
 namespace FolderWalk {
@@ -46,6 +56,11 @@ Result<std::vector<Entry>> Children(const fs::path& folder)
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
+        if (!isUtf8Name(it->path().filename()))
+            return Result<std::vector<Entry>>::failure(
+                QStringLiteral("The folder “%1” holds an item whose name is not valid UTF-8 (“%2”); rename it and "
+                               "try again.")
+                    .arg(ToQString(folder), ToQString(it->path().filename())));
         entries.push_back({it->path(), entryType(*it)});
     }
     if (ec)

@@ -19,6 +19,7 @@ struct Entry
 };
 
 // The children of folder, sorted by name (byte order); a failure names the folder and the reason.
+// A child whose name is not valid UTF-8 fails the listing: no path of it could be named faithfully.
 Result<std::vector<Entry>> Children(const std::filesystem::path& folder);
 
 // The type of the item at path itself (not_found when there is none).

@@ -2,6 +2,7 @@
 
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"
+#include "signing/FolderWalk.h"
 #include "support/PlistIO.h"
 #include "support/PlistValue.h"
 
@@ -9,12 +10,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
 QString indexPath(const QString& folder)
 {
     return folder + QStringLiteral("/.cacheData");
+}
+
+bool isRealFolder(const QString& path)
+{
+    return FolderWalk::TypeOf(FolderWalk::ToPath(path)) == std::filesystem::file_type::directory;
 }
 
 } // namespace
@@ -24,17 +35,24 @@ Result<SignedCopyCache> SignedCopyCache::Open(const QString& cacheRoot, const QS
 {
     using R = Result<SignedCopyCache>;
     QString entitlementsDigest;
+    QByteArray entitlementsSha256;
     if (!entitlementsFile.isEmpty()) {
-        entitlementsDigest = GetMD5ForFile(entitlementsFile);
+        QFile file(entitlementsFile);
         // Without its digest the copies would land in the folder of signings without entitlements.
-        if (entitlementsDigest.isEmpty())
+        if (!file.open(QIODevice::ReadOnly))
             return R::failure(QStringLiteral("Cannot read the entitlements file “%1”.").arg(entitlementsFile));
+        const QByteArray bytes = file.readAll();
+        entitlementsDigest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        entitlementsSha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     }
-    const QString folder =
-        QDir::cleanPath(cacheRoot + QLatin1Char('/') + IdentityFolderName(identity, entitlementsDigest));
+    const QString root = QDir::cleanPath(cacheRoot);
+    const QString folder = root + QLatin1Char('/') + IdentityFolderName(identity, entitlementsDigest);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return R::failure(QStringLiteral("Cannot create the cache folder “%1”.").arg(folder));
-    SignedCopyCache cache(folder);
+    // A linked folder would receive the copies somewhere else.
+    if (!isRealFolder(root) || !isRealFolder(folder))
+        return R::failure(QStringLiteral("The cache folder “%1” is a symbolic link; it is not used.").arg(folder));
+    SignedCopyCache cache(folder, identity, entitlementsSha256);
     cache.loadIndex();
     return cache;
 }
@@ -59,22 +77,51 @@ QString SignedCopyCache::GetMD5ForFile(const QString& path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString SignedCopyCache::SignatureKey(const QString& identifier, const QStringList& flags) const
+{
+    // Each part with its length, so no two different sets of parts give the same text.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const auto add = [&hash](const QByteArray& part) {
+        hash.addData(QByteArray::number(part.size()) + ':');
+        hash.addData(part);
+    };
+    add(mIdentity.toUtf8());
+    add(identifier.toUtf8());
+    add(mEntitlementsSha256);
+    for (const QString& flag : flags)
+        add(flag.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 void SignedCopyCache::loadIndex()
 {
-    const Result<PlistValue> read = PlistIO::ReadPlistFile(indexPath(mFolder));
+    const QString path = indexPath(mFolder);
+    // A link in place of the index is nobody's index.
+    if (FolderWalk::TypeOf(FolderWalk::ToPath(path)) != std::filesystem::file_type::regular)
+        return;
+    const Result<PlistValue> read = PlistIO::ReadPlistFile(path);
     if (!read || !read->isDictionary())
         return;
     const PlistValue::Dict dict = read->toDict();
     for (auto it = dict.cbegin(); it != dict.cend(); ++it) {
-        if (it.key().isEmpty() || !it.value().isString())
+        // Entries without what the signature depended on (an older index) are not reused.
+        if (it.key().isEmpty() || !it.value().isDictionary())
+            continue;
+        const PlistValue copyValue = it.value().value(QStringLiteral("Copy"));
+        const PlistValue keyValue = it.value().value(QStringLiteral("Key"));
+        const PlistValue shaValue = it.value().value(QStringLiteral("SHA256"));
+        if (!copyValue.isString() || !keyValue.isString() || !shaValue.isString())
             continue;
         // An entry is trusted only when it names a copy directly inside this folder.
-        const QString copy = QDir::cleanPath(it.value().toString());
+        const QString copy = QDir::cleanPath(copyValue.toString());
         const QFileInfo info(copy);
         if (info.path() != mFolder || info.fileName() == QLatin1String(".cacheData") ||
             info.fileName() == QLatin1String("..") || info.fileName() == QLatin1String("."))
             continue;
-        mIndex.insert(it.key().toLower(), copy);
+        const QByteArray sha = QByteArray::fromHex(shaValue.toString().toLatin1());
+        if (sha.size() != 32 || keyValue.toString().isEmpty())
+            continue;
+        mIndex.insert(it.key().toLower(), Entry{copy, keyValue.toString(), sha});
     }
 }
 
@@ -87,48 +134,73 @@ QString SignedCopyCache::copyPathFor(const QString& itemPath) const
     return mFolder + QLatin1Char('/') + name;
 }
 
-bool SignedCopyCache::Lookup(const QString& digest) const
+bool SignedCopyCache::Lookup(const QString& digest, const QString& key) const
 {
-    if (digest.isEmpty())
+    if (digest.isEmpty() || key.isEmpty())
         return false;
     const auto it = mIndex.constFind(digest.toLower());
-    if (it == mIndex.cend())
+    if (it == mIndex.cend() || it->Key != key)
         return false;
-    const QFileInfo copy(*it);
-    return copy.isFile() && !copy.isSymLink();
+    return FolderWalk::TypeOf(FolderWalk::ToPath(it->Copy)) == std::filesystem::file_type::regular;
 }
 
-Status SignedCopyCache::Restore(const QString& digest, const QString& itemPath) const
+Status SignedCopyCache::Restore(const QString& digest, const QString& key, const QString& itemPath) const
 {
-    if (!Lookup(digest))
+    if (!Lookup(digest, key))
         return Status::failure(QStringLiteral("No signed copy of “%1” is cached.").arg(itemPath));
-    return FileOperations::CopyFileReplacing(mIndex.value(digest.toLower()), itemPath);
+    struct stat item;
+    if (::lstat(FolderWalk::ToPath(itemPath).c_str(), &item) != 0 || !S_ISREG(item.st_mode))
+        return Status::failure(QStringLiteral("“%1” is not a file; its cached copy is not used.").arg(itemPath));
+    const Entry entry = mIndex.value(digest.toLower());
+    FileOperations::CopyChecks checks;
+    checks.Mode = unsigned(item.st_mode & 0777);
+    checks.SourceWrittenByUs = true;
+    checks.ExpectedSha256 = entry.Sha256;
+    return FileOperations::CopyFileReplacing(entry.Copy, itemPath, checks);
 }
 
-Status SignedCopyCache::Store(const QString& digest, const QString& itemPath)
+Status SignedCopyCache::Store(const QString& digest, const QString& key, const QString& itemPath)
 {
     const QString copy = copyPathFor(itemPath);
     if (copy.isEmpty())
         return {};
     // One copy per file name: the entries of the file stored there before no longer hold.
     for (auto it = mIndex.begin(); it != mIndex.end();) {
-        if (*it == copy)
+        if (it->Copy == copy)
             it = mIndex.erase(it);
         else
             ++it;
     }
-    if (digest.isEmpty())
+    if (digest.isEmpty() || key.isEmpty())
         return {};
-    if (Status s = FileOperations::CopyFileReplacing(itemPath, copy); !s)
+    QByteArray sha;
+    FileOperations::CopyChecks checks;
+    checks.Sha256 = &sha;
+    if (Status s = FileOperations::CopyFileReplacing(itemPath, copy, checks); !s)
         return s;
-    mIndex.insert(digest.toLower(), copy);
+    mIndex.insert(digest.toLower(), Entry{copy, key, sha});
     return {};
 }
 
 Status SignedCopyCache::Save() const
 {
     PlistValue::Dict dict;
-    for (auto it = mIndex.cbegin(); it != mIndex.cend(); ++it)
-        dict.insert(it.key(), PlistValue::string(it.value()));
-    return PlistIO::WritePlistFile(indexPath(mFolder), PlistValue::dictionary(dict));
+    for (auto it = mIndex.cbegin(); it != mIndex.cend(); ++it) {
+        PlistValue entry = PlistValue::dictionary();
+        entry.insert(QStringLiteral("Copy"), PlistValue::string(it->Copy));
+        entry.insert(QStringLiteral("Key"), PlistValue::string(it->Key));
+        entry.insert(QStringLiteral("SHA256"), PlistValue::string(QString::fromLatin1(it->Sha256.toHex())));
+        dict.insert(it.key(), entry);
+    }
+    // Written beside the index and renamed over it: a link in its place is replaced, not followed.
+    const QByteArray bytes = PlistIO::WriteXml(PlistValue::dictionary(dict));
+    QTemporaryFile file(mFolder + QStringLiteral("/.cacheData-XXXXXX"));
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return Status::failure(QStringLiteral("Cannot write the cache index in “%1”.").arg(mFolder));
+    const QString written = file.fileName();
+    file.close();
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(indexPath(mFolder)).constData()) != 0)
+        return Status::failure(QStringLiteral("Cannot write the cache index “%1”.").arg(indexPath(mFolder)));
+    file.setAutoRemove(false);
+    return {};
 }

@@ -44,12 +44,17 @@ QString ChooseEntitlementsFile(const PlistValue& entitlements, const QString& pr
     return QFileInfo::exists(file) ? file : QString();
 }
 
+QStringList SigningFlags()
+{
+    return {QStringLiteral("-fv")};
+}
+
 ToolRequest SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
                            const QString& identifier, const QString& identity, const QString& entitlementsFile)
 {
     ToolRequest command;
     command.Program = tools.Codesign;
-    command.Arguments << QStringLiteral("-fv");
+    command.Arguments << SigningFlags();
     if (!itemIsFolder)
         command.Arguments << QStringLiteral("-i") << identifier;
     command.Arguments << QStringLiteral("-s") << identity;

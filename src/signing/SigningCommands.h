@@ -25,6 +25,9 @@ SigningTools FindSigningTools(); // in ProgramBundle::HelpersFolder()
 // or EntitlementsDebug.plist for a debug signing, when that file exists; else empty.
 QString ChooseEntitlementsFile(const PlistValue& entitlements, const QString& projectFolder, bool debugSigning);
 
+// The flags of every signing command ("-fv"), besides identifier, identity and entitlements.
+QStringList SigningFlags();
+
 // codesign -fv [-i identifier] -s identity [--entitlements file] item; "-i" only for a file item.
 ToolRequest SigningCommand(const SigningTools& tools, const QString& itemPath, bool itemIsFolder,
                            const QString& identifier, const QString& identity, const QString& entitlementsFile);

@@ -142,8 +142,8 @@ TEST_F(IdeRequests, AnUnknownApplicationGetsItsProjectAndThenItsJob)
     MainWindow* window = TheApp()->FindWindowForDoc(bundle);
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->Processing());
-    EXPECT_EQ(window->MainView1()->CurrentPane(), window->myActivityView);
-    const auto rows = window->myActivityView->Taskloom_ActivityList1()->ProcessItems();
+    EXPECT_EQ(window->MainView1()->CurrentPane(), window->ActivityPane());
+    const auto rows = window->ActivityPane()->Taskloom_ActivityList1()->ProcessItems();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.constFirst()->Label(), BundleUpdateTexts::Finished(QStringLiteral("com.example.built.ksdoc")));
     EXPECT_EQ(rows.constFirst()->ProgressLabel(), QStringLiteral("Finished"));

@@ -61,7 +61,7 @@ protected:
         return window->PackageButton();
     }
     bool Idle() const { return window && !window->Processing(); }
-    bool ActivityShown() const { return window->MainView1()->CurrentPane() == window->myActivityView; }
+    bool ActivityShown() const { return window->MainView1()->CurrentPane() == window->ActivityPane(); }
 
     double previousScale = 1;
     QString bundle;
@@ -111,8 +111,8 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     ProgramBundle::SetContentsFolderForTesting(contents);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
-    window->mySigningPane->Appcert = QStringLiteral("Developer ID Application: Test");
-    window->mySigningPane->VerifySigning = false;
+    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+    window->SigningPane()->VerifySigning = false;
 
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
@@ -120,7 +120,7 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);
-    Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
+    Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 3; }));
     QStringList labels;
     for (const auto& row : list->ProcessItems()) {
@@ -139,7 +139,7 @@ TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)
     RecordingJobs jobs(/*held=*/true);
     window->BundleUpdateButton()->click();
     ASSERT_TRUE(RunUntil([&] { return jobs.Records.size() == 1; }));
-    window->MainView1()->ShowPane(window->myInfoPane);
+    window->MainView1()->ShowPane(window->SummaryPane());
     window->CodeSignButton()->click();
     // The pane shows at once, though the job waits.
     EXPECT_TRUE(ActivityShown());
@@ -167,7 +167,7 @@ TEST_F(WindowJobs, TheSigningJobTakesTheEntitlementsAndDebugSettingAtItsStart)
     // Queued requests leave the window's setting alone until their turn.
     EXPECT_FALSE(window->debugEnabled);
     const PlistValue sandbox = ProjectFixture::Dict({{"com.apple.security.app-sandbox", PlistValue::boolean(true)}});
-    window->myEntitlementsEdit->LoadDict(sandbox);
+    window->EntitlementsPane()->LoadDict(sandbox);
 
     jobs.ReleaseAll();
     EXPECT_EQ(Await(std::move(debugSigning)), JobOutcome::Succeeded);
@@ -175,7 +175,7 @@ TEST_F(WindowJobs, TheSigningJobTakesTheEntitlementsAndDebugSettingAtItsStart)
     ASSERT_EQ(jobs.Records.size(), 3u);
     EXPECT_TRUE(jobs.Records[1].Debug);
     EXPECT_FALSE(jobs.Records[2].Debug);
-    EXPECT_EQ(jobs.Records[1].Entitlements, window->myEntitlementsEdit->TheDict());
+    EXPECT_EQ(jobs.Records[1].Entitlements, window->EntitlementsPane()->TheDict());
     EXPECT_TRUE(jobs.Records[1].Entitlements.value(QStringLiteral("com.apple.security.app-sandbox")).toBool());
     EXPECT_FALSE(window->debugEnabled);
 }
@@ -220,7 +220,7 @@ TEST_F(WindowJobs, AMissingTargetIsLocatedFirstAndACancelStartsNothing)
             ++asked;
             return c.answer;
         });
-        window->MainView1()->ShowPane(window->myInfoPane);
+        window->MainView1()->ShowPane(window->SummaryPane());
         const std::optional<JobOutcome> outcome = Await(window->CodeSignButton_Push());
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(outcome, c.starts ? JobOutcome::Succeeded : JobOutcome::NotRun);
@@ -274,7 +274,7 @@ TEST_F(WindowJobs, ClosingWhileAStandInJobSleepsStopsItAtItsNextStep)
 {
     JobDelay::SetScale(1);
     window->BundleUpdateButton()->click();
-    Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
+    Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 1; }));
     const std::shared_ptr<Taskloom_ActivityListItem> row = list->ProcessItems().constFirst();
     window->close();
@@ -301,7 +301,7 @@ TEST_F(WindowJobs, DeferredMessageBoxShowsTheLastTextOnceAndNothingAfterClose)
 
 TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelledJob)
 {
-    Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
+    Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
     ASSERT_EQ(Await(window->BundleUpdateButton_Push()), JobOutcome::Succeeded);
 
     // The user cancels the signing from its row: the job ends at its next step.

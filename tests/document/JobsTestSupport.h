@@ -85,14 +85,14 @@ private:
         Record* record = &Records.emplace_back();
         record->Name = KindName(kind, appStore);
         record->Debug = window->debugEnabled;
-        if (window->myEntitlementsEdit)
-            record->Entitlements = window->myEntitlementsEdit->Dict;
+        if (window->EntitlementsPane())
+            record->Entitlements = window->EntitlementsPane()->Dict;
         record->Release = !mHeld;
         record->Succeeds = !Failing.contains(record->Name);
         const QPointer<MainWindow> target(window);
         const bool signs = kind == JobFactory::Kind::Signing;
         return std::make_unique<ReportingJob>([this, record, target, signs](ReportingJob& job) -> QCoro::Task<bool> {
-            job.SetActivityList(target->myActivityView->Taskloom_ActivityList1());
+            job.SetActivityList(target->ActivityPane()->Taskloom_ActivityList1());
             job.SetLabel(record->Name);
             record->Row = job.Taskloom();
             Events.append(QStringLiteral("start ") + record->Name);

@@ -53,10 +53,10 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     PlistValue entitlements = PlistValue::dictionary();
     entitlements.insert(QStringLiteral("com.apple.security.app-sandbox"), PlistValue::boolean(true));
     window->SetEntitlements(entitlements);
-    PlistValue signing = window->mySigningPane->GetInfo();
+    PlistValue signing = window->SigningPane()->GetInfo();
     signing.insert(QStringLiteral("AppSigningCerificate"), Str("Developer ID Application: Example"));
     signing.insert(QStringLiteral("ExclusionList"), PlistValue::array({Str("/x/Contents/Helpers/tool")}));
-    window->mySigningPane->LoadInfo(signing);
+    window->SigningPane()->LoadInfo(signing);
     window->SetContentFrame(QRect(40, 50, 900, 560));
     window->ContentsChanged = true;
     ASSERT_TRUE(window->SavefileHandler());

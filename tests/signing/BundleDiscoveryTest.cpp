@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -223,19 +224,61 @@ TEST(BundleDiscovery, ItemNameIsTheLastComponent)
 
 TEST(BundleDiscovery, ExclusionsFilterACopyExactly)
 {
+    const QString bundle = QStringLiteral("/b/T.app");
     const QStringList items = {QStringLiteral("/b/T.app/Contents/Frameworks/libA.dylib"),
                                QStringLiteral("/b/T.app/Contents/Frameworks/F.framework/Versions/A/"),
                                QStringLiteral("/b/T.app/Contents/Frameworks/libA.dylib"), QStringLiteral("/b/T.app")};
     const QStringList before = items;
-    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, std::nullopt), items);
-    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, QStringList{}), items);
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(bundle, items, std::nullopt), items);
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(bundle, items, QStringList{}), items);
     // Letter case and the final "/" of a framework version count.
     EXPECT_EQ(BundleDiscovery::WithoutExcluded(
-                  items, QStringList{QStringLiteral("/b/T.app/Contents/Frameworks/LIBA.dylib"),
-                                     QStringLiteral("/b/T.app/Contents/Frameworks/F.framework/Versions/A")}),
+                  bundle, items,
+                  QStringList{QStringLiteral("Contents/Frameworks/LIBA.dylib"),
+                              QStringLiteral("/b/T.app/Contents/Frameworks/F.framework/Versions/A")}),
               items);
-    EXPECT_EQ(BundleDiscovery::WithoutExcluded(items, QStringList{items[0], items[1]}), QStringList{items[3]});
+    // Relative entries (this format) and whole paths (older projects) both exclude.
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(bundle, items, QStringList{items[0], items[1]}), QStringList{items[3]});
+    EXPECT_EQ(BundleDiscovery::WithoutExcluded(
+                  bundle, items, QStringList{QStringLiteral("Contents/Frameworks/libA.dylib"), QStringLiteral(".")}),
+              QStringList{items[1]});
     EXPECT_EQ(items, before);
+}
+
+TEST(BundleDiscovery, ExclusionKeysAreRelativeToTheBundle)
+{
+    const struct
+    {
+        const char *bundle, *entry, *key;
+    } cases[] = {
+        {"/b/T.app", "/b/T.app/Contents/Frameworks/libA.dylib", "Contents/Frameworks/libA.dylib"},
+        {"/b/T.app/", "/b/T.app/Contents/F.framework/Versions/A/", "Contents/F.framework/Versions/A/"},
+        {"/b/T.app", "/b/T.app", "."},
+        {"/b/T.app", "/b/T.apple/Contents/x", "/b/T.apple/Contents/x"},
+        {"/b/T.app", "/a/T.app/Contents/x", "/a/T.app/Contents/x"},
+        {"/b/T.app", "Contents/x", "Contents/x"},
+        {"", "/b/T.app/Contents/x", "/b/T.app/Contents/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BundleDiscovery::ExclusionKey(QString::fromUtf8(c.bundle), QString::fromUtf8(c.entry)),
+                  QString::fromUtf8(c.key))
+            << c.bundle << " " << c.entry;
+}
+
+TEST_F(BundleDiscoveryTest, ANameThatIsNotUtf8FailsTheScan)
+{
+    // Two names that differ only in bytes that are not UTF-8 would read as one path.
+    mFix.App(QStringLiteral("Bad.app"));
+    mFix.Folder(QStringLiteral("Bad.app/Contents/Frameworks"));
+    const QByteArray frameworks = QFile::encodeName(mFix.Path(QStringLiteral("Bad.app/Contents/Frameworks")));
+    for (const char* name : {"/lib\xff.dylib", "/lib\xfe.dylib"}) {
+        std::FILE* file = std::fopen((frameworks + name).constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    const Result<QStringList> found = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("Bad.app")));
+    ASSERT_FALSE(found.ok());
+    EXPECT_TRUE(found.error().contains(QStringLiteral("not valid UTF-8"))) << found.error().toStdString();
 }
 
 } // namespace

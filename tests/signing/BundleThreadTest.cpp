@@ -7,7 +7,7 @@
 #include "document/widgets/MainWindow.h"
 #include "platform/JobTestSupport.h"
 #include "platform/Sandbox.h"
-#include "signing/widgets/BundleThread.h"
+#include "signing/BundleThread.h"
 #include "support/Base64Lines.h"
 #include "support/PlistIO.h"
 #include "support/SSFolderitem.h"
@@ -166,6 +166,13 @@ TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
          QStringLiteral("Could not read Info.plist"), QStringLiteral("Could not read Info.plist"), false},
         {"no bundle", [&] { QDir(mBundle).removeRecursively(); },
          QStringLiteral("Please locate your app bundle before proceeding"), QString(), false},
+        {"a Contents that is a link: nothing is written through it",
+         [&] {
+             ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("../Elsewhere")));
+             ASSERT_TRUE(QFile::link(QStringLiteral("../Elsewhere"), mBundle + QStringLiteral("/Contents")));
+         },
+         QStringLiteral("The bundle's Contents folder is a symbolic link"), QStringLiteral("leads outside the bundle"),
+         false},
     };
     for (const auto& c : cases) {
         SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
@@ -177,11 +184,11 @@ TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
                                                     Entry(mSources.Path(QStringLiteral("last.txt")))}));
         c.prepare();
         ActivityLog(mWindow);
-        mWindow->myActivityView->PushButton1()->click(); // a fresh log for each case
+        mWindow->ActivityPane()->PushButton1()->click(); // a fresh log for each case
         const JobRun run = Update();
         EXPECT_FALSE(run.Succeeded) << c.name;
         EXPECT_EQ(run.Row->Label(), c.title) << c.name;
-        EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled")) << c.name;
+        EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed")) << c.name;
         EXPECT_EQ(QFileInfo::exists(Contents(QStringLiteral("Resources/first.txt"))), c.firstEntryCopied) << c.name;
         EXPECT_FALSE(QFileInfo::exists(Contents(QStringLiteral("Resources/last.txt")))) << c.name;
         if (!c.logged.isEmpty()) {

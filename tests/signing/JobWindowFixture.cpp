@@ -243,7 +243,7 @@ MainWindow* JobWindowTest::OpenWindow(const QString& bundle)
 JobWindowTest::JobRun JobWindowTest::RunReportingJob(Taskloom_ThreadExtension& job, MainWindow* window,
                                                      const std::function<void(Taskloom_ThreadExtension&)>& whileRunning)
 {
-    Taskloom_ActivityList* list = window->myActivityView->Taskloom_ActivityList1();
+    Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
     const qsizetype before = list->ProcessItems().size();
     job.Start();
     if (whileRunning && job.IsRunning())
@@ -264,6 +264,6 @@ void JobWindowTest::Settle()
 
 QString JobWindowTest::ActivityLog(MainWindow* window) const
 {
-    JobTestSupport::RunUntil([&] { return !window->myActivityView->IsLogFlushArmed(); }, 2000);
-    return window->myActivityView->TextArea1()->toPlainText();
+    JobTestSupport::RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }, 2000);
+    return window->ActivityPane()->TextArea1()->toPlainText();
 }

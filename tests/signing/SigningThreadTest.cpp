@@ -8,13 +8,17 @@
 #include "platform/AppFolders.h"
 #include "platform/JobTestSupport.h"
 #include "signing/SignedCopyCache.h"
-#include "signing/widgets/SigningThread.h"
+#include "signing/SigningThread.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/PlistIO.h"
+#include "support/SSFolderitem.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidget>
+
+#include <algorithm>
 
 using Call = StandInTools::Call;
 
@@ -36,7 +40,7 @@ protected:
         Pane()->VerifySigning = false;
     }
 
-    SigningWindow* Pane() const { return mWindow->mySigningPane; }
+    SigningWindow* Pane() const { return mWindow->SigningPane(); }
     QString Item(const QString& relative) const
     {
         return relative.isEmpty() ? mBundle : mBundle + QLatin1Char('/') + relative;
@@ -157,15 +161,15 @@ TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
 {
     const QString alpha = Item(QStringLiteral("Contents/Frameworks/libAlpha.dylib"));
     const QString filter = Item(QStringLiteral("Contents/PlugIns/Filter.plugin/Contents/MacOS/Filter"));
-    const QStringList scanned = Pane()->Paths;
     // Excluded after the scan (the user unticked it), and a path that differs only in case.
-    Pane()->ExclusionList = QStringList{alpha, filter.toUpper()};
+    Pane()->ExclusionList = QStringList{QStringLiteral("Contents/Frameworks/libAlpha.dylib"), filter.toUpper()};
 
     EXPECT_TRUE(Sign().Succeeded);
     QList<Call> expected = AllSignings();
     expected.removeAt(SigningBundle::ItemsInOrder().indexOf(QStringLiteral("Contents/Frameworks/libAlpha.dylib")));
     EXPECT_EQ(mTools->Calls(), expected);
-    EXPECT_EQ(Pane()->Paths, scanned) << "the pane's list stays as its scan built it";
+    EXPECT_FALSE(Pane()->Paths.contains(alpha)) << "the pane shows the list the run signed";
+    EXPECT_TRUE(Pane()->Paths.contains(filter));
 
     // Ticked again before the next run: signed again.
     Pane()->ExclusionList = QStringList();
@@ -174,10 +178,13 @@ TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
     EXPECT_EQ(mTools->Calls(), AllSignings());
 }
 
-TEST_F(SigningThreadTest, EmptyListFinishesWithNothingSigned)
+TEST_F(SigningThreadTest, EverythingExcludedFinishesWithNothingSigned)
 {
+    QStringList everything;
+    for (const QString& relative : SigningBundle::ItemsInOrder())
+        everything << (relative.isEmpty() ? QStringLiteral(".") : relative);
+    Pane()->ExclusionList = everything;
     for (const bool verify : {false, true}) {
-        Pane()->Paths.clear();
         Pane()->VerifySigning = verify;
         mTools->ClearCalls();
         const JobRun run = Sign();
@@ -186,6 +193,71 @@ TEST_F(SigningThreadTest, EmptyListFinishesWithNothingSigned)
                   verify ? QStringLiteral("All items signed and verified") : QStringLiteral("0 items signed"));
         EXPECT_EQ(mTools->Calls(), verify ? QList<Call>{Verification()} : QList<Call>{});
     }
+}
+
+TEST_F(SigningThreadTest, EachRunSignsTheBundleAsItIsWhenItStarts)
+{
+    // Items copied in after the project loaded (as "Update App Bundle" copies them) are signed.
+    SigningFixture bundle(mBundle);
+    bundle.File(QStringLiteral("Contents/Frameworks/libCopiedIn.dylib"), "copied");
+    bundle.File(QStringLiteral("Contents/PlugIns/Added.bundle/Contents/MacOS/Added"), "added", 0755);
+    EXPECT_TRUE(Sign().Succeeded);
+    const QList<Call> calls = mTools->Calls();
+    const auto signedItem = [&](const QString& relative) {
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const Call& call) { return call.Arguments.last() == Item(relative); });
+    };
+    EXPECT_TRUE(signedItem(QStringLiteral("Contents/Frameworks/libCopiedIn.dylib")));
+    EXPECT_TRUE(signedItem(QStringLiteral("Contents/PlugIns/Added.bundle/Contents/MacOS/Added")));
+    EXPECT_EQ(calls.size(), SigningBundle::ItemsInOrder().size() + 2);
+    EXPECT_TRUE(Pane()->Paths.contains(Item(QStringLiteral("Contents/Frameworks/libCopiedIn.dylib"))))
+        << "the CodeSign pane shows the new list";
+}
+
+TEST_F(SigningThreadTest, ARetargetedWindowSignsItsNewBundle)
+{
+    // An unticked item stays unticked in the new bundle.
+    QTreeWidget* list = Pane()->SigningList();
+    const int alphaRow =
+        int(SigningBundle::ItemsInOrder().indexOf(QStringLiteral("Contents/Frameworks/libAlpha.dylib")));
+    list->topLevelItem(alphaRow)->setCheckState(0, Qt::Unchecked);
+
+    // The same application elsewhere (the IDE asks for "b/…" while the window shows "a/…").
+    QDir().mkpath(mDir->path() + QStringLiteral("/b"));
+    const QString other = SigningBundle::Make(mDir->path() + QStringLiteral("/b"));
+    mWindow->appBundle = std::make_shared<SSFolderitem>(other, true);
+    Pane()->VerifySigning = true;
+    EXPECT_TRUE(Sign().Succeeded);
+    const QList<Call> calls = mTools->Calls();
+    ASSERT_EQ(calls.size(), SigningBundle::ItemsInOrder().size());
+    for (const Call& call : calls)
+        EXPECT_TRUE(call.Arguments.last().startsWith(other)) << call.Arguments.last().toStdString();
+    EXPECT_FALSE(std::any_of(calls.begin(), calls.end(), [](const Call& call) {
+        return call.Arguments.last().endsWith(QStringLiteral("libAlpha.dylib"));
+    }));
+    EXPECT_EQ(SigningFixture(mBundle).Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")), QByteArray("alpha"))
+        << "the old bundle is left alone";
+    EXPECT_EQ(SigningWindow::RowTag(list->topLevelItem(0)).left(other.size()), other);
+    EXPECT_EQ(list->topLevelItem(alphaRow)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(SigningThreadTest, ABundleMissingAtLoadIsScannedOnceLocated)
+{
+    // Missing when the pane scanned it: no rows and no error to show.
+    ASSERT_TRUE(QDir(mDir->path()).rename(QStringLiteral("apps"), QStringLiteral("apps.away")));
+    Pane()->SearchBundle();
+    ASSERT_TRUE(Pane()->Paths.isEmpty());
+    // Still missing when the run starts: a failure that says why, not "0 items signed".
+    JobRun run = Sign();
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
+    EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("does not exist")));
+    // Located again: every item is signed.
+    ASSERT_TRUE(QDir(mDir->path()).rename(QStringLiteral("apps.away"), QStringLiteral("apps")));
+    mTools->ClearCalls();
+    run = Sign();
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_EQ(mTools->Calls(), AllSignings());
 }
 
 TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
@@ -198,9 +270,10 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
 
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
-    // Every other item was still signed, and the bundle verified.
-    EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size() + 2);
-    EXPECT_EQ(mTools->Calls().last(), Verification());
+    // Every other item was still signed; the bundle is not verified, so the log never calls it valid.
+    EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size() + 1);
+    EXPECT_EQ(mTools->Calls().last(), Signing(QString()));
+    EXPECT_FALSE(ActivityLog(mWindow).contains(QStringLiteral("valid on disk")));
     EXPECT_EQ(run.Row->Label(), QStringLiteral("Signing failed for 1 of 8 items: libBroken.dylib"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
     ExpectDebugSigningCleared();
@@ -263,6 +336,19 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     EXPECT_EQ(bundle.Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
               QByteArray("alpha, version 2SIGNED\n"));
 
+    // Another application's identifier finds nothing cached: every file is signed with its own.
+    SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
+    mWindow->SetplistList(PlistValue::dictionary(
+        {{QStringLiteral("CFBundleIdentifier"), PlistValue::string(QStringLiteral("com.example.Bar"))}}));
+    mTools->ClearCalls();
+    EXPECT_TRUE(Sign().Succeeded);
+    QList<Call> calls = mTools->Calls();
+    EXPECT_EQ(calls.size(), SigningBundle::ItemsInOrder().size());
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const Call& call) { return call.Arguments.contains(QStringLiteral("com.example.Bar")); }),
+        SigningBundle::FileItems().size());
+
     // Another identity finds nothing cached.
     SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
     Pane()->Appcert = QStringLiteral("Another Identity");
@@ -312,7 +398,7 @@ TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
 TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
 {
     Pane()->Appcert.clear();
-    mWindow->MainView1()->ShowPane(mWindow->myActivityView);
+    mWindow->MainView1()->ShowPane(mWindow->ActivityPane());
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
     EXPECT_EQ(run.Row->Label(), QStringLiteral("No app signing certificate selected"));

@@ -1,9 +1,11 @@
 #include "JobWindowFixture.h"
 #include "SigningFixture.h"
 
+#include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/JobTestSupport.h"
+#include "signing/SigningThread.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Preferences.h"
@@ -41,7 +43,7 @@ protected:
         JobWindowTest::TearDown();
     }
 
-    SigningWindow* Pane() const { return mWindow->mySigningPane; }
+    SigningWindow* Pane() const { return mWindow->SigningPane(); }
     QTreeWidget* List() const { return Pane()->SigningList(); }
     QStringList RowNames() const
     {
@@ -53,6 +55,16 @@ protected:
     QString Item(const QString& relative) const
     {
         return relative.isEmpty() ? mBundle : mBundle + QLatin1Char('/') + relative;
+    }
+    // The items as the exclusion list keeps them: relative to the bundle.
+    static QStringList Keys(const QList<int>& rows)
+    {
+        QStringList keys;
+        for (const int row : rows) {
+            const QString relative = SigningBundle::ItemsInOrder().at(row);
+            keys << (relative.isEmpty() ? QStringLiteral(".") : relative);
+        }
+        return keys;
     }
     QStringList AllItems() const
     {
@@ -89,11 +101,10 @@ TEST_F(SigningWindowTest, UntickedRowsAreStoredAndComeBackUnticked)
 {
     List()->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
     List()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(Pane()->ExclusionList, (QStringList{AllItems().at(2), AllItems().at(4)}));
+    EXPECT_EQ(Pane()->ExclusionList, Keys({2, 4}));
     EXPECT_EQ(Pane()->Paths, AllItems()) << "Paths change only with a scan";
     const PlistValue saved = Pane()->GetInfo();
-    EXPECT_EQ(saved.value(QStringLiteral("ExclusionList")),
-              PlistValue::stringArray({AllItems().at(2), AllItems().at(4)}));
+    EXPECT_EQ(saved.value(QStringLiteral("ExclusionList")), PlistValue::stringArray(Keys({2, 4})));
 
     // Saved and loaded again (the window's save and load).
     ASSERT_TRUE(mWindow->SaveInfo(mWindow->savedLoc + QStringLiteral("/Info.xml")));
@@ -107,7 +118,7 @@ TEST_F(SigningWindowTest, UntickedRowsAreStoredAndComeBackUnticked)
 
     // Ticked again: out of the exclusions at once, into Paths at the next scan.
     List()->topLevelItem(2)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(Pane()->ExclusionList, QStringList{AllItems().at(4)});
+    EXPECT_EQ(Pane()->ExclusionList, Keys({4}));
     EXPECT_FALSE(Pane()->Paths.contains(AllItems().at(2)));
 }
 
@@ -119,16 +130,19 @@ TEST_F(SigningWindowTest, LoadInfoTakesWhatTheDictionaryHolds)
         const char* name;
         PlistValue settings;
         bool verify, cache;
-        std::optional<QStringList> exclusions;
+        std::optional<QStringList> exclusions; // as kept after the scan
     } cases[] = {
         {"options off", PlistValue::dictionary({{QStringLiteral("Verify"), f}, {QStringLiteral("CacheLibs"), f}}),
          false, false, QStringList()},
         {"absent options keep the boxes", PlistValue::dictionary(), false, false, QStringList()},
-        {"options on, one exclusion",
+        {"options on, one exclusion of an older project (a whole path)",
          PlistValue::dictionary({{QStringLiteral("Verify"), t},
                                  {QStringLiteral("CacheLibs"), PlistValue::integer(1)},
                                  {QStringLiteral("ExclusionList"), PlistValue::stringArray({AllItems().at(3)})}}),
-         true, true, QStringList{AllItems().at(3)}},
+         true, true, Keys({3})},
+        {"a relative exclusion and the bundle itself",
+         PlistValue::dictionary({{QStringLiteral("ExclusionList"), PlistValue::stringArray(Keys({3, 6}))}}), true, true,
+         Keys({3, 6})},
         {"values of other kinds",
          PlistValue::dictionary({{QStringLiteral("Verify"), PlistValue::string(QStringLiteral("yes"))},
                                  {QStringLiteral("ExclusionList"), PlistValue::string(QStringLiteral("x"))}}),
@@ -148,7 +162,7 @@ TEST_F(SigningWindowTest, LoadInfoTakesWhatTheDictionaryHolds)
         QStringList paths = AllItems();
         if (c.exclusions)
             for (const QString& excluded : *c.exclusions)
-                paths.removeAll(excluded);
+                paths.removeAll(excluded == QStringLiteral(".") ? mBundle : Item(excluded));
         EXPECT_EQ(Pane()->Paths, paths) << c.name;
     }
 }
@@ -183,6 +197,86 @@ TEST_F(SigningWindowTest, TheIdentityComesFromTheProjectOrThePreference)
     // The user's choice.
     box->setCurrentIndex(1);
     EXPECT_EQ(Pane()->Appcert, AppIdentity);
+}
+
+TEST_F(SigningWindowTest, TheStoredIdentityOutlivesALateOrEmptyList)
+{
+    SigningCerificateBox* box = Pane()->AppSigningCerificate();
+    // No selection (an undo to before the list answered, a list without the name) keeps it.
+    Pane()->LoadInfo(
+        PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QStringLiteral("Gone"))}}));
+    box->setCurrentIndex(-1);
+    EXPECT_EQ(Pane()->Appcert, QStringLiteral("Gone"));
+    EXPECT_EQ(Pane()->GetInfo().value(QStringLiteral("AppSigningCerificate")),
+              PlistValue::string(QStringLiteral("Gone")));
+}
+
+// A pane whose identity list has not answered yet: security waits until the test lets it go.
+class SigningWindowLateListTest : public JobWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JobWindowTest::SetUp();
+        mGate = mDir->path() + QStringLiteral("/security-may-answer");
+        ASSERT_TRUE(TestEnvironment::WriteScript(mTools->PathFolder() + QStringLiteral("/security"),
+                                                 "while [ ! -e '" + QFile::encodeName(mGate) +
+                                                     "' ]; do sleep 0.05; done\n"
+                                                     "echo '  1) BB \"" +
+                                                     AppIdentity.toUtf8() + "\"'\n"));
+        Preferences::prefaddstringvalue(Preferences::DefaultDevAppCert, AppIdentity);
+    }
+    void TearDown() override
+    {
+        Open();
+        Preferences::prefaddstringvalue(Preferences::DefaultDevAppCert, QString());
+        JobWindowTest::TearDown();
+    }
+    void Open() const { TestEnvironment::WriteFile(mGate, "x"); }
+
+    QString mGate;
+};
+
+TEST_F(SigningWindowLateListTest, ALateDefaultNeverReplacesTheProjectsIdentity)
+{
+    MainWindow* window = OpenWindow(mBundle);
+    ASSERT_NE(window, nullptr);
+    SigningWindow* pane = window->SigningPane();
+    ASSERT_FALSE(pane->IdentitiesListed());
+    // The project names its identity while the default still waits for the list.
+    pane->LoadInfo(PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QString())}}));
+    pane->LoadInfo(PlistValue::dictionary(
+        {{QStringLiteral("AppSigningCerificate"), PlistValue::string(QStringLiteral("Stored"))}}));
+    EXPECT_EQ(pane->GetInfo().value(QStringLiteral("AppSigningCerificate")),
+              PlistValue::string(QStringLiteral("Stored")));
+    Open();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }, 10000));
+    EXPECT_EQ(pane->Appcert, QStringLiteral("Stored"));
+
+    // Without a stored one, the default is taken once the list has answered.
+    pane->LoadInfo(PlistValue::dictionary({{QStringLiteral("AppSigningCerificate"), PlistValue::string(QString())}}));
+    EXPECT_EQ(pane->Appcert, AppIdentity);
+}
+
+TEST_F(SigningWindowLateListTest, AnEarlySigningWaitsForTheListToNameTheDefault)
+{
+    MainWindow* window = OpenWindow(mBundle);
+    ASSERT_NE(window, nullptr);
+    SigningWindow* pane = window->SigningPane();
+    pane->CacheLibs = false;
+    pane->VerifySigning = false;
+    ASSERT_FALSE(pane->IdentitiesListed());
+    ASSERT_TRUE(pane->Appcert.isEmpty());
+
+    SigningThread job(window);
+    const JobRun run = RunReportingJob(job, window, [&](Taskloom_ThreadExtension&) {
+        EXPECT_TRUE(mTools->Calls().isEmpty());
+        Open();
+    });
+    EXPECT_TRUE(run.Succeeded);
+    const QList<StandInTools::Call> calls = mTools->Calls();
+    ASSERT_EQ(calls.size(), SigningBundle::ItemsInOrder().size());
+    EXPECT_TRUE(calls.first().Arguments.contains(AppIdentity));
 }
 
 TEST_F(SigningWindowTest, ClearCacheRemovesTheCacheFolderOnly)

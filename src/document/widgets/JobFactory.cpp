@@ -3,8 +3,8 @@
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
 #include "document/widgets/MainWindow.h"
-#include "signing/widgets/BundleThread.h"
-#include "signing/widgets/SigningThread.h"
+#include "signing/BundleThread.h"
+#include "signing/SigningThread.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -35,9 +35,9 @@ protected:
     QCoro::Task<bool> Run() override
     {
         const QPointer<MainWindow> window = mWindow;
-        if (!window || !window->myActivityView)
+        if (!window || !window->JobActivityList())
             co_return false;
-        SetActivityList(window->myActivityView->Taskloom_ActivityList1());
+        SetActivityList(window->JobActivityList());
         SetCancelable(true);
         SetLabel(mTitle);
         SetProgress(-1);

@@ -4,6 +4,7 @@
 
 #include "app/IdeRequestWindow.h"
 #include "app/widgets/MenuEnabler.h"
+#include "document/JobWindow.h"
 #include "platform/Job.h"
 #include "support/PlistValue.h"
 
@@ -31,6 +32,7 @@ class QTimer;
 class QToolBar;
 class SigningWindow;
 class SSFolderitem;
+class Taskloom_ActivityList;
 class plistEdit;
 struct ProjectContent;
 namespace JobFactory {
@@ -45,7 +47,7 @@ enum class Kind;
 // complete (Window-menu entry, toolbar, message timer), partial (the bundle has no readable
 // Contents/Info.plist: panes only), or closed (no folder given, or "Close and Fix Now"). A closed
 // window deletes itself once the event loop runs; hold it in a QPointer.
-class MainWindow final : public QMainWindow, public MenuEnabler, public IdeRequestWindow
+class MainWindow final : public QMainWindow, public MenuEnabler, public IdeRequestWindow, public JobWindow
 {
     Q_OBJECT
 
@@ -80,17 +82,13 @@ public:
     // loading and saving clear it.
     bool ContentsChanged = false;
 
-    EntitlementsEdit* myEntitlementsEdit = nullptr;
-    FileTypesEdit* myFileTypesEdit = nullptr;
-    FileTypesEdit1* myFileTypesEdit1 = nullptr;
-    FileSelect* myFileSelect = nullptr;
-    plistEdit* myplistEdit = nullptr;
-    IconEdit* myIconEdit = nullptr;
-    InfoPane* myInfoPane = nullptr;
-    LogMonWindow* myLogMonWindow = nullptr;
-    SigningWindow* mySigningPane = nullptr;
-    InstallerPane* myInstallerPane = nullptr;
-    ActivityContainer* myActivityView = nullptr;
+    // The panes, for the window's own code and tests; jobs reach the window through JobWindow.
+    EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
+    plistEdit* PropertyListPane() const { return myplistEdit; }
+    IconEdit* IconsPane() const { return myIconEdit; }
+    InfoPane* SummaryPane() const { return myInfoPane; }
+    SigningWindow* SigningPane() const { return mySigningPane; }
+    ActivityContainer* ActivityPane() const { return myActivityView; }
 
     MainView* MainView1() const { return mMainView1; }
     QPushButton* BundleUpdateButton() const { return mBundleUpdateButton; }
@@ -148,16 +146,16 @@ public:
     QRect ContentFrame() const;
     void SetContentFrame(const QRect& frame);
     // Shows text in a message box from the event loop; the last text before it shows wins.
-    void doMsgBox(const QString& text);
+    void doMsgBox(const QString& text) override;
     // Makes sure the target is an existing application, asking the user to locate it when it is
     // not. False when there is none to use.
     bool EnsureTargetBundle();
 
     // Services for the jobs. Access to the target bundle is bracketed by StartBundleAccess and
     // stopBundleAccess; LogLine appends to the Activity pane's log (batched there).
-    bool StartBundleAccess();
-    void stopBundleAccess();
-    void LogLine(const QString& line);
+    bool StartBundleAccess() override;
+    void stopBundleAccess() override;
+    void LogLine(const QString& line) override;
     // Copies a file or a whole folder into an existing folder; links are copied as links.
     Status CopyFileorFolder(const QString& source, const QString& destinationFolder);
 
@@ -191,6 +189,16 @@ public:
     void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
     QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
 
+    // What the jobs take from the window (see JobWindow).
+    QObject* JobWindowObject() override { return this; }
+    Taskloom_ActivityList* JobActivityList() override;
+    BundleUpdateSnapshot TakeBundleUpdateSnapshot() override;
+    SigningSnapshot TakeSigningSnapshot() override;
+    bool SigningIdentitiesListed() const override;
+    void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) override;
+    void ShowSigningPane() override;
+    void SigningEnded() override { debugEnabled = false; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -223,6 +231,17 @@ private:
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
     bool PreparePackage(const QString& f, QString* setAside);
 
+    EntitlementsEdit* myEntitlementsEdit = nullptr;
+    FileTypesEdit* myFileTypesEdit = nullptr;
+    FileTypesEdit1* myFileTypesEdit1 = nullptr;
+    FileSelect* myFileSelect = nullptr;
+    plistEdit* myplistEdit = nullptr;
+    IconEdit* myIconEdit = nullptr;
+    InfoPane* myInfoPane = nullptr;
+    LogMonWindow* myLogMonWindow = nullptr;
+    SigningWindow* mySigningPane = nullptr;
+    InstallerPane* myInstallerPane = nullptr;
+    ActivityContainer* myActivityView = nullptr;
     MainView* mMainView1 = nullptr;
     QPushButton* mBundleUpdateButton = nullptr;
     QPushButton* mCodeSignButton = nullptr;

@@ -10,7 +10,10 @@
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/JobQueue.h"
 #include "platform/Keyboard.h"
+#include "signing/widgets/SigningCerificateBox.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
+#include "support/SSFolderitem.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -139,6 +142,58 @@ QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
         return PackageButton_Push();
     }
     return settled(JobOutcome::NotRun);
+}
+
+Taskloom_ActivityList* MainWindow::JobActivityList()
+{
+    return myActivityView ? myActivityView->Taskloom_ActivityList1() : nullptr;
+}
+
+BundleUpdateSnapshot MainWindow::TakeBundleUpdateSnapshot()
+{
+    BundleUpdateSnapshot snapshot;
+    snapshot.BundlePath = appBundle ? appBundle->NativePath() : QString();
+    snapshot.ProjectFolder = savedLoc;
+    snapshot.PlistList = plistList();
+    snapshot.DocumentTypes = CFBundleDocumentTypes();
+    snapshot.ImportedTypes = UTImportedTypeDeclarations();
+    snapshot.ExportedTypes = UTExportedTypeDeclarations();
+    snapshot.ResourceList = ResourceList();
+    return snapshot;
+}
+
+SigningSnapshot MainWindow::TakeSigningSnapshot()
+{
+    SigningSnapshot snapshot;
+    snapshot.BundlePath = appBundle ? appBundle->NativePath() : QString();
+    snapshot.ProjectFolder = savedLoc;
+    snapshot.Identifier = TargetAppBundleID();
+    snapshot.Debug = debugEnabled;
+    snapshot.Entitlements = Entitlements();
+    if (mySigningPane) {
+        snapshot.Identity = mySigningPane->Appcert;
+        snapshot.Verify = mySigningPane->VerifySigning;
+        snapshot.CacheLibs = mySigningPane->CacheLibs;
+        snapshot.ExclusionList = mySigningPane->ExclusionList;
+    }
+    return snapshot;
+}
+
+bool MainWindow::SigningIdentitiesListed() const
+{
+    return !mySigningPane || mySigningPane->IdentitiesListed();
+}
+
+void MainWindow::ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError)
+{
+    if (mySigningPane)
+        mySigningPane->ShowItems(bundlePath, items, scanError);
+}
+
+void MainWindow::ShowSigningPane()
+{
+    if (mMainView1 && mySigningPane)
+        mMainView1->ShowPaneLater(mySigningPane);
 }
 
 QCoro::Task<> MainWindow::StopJobsAndGo()

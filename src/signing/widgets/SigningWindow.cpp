@@ -18,6 +18,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 constexpr QSize kDesignSize(626, 468);
@@ -112,6 +114,7 @@ SigningWindow::SigningWindow(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     connect(mVerifyCheckBox, &QCheckBox::toggled, this, &SigningWindow::VerifyCheckBox_Action);
     connect(mCacheCheckbox, &QCheckBox::toggled, this, &SigningWindow::CacheCheckbox_Action);
     connect(mClearCacheButton, &QPushButton::clicked, this, &SigningWindow::ClearCacheButton_Action);
+    connect(mAppSigningCerificate, &SigningCerificateBox::opened, this, &SigningWindow::IdentitiesArrived);
 
     mAppSigningCerificate->Open();
 }
@@ -131,7 +134,24 @@ QString SigningWindow::RowTag(const QTreeWidgetItem* row)
 
 void SigningWindow::AppSigningCerificate_Change()
 {
-    Appcert = mAppSigningCerificate->Text();
+    // No selection (a list without the stored name, an undo to before the list answered) keeps
+    // the project's identity; only a chosen row replaces it.
+    const QString chosen = mAppSigningCerificate->Text();
+    if (!chosen.isEmpty())
+        Appcert = chosen;
+}
+
+bool SigningWindow::IdentitiesListed() const
+{
+    return mAppSigningCerificate->IsFilled();
+}
+
+void SigningWindow::IdentitiesArrived()
+{
+    // A default that arrives after the project named its identity does not replace it.
+    const QString preferred = std::exchange(mPendingDefault, QString());
+    if (!preferred.isEmpty() && Appcert.isEmpty())
+        mAppSigningCerificate->SetText(preferred);
 }
 
 void SigningWindow::VerifyCheckBox_Action()
@@ -150,7 +170,7 @@ void SigningWindow::SigningList_CellAction()
     for (int i = 0; i < mSigningList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = mSigningList->topLevelItem(i);
         if (row->checkState(0) != Qt::Checked)
-            excluded.append(RowTag(row));
+            excluded.append(BundleDiscovery::ExclusionKey(mBundlePath, RowTag(row)));
     }
     ExclusionList = excluded;
 }
@@ -171,14 +191,18 @@ void SigningWindow::LoadInfo(const PlistValue& settings)
         return;
     }
     Appcert = xmlValueHandler::XMLGetString(settings, QStringLiteral("AppSigningCerificate"));
+    mPendingDefault.clear();
     if (!Appcert.isEmpty()) {
         // When no row carries the stored name the selection stays, and so does Appcert.
         mAppSigningCerificate->SetText(Appcert);
     } else {
         const QString preferred = Preferences::prefgetstringvalue(Preferences::DefaultDevAppCert);
-        if (!preferred.isEmpty()) {
+        if (!preferred.isEmpty() && mAppSigningCerificate->IsFilled()) {
             mAppSigningCerificate->SetText(preferred);
-            Appcert = mAppSigningCerificate->Text();
+        } else {
+            // Nothing of an earlier load is selected when the list answers; the default waits.
+            mAppSigningCerificate->SetText(QString());
+            mPendingDefault = preferred;
         }
     }
     if (settings.contains(QStringLiteral("Verify")))
@@ -209,9 +233,11 @@ void SigningWindow::SearchBundle()
 {
     QStringList items;
     QString error;
+    QString bundlePath;
     auto* window = qobject_cast<MainWindow*>(this->window());
     if (window && window->appBundle && window->appBundle->Exists() && window->StartBundleAccess()) {
-        const Result<QStringList> found = BundleDiscovery::SearchBundle(window->appBundle->NativePath());
+        bundlePath = window->appBundle->NativePath();
+        const Result<QStringList> found = BundleDiscovery::SearchBundle(bundlePath);
         window->stopBundleAccess();
         if (found) {
             items = *found;
@@ -220,6 +246,14 @@ void SigningWindow::SearchBundle()
             qWarning().noquote() << BundleDiscovery::ScanFailedLine() << error;
         }
     }
+    ShowItems(bundlePath, items, error);
+}
+
+void SigningWindow::ShowItems(const QString& bundlePath, const QStringList& items, const QString& error)
+{
+    mBundlePath = bundlePath;
+    if (ExclusionList && !bundlePath.isEmpty())
+        ExclusionList = BundleDiscovery::ExclusionKeys(bundlePath, *ExclusionList);
 
     const QSignalBlocker quiet(mSigningList);
     mSigningList->clear();
@@ -231,7 +265,7 @@ void SigningWindow::SearchBundle()
         row->setToolTip(0, item);
         row->setData(0, kTagRole, item);
         row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-        const bool excluded = ExclusionList && ExclusionList->contains(item);
+        const bool excluded = BundleDiscovery::IsExcluded(bundlePath, item, ExclusionList);
         row->setCheckState(0, excluded ? Qt::Unchecked : Qt::Checked);
         rows.append(row);
     }

@@ -19,10 +19,8 @@ class SigningCerificateBox;
 // The "CodeSign" pane: which identity signs the bundle, which of its items are signed (one row with
 // a check box per nested application, library, framework version and plug-in, in signing order),
 // whether the result is verified and whether signed copies are cached. It owns the project's
-// "CodeSigning" dictionary (LoadInfo/GetInfo). The code-signing job reads the public fields.
-//
-// The list is built only by SearchBundle, which only LoadInfo runs: files added to the bundle
-// later appear when the project is loaded again.
+// "CodeSigning" dictionary (LoadInfo/GetInfo). The code-signing job takes the public fields in its
+// snapshot and, as it starts, scans the bundle again and shows what it found here (ShowItems).
 class SigningWindow final : public QWidget
 {
     Q_OBJECT
@@ -31,12 +29,14 @@ public:
     explicit SigningWindow(QWidget* parent = nullptr);
     ~SigningWindow() override;
 
-    // The item paths of the unticked rows, exactly as the scan wrote them; none until LoadInfo ran
-    // on a new project or read an "ExclusionList".
+    // The unticked rows' items relative to the bundle (BundleDiscovery::ExclusionKey); none until
+    // LoadInfo ran on a new project or read an "ExclusionList". Whole paths of an older project
+    // inside the bundle are rewritten so at the next scan.
     std::optional<QStringList> ExclusionList;
     // The items ticked when the list was last built, in signing order.
     QStringList Paths;
-    // The chosen identity's name (or the one stored in the project, listed or not).
+    // The chosen identity's name (or the one stored in the project, listed or not). An identity
+    // list that has not answered, or that lacks the name, never empties it.
     QString Appcert;
     bool VerifySigning = true;
     bool CacheLibs = true;
@@ -61,6 +61,11 @@ public:
     PlistValue GetInfo() const;
     // Scans the target bundle and rebuilds the list and Paths.
     void SearchBundle();
+    // Rebuilds the list and Paths from the items of a scan of the bundle at bundlePath (error: why
+    // the scan failed).
+    void ShowItems(const QString& bundlePath, const QStringList& items, const QString& error);
+    // The identity list has answered (or cannot answer).
+    bool IdentitiesListed() const;
 
     void AppSigningCerificate_Change();
     // The user ticked or unticked a row: ExclusionList becomes the paths of the unticked rows.
@@ -78,6 +83,7 @@ protected:
 
 private:
     void ShowScanError(const QString& error);
+    void IdentitiesArrived();
 
     SigningCerificateBox* mAppSigningCerificate;
     QLabel* mLabel1;
@@ -89,4 +95,8 @@ private:
     QLabel* mLabel4;
     QLabel* mScanErrorLabel;
     EdgeLocks mLocks;
+    // The bundle the rows were scanned from.
+    QString mBundlePath;
+    // The default identity to select once the list answers, unless the project has one by then.
+    QString mPendingDefault;
 };

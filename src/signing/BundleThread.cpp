@@ -1,16 +1,16 @@
-#include "signing/widgets/BundleThread.h"
+#include "signing/BundleThread.h"
 
-#include "document/widgets/MainWindow.h"
 #include "platform/JobStopped.h"
 #include "signing/BundleUpdate.h"
 #include "signing/BundleUpdateTexts.h"
 #include "signing/FileOperations.h"
+#include "signing/FolderWalk.h"
 #include "support/SSFolderitem.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
 
-BundleThread::BundleThread(MainWindow* window) : ProjectWindowJob(window) {}
+BundleThread::BundleThread(JobWindow* window) : ProjectWindowJob(window) {}
 
 BundleThread::~BundleThread() = default;
 
@@ -22,70 +22,64 @@ QCoro::Task<bool> BundleThread::Run()
     } catch (const JobStopped&) {
         throw;
     } catch (const std::exception& e) {
-        // This job ends its row as cancelled on any failure, expected or not; the log says why.
-        if (myWindow)
-            myWindow->LogLine(QStringLiteral("Updating the bundle failed: ") + QString::fromUtf8(e.what()));
+        co_return FailWith(QStringLiteral("Updating the bundle failed"), QString::fromUtf8(e.what()));
     }
-    co_return CancelledEnd();
 }
 
 QCoro::Task<bool> BundleThread::Update()
 {
     using namespace BundleUpdateTexts;
+    // Read now, as the job starts: later edits of the window do not change this run.
+    const BundleUpdateSnapshot snapshot = Window().TakeBundleUpdateSnapshot();
     BindToActivityList();
     SetCancelable(true);
     SetLabel(Starting());
     SetProgress(-1);
     SetProgressText(Preparing());
-    co_await Sleep(100);
+    co_await ItemPause();
 
-    if (!Window().appBundle || !Window().appBundle->Exists()) {
-        SetLabel(NoBundleTitle());
-        co_return CancelledEnd();
-    }
-    if (!OpenBundleAccess()) {
-        SetLabel(AccessFailedTitle());
-        co_return CancelledEnd();
-    }
+    const QString bundlePath = snapshot.BundlePath;
+    if (bundlePath.isEmpty() || !QFileInfo(bundlePath).isDir())
+        co_return FailWith(NoBundleTitle(), {});
+    // Writes through a linked Contents would land outside the bundle.
+    const std::filesystem::path contentsPath = FolderWalk::ToPath(bundlePath + QStringLiteral("/Contents"));
+    if (FolderWalk::TypeOf(contentsPath) == std::filesystem::file_type::symlink)
+        co_return FailWith(LinkedContentsTitle(),
+                           QStringLiteral("“%1” leads outside the bundle; Kestrel does not update such a bundle.")
+                               .arg(bundlePath + QStringLiteral("/Contents")));
+    if (!OpenBundleAccess())
+        co_return FailWith(AccessFailedTitle(), {});
 
     BundleUpdate::ProjectEntries entries;
-    entries.PlistList = Window().plistList();
-    entries.DocumentTypes = Window().CFBundleDocumentTypes();
-    entries.ImportedTypes = Window().UTImportedTypeDeclarations();
-    entries.ExportedTypes = Window().UTExportedTypeDeclarations();
-    const QString bundlePath = Window().appBundle->NativePath();
+    entries.PlistList = snapshot.PlistList;
+    entries.DocumentTypes = snapshot.DocumentTypes;
+    entries.ImportedTypes = snapshot.ImportedTypes;
+    entries.ExportedTypes = snapshot.ExportedTypes;
     // Every value handed to a step is a named one (see Job::RunTool).
     const auto update = [bundlePath, entries] { return BundleUpdate::UpdateInfoPlist(bundlePath, entries); };
     const BundleUpdate::InfoPlistUpdate plist = co_await RunOffThread(update);
-    if (plist.Failed()) {
-        SetLabel(plist.Title());
-        if (!plist.Reason.isEmpty())
-            Window().LogLine(plist.Title() + QStringLiteral(": ") + plist.Reason);
-        co_return CancelledEnd();
-    }
+    if (plist.Failed())
+        co_return FailWith(plist.Title(), plist.Reason);
     if (plist.Result == BundleUpdate::InfoPlistUpdate::Outcome::Written) {
         SetProgressText(WroteInfoPlist());
-        co_await Sleep(100);
+        co_await ItemPause();
     }
     if (Canceled())
         co_return CancelledEnd();
 
     // The bundle may have gone while Info.plist was written.
-    const QString contents =
-        Window().appBundle ? BundleUpdate::ContentsFolderOf(Window().appBundle->NativePath()) : QString();
+    const QString contents = BundleUpdate::ContentsFolderOf(bundlePath);
     if (contents.isEmpty())
-        co_return CancelledEnd();
+        co_return FailWith(NoBundleTitle(), QStringLiteral("The bundle “%1” has gone.").arg(bundlePath));
 
-    const QString iconsFolder = Window().savedLoc.isEmpty() ? QString() : Window().savedLoc + QStringLiteral("/Icons");
+    const QString iconsFolder =
+        snapshot.ProjectFolder.isEmpty() ? QString() : snapshot.ProjectFolder + QStringLiteral("/Icons");
     const QStringList icons = iconsFolder.isEmpty() ? QStringList() : BundleUpdate::IconFiles(iconsFolder);
     if (!icons.isEmpty()) {
         // A bundle without Resources gets one: the icons would be lost otherwise.
         const Result<QString> resources = BundleUpdate::PrepareDestination(contents, QStringLiteral("Resources"));
-        if (!resources) {
-            SetLabel(CopyFailedTitle());
-            Window().LogLine(resources.error());
-            co_return CancelledEnd();
-        }
+        if (!resources)
+            co_return FailWith(CopyFailedTitle(), resources.error());
         const QString resourcesFolder = *resources;
         for (const QString& icon : icons) {
             const bool copied = co_await CopyInto(icon, resourcesFolder);
@@ -94,34 +88,28 @@ QCoro::Task<bool> BundleThread::Update()
             const QString report = CopiedIcon(QFileInfo(icon).fileName());
             SetProgressText(report);
             Window().LogLine(report);
-            co_await Sleep(100);
+            co_await ItemPause();
             if (Canceled())
                 co_return CancelledEnd();
         }
     }
 
-    // Read again before every entry: the list may change while the job runs.
-    for (qsizetype i = 0; i < Window().ResourceList().size(); ++i) {
-        const std::optional<BundleUpdate::ResourceEntry> entry =
-            BundleUpdate::ReadResourceEntry(Window().ResourceList().at(i));
+    const PlistValue resourceList = snapshot.ResourceList;
+    for (qsizetype i = 0; i < resourceList.size(); ++i) {
+        const std::optional<BundleUpdate::ResourceEntry> entry = BundleUpdate::ReadResourceEntry(resourceList.at(i));
         if (!entry)
             continue;
         SSFolderitem item(entry->Bookmark, true);
         if (item.NativePath().isEmpty() || !item.Exists() || !item.StartAccess()) {
-            SetLabel(CopyFailedTitle());
-            const PlistValue filePath = Window().ResourceList().at(i).value(QStringLiteral("FilePath"));
-            Window().LogLine(
-                QStringLiteral("%1: the item “%2” could not be found or opened.")
-                    .arg(CopyFailedTitle(), item.NativePath().isEmpty() ? filePath.toString() : item.NativePath()));
-            co_return CancelledEnd();
+            const PlistValue filePath = resourceList.at(i).value(QStringLiteral("FilePath"));
+            co_return FailWith(CopyFailedTitle(),
+                               QStringLiteral("the item “%1” could not be found or opened.")
+                                   .arg(item.NativePath().isEmpty() ? filePath.toString() : item.NativePath()));
         }
         const auto stopAccess = qScopeGuard([&item] { item.StopAccess(); });
         const Result<QString> destination = BundleUpdate::PrepareDestination(contents, entry->Subfolder);
-        if (!destination) {
-            SetLabel(CopyFailedTitle());
-            Window().LogLine(destination.error());
-            co_return CancelledEnd();
-        }
+        if (!destination)
+            co_return FailWith(CopyFailedTitle(), destination.error());
         const QString itemPath = item.NativePath();
         const QString destinationFolder = *destination;
         const bool copied = co_await CopyInto(itemPath, destinationFolder);
@@ -130,12 +118,12 @@ QCoro::Task<bool> BundleThread::Update()
         const QString report = CopiedFile(item.Name());
         SetProgressText(report);
         Window().LogLine(report);
-        co_await Sleep(100);
+        co_await ItemPause();
         if (Canceled())
             co_return CancelledEnd();
     }
 
-    const QString finished = Finished(QFileInfo(Window().savedLoc).fileName());
+    const QString finished = Finished(QFileInfo(snapshot.ProjectFolder).fileName());
     SetLabel(finished);
     Window().LogLine(finished);
     SetProgress(1);
@@ -151,16 +139,13 @@ QCoro::Task<bool> BundleThread::CopyInto(const QString& source, const QString& f
     const Status copied = co_await RunOffThread(copy);
     if (copied)
         co_return true;
-    SetLabel(BundleUpdateTexts::CopyFailedTitle());
-    Window().LogLine(BundleUpdateTexts::CopyFailedTitle() + QStringLiteral(": ") + copied.error());
-    co_return CancelledEnd();
+    co_return FailWith(BundleUpdateTexts::CopyFailedTitle(), copied.error());
 }
 
-bool BundleThread::CancelledEnd()
+bool BundleThread::FailWith(const QString& title, const QString& reason)
 {
-    SetProgress(1);
-    SetProgressText(QString());
-    Cancel();
-    CloseBundleAccess();
-    return false;
+    SetLabel(title);
+    if (!reason.isEmpty())
+        Log(title + QStringLiteral(": ") + reason);
+    return FailedEnd();
 }

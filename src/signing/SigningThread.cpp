@@ -1,8 +1,6 @@
-#include "signing/widgets/SigningThread.h"
+#include "signing/SigningThread.h"
 
 #include "activity/Taskloom_ActivityListItem.h"
-#include "document/widgets/MainWindow.h"
-#include "navigation/widgets/MainView.h"
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "signing/BundleDiscovery.h"
@@ -11,10 +9,9 @@
 #include "signing/SigningCommands.h"
 #include "signing/SigningTally.h"
 #include "signing/SigningTexts.h"
-#include "signing/widgets/SigningWindow.h"
-#include "support/SSFolderitem.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -24,13 +21,16 @@ using CachedItem = SigningThread::CachedItem;
 
 namespace {
 
-CachedItem LookUp(const SignedCopyCache* cache, const QString& item)
+// Polls the identity list this often while waiting for it.
+constexpr int IdentityPollMs = 50;
+
+CachedItem LookUp(const SignedCopyCache* cache, const QString& key, const QString& item)
 {
     CachedItem found;
     found.Digest = SignedCopyCache::GetMD5ForFile(item);
-    found.Hit = cache->Lookup(found.Digest);
+    found.Hit = cache->Lookup(found.Digest, key);
     if (found.Hit) {
-        const Status restored = cache->Restore(found.Digest, item);
+        const Status restored = cache->Restore(found.Digest, key, item);
         found.Restored = restored.ok();
         found.Error = restored.error();
     }
@@ -39,11 +39,8 @@ CachedItem LookUp(const SignedCopyCache* cache, const QString& item)
 
 } // namespace
 
-SigningThread::SigningThread(MainWindow* window) : ProjectWindowJob(window)
+SigningThread::SigningThread(JobWindow* window) : ProjectWindowJob(window)
 {
-    // Read now, as the job starts: later edits of the Entitlements pane do not change this run.
-    if (window)
-        mEntitlements = window->Entitlements();
     mCancelGrace.setSingleShot(true);
     connect(&mCancelGrace, &QTimer::timeout, this, &SigningThread::CancelTool);
 }
@@ -53,48 +50,63 @@ SigningThread::~SigningThread() = default;
 QCoro::Task<bool> SigningThread::Run()
 {
     // However the run ends (its own ends, a stop, an unexpected failure), the bundle is released
-    // and the window may start its next job.
+    // and the window hears that the signing has ended.
     const auto release = qScopeGuard([this] {
         mCancelGrace.stop();
         CloseBundleAccess();
-        ClearWindowFlags();
+        if (HasWindow())
+            Window().SigningEnded();
     });
     co_return co_await SignAll();
 }
 
+QCoro::Task<QString> SigningThread::AwaitIdentity()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (mSnapshot.Identity.isEmpty() && !Window().SigningIdentitiesListed() && waited.elapsed() < IdentityWaitMs)
+        co_await Wait(IdentityPollMs);
+    // The list may have selected the default identity meanwhile; nothing else is taken again.
+    if (mSnapshot.Identity.isEmpty())
+        mSnapshot.Identity = Window().TakeSigningSnapshot().Identity;
+    co_return mSnapshot.Identity;
+}
+
 QCoro::Task<bool> SigningThread::SignAll()
 {
+    // Read now, as the job starts: later edits of the window do not change this run.
+    mSnapshot = Window().TakeSigningSnapshot();
     BindToActivityList();
     SetCancelable(true);
     SetLabel(SigningTexts::Starting());
     SetProgress(-1);
     WatchForCancel();
 
-    const QString identity = Window().mySigningPane->Appcert;
+    const QString identity = co_await AwaitIdentity();
     if (identity.isEmpty()) {
         Window().doMsgBox(SigningTexts::NoIdentityMessage());
-        if (MainView* view = Window().MainView1())
-            view->ShowPaneLater(Window().mySigningPane);
+        Window().ShowSigningPane();
         SetLabel(SigningTexts::NoIdentityTitle());
-        co_return CancelledEnd();
+        co_return CancelledRun();
     }
-    const bool caching = Window().mySigningPane->CacheLibs;
 
     if (!OpenBundleAccess()) {
         SetLabel(SigningTexts::BundleAccessFailedTitle());
-        co_return CancelledEnd();
+        co_return CancelledRun();
     }
-    const QString bundlePath = Window().appBundle->NativePath();
+    const QString bundlePath = mSnapshot.BundlePath;
 
-    // A copy without the excluded items: the pane's list stays as its scan built it, so an item
-    // ticked again is signed by the next run.
-    const SigningWindow& pane = *Window().mySigningPane;
-    const QStringList items = BundleDiscovery::WithoutExcluded(pane.Paths, pane.ExclusionList);
-    if (items.isEmpty() && !pane.ScanError.isEmpty()) {
+    // The bundle as it is now: it may have been retargeted, located or changed since the project
+    // loaded. The pane shows this list; the run signs it without the excluded items.
+    const auto scan = [bundlePath] { return BundleDiscovery::SearchBundle(bundlePath); };
+    const Result<QStringList> scanned = co_await RunOffThread(scan);
+    Window().ShowSigningItems(bundlePath, scanned ? *scanned : QStringList(), scanned ? QString() : scanned.error());
+    if (!scanned) {
         SetLabel(BundleDiscovery::ScanFailedLine());
-        Window().LogLine(BundleDiscovery::ScanFailedLine() + QLatin1Char(' ') + pane.ScanError);
-        co_return FailedEnd();
+        Window().LogLine(BundleDiscovery::ScanFailedLine() + QLatin1Char(' ') + scanned.error());
+        co_return FailedRun();
     }
+    const QStringList items = BundleDiscovery::WithoutExcluded(bundlePath, *scanned, mSnapshot.ExclusionList);
     co_await Yield();
 
     // Every value handed to a step is a named one (see Job::RunTool).
@@ -104,10 +116,10 @@ QCoro::Task<bool> SigningThread::SignAll()
         Window().LogLine(fixed.error());
 
     const QString entitlementsFile =
-        SigningCommands::ChooseEntitlementsFile(mEntitlements, Window().savedLoc, Window().debugEnabled);
+        SigningCommands::ChooseEntitlementsFile(mSnapshot.Entitlements, mSnapshot.ProjectFolder, mSnapshot.Debug);
 
     std::optional<SignedCopyCache> cache;
-    if (caching) {
+    if (mSnapshot.CacheLibs) {
         const QString cacheRoot = AppFolders::CacheFolder();
         const auto open = [cacheRoot, identity, entitlementsFile] {
             return SignedCopyCache::Open(cacheRoot, identity, entitlementsFile);
@@ -119,20 +131,17 @@ QCoro::Task<bool> SigningThread::SignAll()
             Window().LogLine(opened.error() + QStringLiteral(" Signing goes on without the cache."));
     }
 
-    const QString identifier = Window().TargetAppBundleID();
+    const QString identifier = mSnapshot.Identifier;
     const SigningCommands::SigningTools tools = SigningCommands::FindSigningTools();
+    const QString cacheKey = cache ? cache->SignatureKey(identifier, SigningCommands::SigningFlags()) : QString();
 
     SigningTally tally;
     const qsizetype count = items.size();
     for (qsizetype i = 0; i < count; ++i) {
         const QString& item = items.at(i);
-        if (!QDir::isAbsolutePath(item)) {
-            Window().LogLine(QStringLiteral("Skipped “%1”: not a path in the bundle.").arg(item));
-            continue;
-        }
         const bool isFolder = QFileInfo(item).isDir();
         const SignedCopyCache* from = cache && !isFolder ? &*cache : nullptr;
-        const CachedItem cached = co_await FromCache(from, item);
+        const CachedItem cached = co_await FromCache(from, cacheKey, item);
         SetProgress(double(i + 1) / double(count));
         const QString name = BundleDiscovery::ItemName(item);
         if (cached.Hit) {
@@ -141,15 +150,14 @@ QCoro::Task<bool> SigningThread::SignAll()
             if (!cached.Restored)
                 Window().LogLine(cached.Error);
         }
-        const bool restored = cached.Restored;
         const QString& digest = cached.Digest;
-        if (!restored) {
+        if (!cached.Restored) {
             SetProgressText(SigningTexts::Signing(name));
             const ToolRequest command =
                 SigningCommands::SigningCommand(tools, item, isFolder, identifier, identity, entitlementsFile);
             const ToolResult result = co_await RunTool(command);
             if (result.Cancelled())
-                co_return CancelledEnd();
+                co_return CancelledRun();
             const QString report = Report(result);
             if (!report.isEmpty())
                 Window().LogLine(report);
@@ -158,18 +166,17 @@ QCoro::Task<bool> SigningThread::SignAll()
                 SetLabel(SigningTexts::WithError(Label(), report));
             tally.ItemSigned(item, signedWell);
             // Only a good signature is worth keeping: a stored copy is restored later unsigned-for-signed.
-            if (cache && signedWell) {
+            if (cache && signedWell && !isFolder) {
                 SignedCopyCache* into = &*cache;
-                const auto store = [into, digest, item] { return into->Store(digest, item); };
+                const auto store = [into, digest, cacheKey, item] { return into->Store(digest, cacheKey, item); };
                 const Status stored = co_await RunOffThread(store);
                 if (!stored)
                     Window().LogLine(stored.error());
             }
-            co_await Sleep(100);
         }
         if (Canceled())
-            co_return CancelledEnd();
-        co_await Yield();
+            co_return CancelledRun();
+        co_await ItemPause();
     }
 
     if (cache) {
@@ -179,16 +186,17 @@ QCoro::Task<bool> SigningThread::SignAll()
         if (!saved)
             Window().LogLine(saved.error());
     }
-    SetLabel(tally.CountTitle());
+    SetLabel(tally.SigningFailed() ? tally.EndTitle() : tally.CountTitle());
     SetProgressText(QString());
 
-    if (Window().mySigningPane->VerifySigning) {
+    // A bundle with an item that failed is not valid, whatever a verification would print.
+    if (mSnapshot.Verify && !tally.SigningFailed()) {
         SetLabel(SigningTexts::Verifying());
         SetProgress(0);
         const ToolRequest verification = SigningCommands::VerificationCommand(bundlePath);
         const ToolResult verified = co_await RunTool(verification);
         if (verified.Cancelled())
-            co_return CancelledEnd();
+            co_return CancelledRun();
         if (const QString report = Report(verified); !report.isEmpty())
             Window().LogLine(report);
         tally.Verified(verified.Succeeded());
@@ -198,17 +206,17 @@ QCoro::Task<bool> SigningThread::SignAll()
     SetProgress(1);
     SetLabel(tally.EndTitle());
     if (tally.Outcome() == SigningTally::End::Failed)
-        co_return FailedEnd();
+        co_return FailedRun();
     Finish();
     co_return true;
 }
 
-QCoro::Task<CachedItem> SigningThread::FromCache(const SignedCopyCache* cache, const QString& item)
+QCoro::Task<CachedItem> SigningThread::FromCache(const SignedCopyCache* cache, const QString& key, const QString& item)
 {
     if (!cache)
         co_return CachedItem();
     // Digest, lookup and restore in one trip off the GUI thread.
-    const auto lookUp = [cache, item] { return LookUp(cache, item); };
+    const auto lookUp = [cache, key, item] { return LookUp(cache, key, item); };
     const CachedItem found = co_await RunOffThread(lookUp);
     co_return found;
 }
@@ -223,31 +231,16 @@ void SigningThread::WatchForCancel()
     });
 }
 
-bool SigningThread::CancelledEnd()
+bool SigningThread::CancelledRun()
 {
     mCancelGrace.stop();
-    SetProgressText(QString());
-    CloseBundleAccess();
-    SetProgress(0);
-    Cancel();
-    return false;
+    return CancelledEnd();
 }
 
-bool SigningThread::FailedEnd()
+bool SigningThread::FailedRun()
 {
     mCancelGrace.stop();
-    SetProgressText(QString());
-    CloseBundleAccess();
-    SetProgress(1);
-    Finish(QStringLiteral("Failed"));
-    return false;
-}
-
-void SigningThread::ClearWindowFlags()
-{
-    if (!myWindow)
-        return;
-    myWindow->debugEnabled = false;
+    return FailedEnd();
 }
 
 QString SigningThread::Report(const ToolResult& result)

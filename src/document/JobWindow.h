@@ -1,0 +1,73 @@
+#pragma once
+
+#include "support/PlistValue.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QObject;
+class Taskloom_ActivityList;
+
+// What "Update App Bundle" takes from its window when it starts.
+struct BundleUpdateSnapshot
+{
+    QString BundlePath;    // the target bundle; empty when there is none
+    QString ProjectFolder; // the project package; empty while the project is unsaved
+    PlistValue PlistList;  // the Property List pane's entries (null: none)
+    PlistValue DocumentTypes;
+    PlistValue ImportedTypes;
+    PlistValue ExportedTypes;
+    PlistValue ResourceList; // the Copy Files entries
+};
+
+// What "CodeSign App" takes from its window when it starts.
+struct SigningSnapshot
+{
+    QString BundlePath;    // the target bundle; empty when there is none
+    QString ProjectFolder; // the project package (where the entitlements files are)
+    QString Identity;      // the chosen identity; empty when none is (yet)
+    QString Identifier;    // the bundle identifier the files are signed with
+    bool Verify = true;
+    bool CacheLibs = true;
+    bool Debug = false; // a debug signing (EntitlementsDebug.plist)
+    // The unticked items, as the CodeSign pane keeps them (see BundleDiscovery::WithoutExcluded).
+    std::optional<QStringList> ExclusionList;
+    PlistValue Entitlements;
+};
+
+// What the project window's jobs use of their window. A job takes the snapshot of its kind once,
+// when its turn comes, and then works from it in core code; besides that it only reports (its row,
+// the log, a message) and brackets its bundle work with the window's bundle access. Each job kind
+// has a snapshot value of its own and one Take… member here. The project window implements it;
+// tests put a fake in its place.
+class JobWindow
+{
+public:
+    virtual ~JobWindow() = default;
+
+    // The object whose life is the window's: a job keeps it in a QPointer and stops when it goes.
+    virtual QObject* JobWindowObject() = 0;
+    // The list the window's job rows go to; null when the window has none.
+    virtual Taskloom_ActivityList* JobActivityList() = 0;
+    virtual bool StartBundleAccess() = 0;
+    virtual void stopBundleAccess() = 0;
+    // Appends to the Activity pane's log.
+    virtual void LogLine(const QString& line) = 0;
+    // Shows a message box from the event loop (never inside the job's step).
+    virtual void doMsgBox(const QString& text) = 0;
+
+    virtual BundleUpdateSnapshot TakeBundleUpdateSnapshot() = 0;
+    virtual SigningSnapshot TakeSigningSnapshot() = 0;
+
+    // The identity list has answered (or cannot answer): an empty identity now means none.
+    virtual bool SigningIdentitiesListed() const = 0;
+    // The CodeSign pane shows the items the signing that starts has found in the bundle (or why it
+    // found none).
+    virtual void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) = 0;
+    // Brings the CodeSign pane forward (no identity is chosen).
+    virtual void ShowSigningPane() = 0;
+    // A signing has ended, however: its debug setting is spent.
+    virtual void SigningEnded() = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "activity/Taskloom_ThreadExtension.h"
+
+#include <QPointer>
+
+class JobWindow;
+
+// A reporting job of one project window: it reports on a row of the window's activity list and
+// brackets its work on the target bundle with the window's bundle access. It reaches its window
+// only through JobWindow, and only until the window goes.
+class ProjectWindowJob : public Taskloom_ThreadExtension
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectWindowJob(JobWindow* window);
+    ~ProjectWindowJob() override;
+
+    // The window is still there.
+    bool HasWindow() const { return !mWindowObject.isNull(); }
+
+protected:
+    // The window; JobStopped when it has gone, which ends the job like a stop.
+    JobWindow& Window() const;
+    // Appends to the window's log when the window is still there.
+    void Log(const QString& line) const;
+    // Binds the job to a new row of the window's activity list.
+    void BindToActivityList();
+    // StartBundleAccess of the window, kept so that CloseBundleAccess ends exactly it.
+    bool OpenBundleAccess();
+    void CloseBundleAccess();
+    // Ends the row as failed: "Failed" under the title that says what failed.
+    bool FailedEnd();
+    // Ends the row as cancelled by the user.
+    bool CancelledEnd();
+
+private:
+    JobWindow* mWindow;
+    QPointer<QObject> mWindowObject;
+    bool mAccessStarted = false;
+};
