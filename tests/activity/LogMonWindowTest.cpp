@@ -43,6 +43,12 @@ public:
     QStringList Captions;
 };
 
+// The window's SysLog Monitor pane.
+LogMonWindow* Pane(MainWindow* window)
+{
+    return window->findChild<LogMonWindow*>();
+}
+
 bool Alive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
@@ -116,7 +122,7 @@ TEST_F(LogMonWindowTest, WatchesWithTheExactArgumentsOneProcessAtATime)
 {
     const QString name = QStringLiteral("It's a \"$(odd)\" App");
     MainWindow* window = OpenBundle(name + QStringLiteral(".app"), QStringLiteral("org.example.logmon"));
-    LogMonWindow* pane = window->myLogMonWindow;
+    LogMonWindow* pane = Pane(window);
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->Label1()->isHidden());
     EXPECT_TRUE(pane->PushButton1()->isHidden());
@@ -150,7 +156,7 @@ TEST_F(LogMonWindowTest, DecodesAcrossPiecesAndSurvivesBadBytes)
     mTools->Script(SyslogQuery::Program(), "printf 'caf\\303'; sleep 0.2; printf '\\251 \\377\\376 end\\r'; sleep 0.2; "
                                            "printf '\\nnext'\nexec sleep 600\n");
     MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
-    LogMonWindow* pane = window->myLogMonWindow;
+    LogMonWindow* pane = Pane(window);
     ASSERT_TRUE(ViewContains(pane, QStringLiteral("next")));
     EXPECT_EQ(pane->TextArea1()->toPlainText(), QString::fromUtf8("caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD end\nnext"));
 }
@@ -159,7 +165,7 @@ TEST_F(LogMonWindowTest, AFloodKeepsTheNewestLinesAndSaysSo)
 {
     mTools->Script(SyslogQuery::Program(), "seq -f 'line %g' 1 30000\nexec sleep 600\n");
     MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
-    LogMonWindow* pane = window->myLogMonWindow;
+    LogMonWindow* pane = Pane(window);
     ASSERT_TRUE(ViewContains(pane, QStringLiteral("line 30000\n")));
     QPlainTextEdit* view = pane->TextArea1();
     EXPECT_LE(view->document()->blockCount(), LogTail::DefaultMaxLines);
@@ -177,25 +183,25 @@ TEST_F(LogMonWindowTest, NoNameNoToolOrNoGrantStartsNoWatch)
     auto* packageOnly = new MainWindow;
     mWindows << packageOnly;
     packageOnly->savedLoc = mDir.path() + QStringLiteral("/com.example..ksdoc");
-    packageOnly->myLogMonWindow->StartLog();
+    Pane(packageOnly)->StartLog();
     EXPECT_EQ(SyslogStarts(), 0);
-    EXPECT_EQ(packageOnly->myLogMonWindow->TextArea1()->toPlainText(), LogMonWindow::NoNameText());
+    EXPECT_EQ(Pane(packageOnly)->TextArea1()->toPlainText(), LogMonWindow::NoNameText());
 
     // Named after the bundle identifier: the last part.
     packageOnly->savedLoc = mDir.path() + QStringLiteral("/com.example.Sample.ksdoc");
-    packageOnly->myLogMonWindow->StartLog();
+    Pane(packageOnly)->StartLog();
     ASSERT_EQ(SyslogStarts(), 1);
     EXPECT_EQ(mTools->Requests.last().Arguments, SyslogQuery::Arguments(QStringLiteral("Sample")));
 
     mTools->Missing(SyslogQuery::Program());
-    packageOnly->myLogMonWindow->StartLog();
-    EXPECT_TRUE(ViewContains(packageOnly->myLogMonWindow, QStringLiteral("syslog: not found")));
+    Pane(packageOnly)->StartLog();
+    EXPECT_TRUE(ViewContains(Pane(packageOnly), QStringLiteral("syslog: not found")));
 
     TheApp()->Syslog.clear();
-    packageOnly->myLogMonWindow->StartLog();
+    Pane(packageOnly)->StartLog();
     EXPECT_EQ(SyslogStarts(), 2);
-    EXPECT_FALSE(packageOnly->myLogMonWindow->myShell()->IsRunning());
-    EXPECT_TRUE(packageOnly->myLogMonWindow->TextArea1()->toPlainText().isEmpty());
+    EXPECT_FALSE(Pane(packageOnly)->myShell()->IsRunning());
+    EXPECT_TRUE(Pane(packageOnly)->TextArea1()->toPlainText().isEmpty());
 }
 
 TEST_F(LogMonWindowTest, LocateNowGrantsOnlyTheLogFolder)
@@ -206,7 +212,7 @@ TEST_F(LogMonWindowTest, LocateNowGrantsOnlyTheLogFolder)
     std::unique_ptr<FileChooser> previous = FileChooser::Install(std::move(chooser));
 
     MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
-    LogMonWindow* pane = window->myLogMonWindow;
+    LogMonWindow* pane = Pane(window);
     EXPECT_FALSE(pane->Label1()->isHidden());
     EXPECT_FALSE(pane->PushButton1()->isHidden());
     EXPECT_EQ(SyslogStarts(), 0);
@@ -262,8 +268,8 @@ TEST_F(LogMonWindowTest, Screenshot)
     MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
     window->resize(900, 560);
     window->show();
-    window->MainView1()->ShowPane(window->myLogMonWindow);
-    ASSERT_TRUE(ViewContains(window->myLogMonWindow, QStringLiteral("message 40 ")));
+    window->MainView1()->ShowPane(Pane(window));
+    ASSERT_TRUE(ViewContains(Pane(window), QStringLiteral("message 40 ")));
     while (window->MainView1()->AdvanceTransitions()) {
     }
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/syslog-monitor.png")));
