@@ -24,6 +24,11 @@ QString FileChooser::ChooseFolder(const QString&)
     return {};
 }
 
+QString FileChooser::ChooseFolderAt(const QString& prompt, const QString&, const QString&)
+{
+    return ChooseFolder(prompt);
+}
+
 FileChooser& FileChooser::Fallback()
 {
     static CancellingFileChooser fallback;

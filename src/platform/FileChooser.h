@@ -24,6 +24,9 @@ public:
 
     // Asks for one existing folder. Returns its absolute path, or empty when cancelled.
     virtual QString ChooseFolder(const QString& prompt);
+    // The same, opening at startFolder, with the action button reading actionCaption (either may
+    // be empty for the dialog's own). Without its own form a chooser answers as ChooseFolder.
+    virtual QString ChooseFolderAt(const QString& prompt, const QString& startFolder, const QString& actionCaption);
 
     // Cancels every dialog.
     static FileChooser& Fallback();

@@ -2,6 +2,7 @@
 #include "document/widgets/MainWindow.h"
 
 #include "activity/widgets/ActivityContainer.h"
+#include "activity/widgets/LogMonWindow.h"
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
@@ -83,6 +84,8 @@ void MainWindow::Event_Close()
             MsgBoxTimer->stop();
         if (myActivityView)
             myActivityView->Event_Close();
+        if (myLogMonWindow)
+            myLogMonWindow->Event_Close();
         // The panes go with the window, which deletes itself once closed.
     });
 }

@@ -64,3 +64,16 @@ QString WidgetFileChooser::ChooseFolder(const QString& prompt)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
 }
+
+QString WidgetFileChooser::ChooseFolderAt(const QString& prompt, const QString& startFolder,
+                                          const QString& actionCaption)
+{
+    QFileDialog dialog(QApplication::activeWindow(), prompt, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, actionCaption);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}

@@ -9,4 +9,5 @@ public:
     QString ChooseItemToOpen(const FileType& type) override;
     QStringList ChooseItemsToOpen(const QString& prompt) override;
     QString ChooseFolder(const QString& prompt) override;
+    QString ChooseFolderAt(const QString& prompt, const QString& startFolder, const QString& actionCaption) override;
 };

@@ -55,6 +55,7 @@ void SigningCerificateBox::Open()
         runner, &ToolRunner::finished, this,
         [this, runner] {
             runner->deleteLater();
+            mAnswered = runner->Result().Succeeded();
             // Whatever the tool did, its output (possibly none) is what there is to list.
             CatchAll(QStringLiteral("SigningCerificateBox.Open"), [&] { Fill(runner->Result().Output); });
         },

@@ -35,6 +35,9 @@ public:
     // Fills the rows from the identity query (once); opened() is emitted when they are in.
     void Open();
     bool IsFilled() const { return mFilled; }
+    // The rows are in and the tool answered (it ran and ended well), so they are the identities
+    // there are; false while it runs, and when it was missing, failed or timed out.
+    bool Answered() const { return mAnswered; }
 
     // Selects every row whose text equals name without regard to case, so the last of them ends
     // selected; no match leaves the selection. Each change of selection is reported through
@@ -61,5 +64,6 @@ private:
     int mType = 1;
     bool mOpening = false;
     bool mFilled = false;
+    bool mAnswered = false;
     std::optional<QString> mPendingText;
 };

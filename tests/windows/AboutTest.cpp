@@ -1,0 +1,121 @@
+#include "windows/widgets/about.h"
+
+#include "app/Pictures.h"
+#include "app/widgets/App.h"
+#include "common/TestEnvironment.h"
+#include "platform/ProgramBundle.h"
+#include "signing/widgets/SigningCerificateBox.h"
+#include "windows/IconDropMotion.h"
+#include "windows/widgets/IconDrop.h"
+#include "windows/widgets/LaunchWindow.h"
+#include "windows/widgets/prefWin.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(IconDropMotionTest, FallsBouncesAndStopsAsDesigned)
+{
+    IconDropMotion motion;
+    motion.Start(-186);
+    ASSERT_TRUE(motion.running);
+    QList<int> floorTicks;
+    QList<double> rebounds;
+    int ticks = 0;
+    int lastTop = 0;
+    double lastPosition = 0;
+    while (motion.running && ticks < 1000) {
+        lastPosition = motion.floaty;
+        const double before = motion.velocity;
+        lastTop = motion.Step();
+        ++ticks;
+        if (motion.velocity < 0 && before >= 0) {
+            floorTicks << ticks;
+            rebounds << motion.velocity;
+        }
+    }
+    EXPECT_EQ(floorTicks, (QList<int>{16, 26}));
+    ASSERT_EQ(rebounds.size(), 2);
+    EXPECT_NEAR(rebounds[0], -6.72, 1e-9);
+    EXPECT_NEAR(rebounds[1], -2.184, 1e-9);
+    EXPECT_EQ(ticks, 26);
+    // The last top applied is the position of the tick before, 1.88 pixels above the floor.
+    EXPECT_NEAR(lastPosition, -1.88, 1e-9);
+    EXPECT_EQ(lastTop, -1);
+}
+
+TEST(IconDropMotionTest, AControlAtOrBelowItsFloorStaysAndStops)
+{
+    for (const int top : {0, 5}) {
+        IconDropMotion motion;
+        motion.Start(top);
+        EXPECT_EQ(motion.Step(), top);
+        EXPECT_FALSE(motion.running) << top;
+        EXPECT_NEAR(motion.velocity, -0.42, 1e-9);
+    }
+}
+
+TEST(AboutTest, ShowsNameAndVersionAndDropsTheLogo)
+{
+    QPointer<about> w = new about;
+    EXPECT_EQ(w->Label1()->text(), QStringLiteral("Kestrel"));
+    // The version exactly as the program's own Info.plist gives it.
+    EXPECT_EQ(w->Label2()->text(), ProgramBundle::ShortVersion());
+    EXPECT_EQ(w->Label2()->text(), QStringLiteral("2.0"));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::Tool));
+    EXPECT_EQ(w->Canvas1()->y(), -186);
+    EXPECT_TRUE(w->Timer1()->isActive());
+    EXPECT_EQ(w->Timer1()->interval(), 20);
+
+    int ticks = 0;
+    while (w->Timer1()->isActive() && ticks < 100) {
+        w->Timer1()->Action();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 26);
+    EXPECT_EQ(w->Canvas1()->y(), -1);
+    w->close();
+    QTRY_VERIFY(w.isNull());
+}
+
+TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)
+{
+    QTemporaryDir empty;
+    ProgramBundle::SetContentsFolderForTesting(empty.path());
+    Pictures::ResetForTesting();
+    {
+        about window;
+        window.Canvas1()->move(17, 0);
+        const QImage shot = window.grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_EQ(window.Label2()->text(), ProgramBundle::ShortVersion()); // the built-in version
+        LaunchWindow start;
+        EXPECT_FALSE(start.grab().toImage().isNull());
+    }
+    TestEnvironment::UseBuiltBundle();
+    Pictures::ResetForTesting();
+}
+
+// Draws the about window after its drop and the preferences window, for a person to look at.
+// Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+TEST(AboutTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    about window;
+    window.show();
+    while (window.Timer1()->isActive())
+        window.Timer1()->Action();
+    EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/about.png")));
+
+    prefWin prefs;
+    prefs.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.AppCertField()->IsFilled(); }, 5000));
+    EXPECT_TRUE(prefs.grab().save(folder + QStringLiteral("/preferences.png")));
+}
