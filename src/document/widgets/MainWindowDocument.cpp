@@ -214,6 +214,9 @@ bool MainWindow::SaveDoc(const QString& f)
 bool MainWindow::SaveInfo(const QString& f)
 {
     return CatchAll(QStringLiteral("MainWindow.SaveInfo"), [&] {
+        // Texts typed in the installer's areas reach their files with every save.
+        if (myInstallerPane)
+            myInstallerPane->WritePendingEdits();
         const ProjectContent content = GatherProjectContent();
         const bool entitlementsSaved = SaveEntitlements();
         const bool saved = WriteProjectInfo(f, content) && entitlementsSaved;

@@ -72,6 +72,9 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
                 myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
             return JobFactory::Make(kind, this);
         case JobFactory::Kind::Packaging:
+            // The job packs the texts as the user sees them.
+            if (myInstallerPane)
+                myInstallerPane->WritePendingEdits();
             return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
         case JobFactory::Kind::BundleUpdate:
             break;
