@@ -89,6 +89,8 @@ public:
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
     ActivityContainer* ActivityPane() const { return myActivityView; }
+    // The Installer pane (its settings, texts and picture); the window's own code and tests use it.
+    InstallerPane* myInstallerPane = nullptr;
 
     MainView* MainView1() const { return mMainView1; }
     QPushButton* BundleUpdateButton() const { return mBundleUpdateButton; }
@@ -194,6 +196,8 @@ public:
     Taskloom_ActivityList* JobActivityList() override;
     BundleUpdateSnapshot TakeBundleUpdateSnapshot() override;
     SigningSnapshot TakeSigningSnapshot() override;
+    PackagingSnapshot TakePackagingSnapshot() override;
+    void ShowInstallerPane() override;
     bool SigningIdentitiesListed() const override;
     void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) override;
     void ShowSigningPane() override;
@@ -240,7 +244,6 @@ private:
     InfoPane* myInfoPane = nullptr;
     LogMonWindow* myLogMonWindow = nullptr;
     SigningWindow* mySigningPane = nullptr;
-    InstallerPane* myInstallerPane = nullptr;
     ActivityContainer* myActivityView = nullptr;
     MainView* mMainView1 = nullptr;
     QPushButton* mBundleUpdateButton = nullptr;
