@@ -321,12 +321,18 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     list->ProcessItems().at(1)->Cancel();
     EXPECT_EQ(Await(std::move(signing)), JobOutcome::Failed);
 
-    // Longer pauses keep the packaging running while the picture is taken.
-    JobDelay::SetScale(5);
-    window->PackageButton()->click();
+    // A build that waits keeps the packaging running while the picture is taken.
+    QTemporaryDir out;
+    PackagingTools packaging(out.path() + QStringLiteral("/tools"));
+    packaging.Fail(QStringLiteral("hang"));
+    InstallerSettings installer;
+    installer.DestinationBookmark = SSFolderitem(out.path(), false).Bookmark();
+    window->myInstallerPane->LoadInfo(installer.ToDictionary());
+    JobDelay::SetScale(0);
+    QCoro::Task<JobOutcome> packagingRun = window->PackageButton_Push();
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 3; }));
     const auto running = list->ProcessItems().at(2);
-    ASSERT_TRUE(RunUntil([&] { return running->ProgressLabel() == QStringLiteral("Building the package"); }));
+    ASSERT_TRUE(RunUntil([&] { return running->ProgressLabel() == QStringLiteral("Creating Installer"); }));
     RunUntil([] { return false; }, 50);
     QStringList states;
     for (const auto& row : list->ProcessItems())
@@ -337,6 +343,8 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString path = QDir::tempPath() + QStringLiteral("/kestrel-activity-jobs.png");
     EXPECT_TRUE(window->grab().save(path));
+    running->Cancel();
+    EXPECT_EQ(Await(std::move(packagingRun)), JobOutcome::Failed);
 }
 
 } // namespace
