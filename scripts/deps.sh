@@ -5,11 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qcoro-qt6-dev libplist-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qcoro-qt6-dev libplist-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth fonts-dejavu-core
   # other programs the tests check our files against
   unrtf
+  # Other .icns readers and writers the interop tests check against.
+  python3 python3-pil icnsutils
 )
 
 missing=()

@@ -1,11 +1,11 @@
 #include "support/PlistIO.h"
 
+#include "support/AtomicFile.h"
 #include "support/BinaryPlistCheck.h"
 #include "support/PlistXmlReader.h"
 #include "support/PlistXmlWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
@@ -156,12 +156,9 @@ bool convert(plist_t node, int depth, PlistValue& out)
     }
 }
 
-// "Could not read “path”. Why." — system messages come without the full stop.
 QString fileFailure(const char* verb, const QString& path, QString why)
 {
-    if (!why.endsWith(QLatin1Char('.')))
-        why += QLatin1Char('.');
-    return QStringLiteral("Could not %1 “%2”. %3").arg(QLatin1String(verb), path, why);
+    return AtomicFile::Failure(verb, path, std::move(why));
 }
 
 } // namespace
@@ -219,18 +216,7 @@ Status WritePlistFile(const QString& path, const PlistValue& v)
 {
     if (v.isNull())
         return Status::failure(fileFailure("write", path, QStringLiteral("There is no value to write.")));
-    const QByteArray xml = PlistXmlWriter::Write(v);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(fileFailure("write", path, file.errorString()));
-    if (file.write(xml) != xml.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return Status::failure(fileFailure("write", path, why));
-    }
-    if (!file.commit())
-        return Status::failure(fileFailure("write", path, file.errorString()));
-    return {};
+    return AtomicFile::Write(path, PlistXmlWriter::Write(v));
 }
 
 } // namespace PlistIO

@@ -142,3 +142,33 @@ TEST_F(ScrollBridge, ClicksOutsideTheBarsReachTheHostAndTheAreaFollowsItsSize)
     host->resize(300, 250);
     EXPECT_EQ(scroll->ViewSize(), QSize(300, 250));
 }
+
+TEST(ScrollBridgeEdgeBars, BarsLieAlongTheEdgesAndNothingCoversTheHost)
+{
+    Host host;
+    host.resize(300, 200);
+    auto* scroll = new ScrollView(&host, QSize(1000, 800), ScrollView::Placement::EdgeBars);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(scroll->Viewport(), nullptr);
+    QScrollBar* h = scroll->HorizontalBar();
+    QScrollBar* v = scroll->VerticalBar();
+    EXPECT_FALSE(h->isVisibleTo(&host)) << "the owner decides which bar shows";
+    scroll->SetBarsShown(true, true);
+    EXPECT_EQ(h->geometry().bottom(), 199);
+    EXPECT_EQ(v->geometry().right(), 299);
+    EXPECT_EQ(h->maximum(), 700);
+    EXPECT_EQ(v->maximum(), 600);
+    EXPECT_EQ(host.childAt(150, 100), nullptr) << "the middle of the host is the host's";
+
+    QSignalSpy origins(scroll, &ScrollView::originChanged);
+    scroll->ScrollBy(QPoint(30, 40));
+    ASSERT_EQ(origins.size(), 2);
+    EXPECT_EQ(origins.last().at(0).toPoint(), QPoint(-30, 40));
+
+    QSignalSpy resized(scroll, &ScrollView::viewResized);
+    host.resize(1000, 900);
+    EXPECT_EQ(resized.size(), 1);
+    EXPECT_EQ(v->maximum(), 0);
+    EXPECT_EQ(h->geometry().bottom(), 899);
+}

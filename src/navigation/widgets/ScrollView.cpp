@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -61,8 +62,24 @@ private:
     QPointer<ScrollView> mOwner;
 };
 
-ScrollView::ScrollView(QWidget* host, QSize documentSize) : QObject(host), mHost(host), mDocumentSize(documentSize)
+ScrollView::ScrollView(QWidget* host, QSize documentSize, Placement placement)
+    : QObject(host), mHost(host), mDocumentSize(documentSize)
 {
+    if (placement == Placement::EdgeBars) {
+        mHorizontal = new QScrollBar(Qt::Horizontal, host);
+        mVertical = new QScrollBar(Qt::Vertical, host);
+        mHorizontal->setObjectName(QStringLiteral("ScrollViewHorizontalBar"));
+        mVertical->setObjectName(QStringLiteral("ScrollViewVerticalBar"));
+        for (QScrollBar* bar : {mHorizontal.data(), mVertical.data()}) {
+            bar->setFocusPolicy(Qt::NoFocus);
+            bar->hide();
+            connect(bar, &QScrollBar::valueChanged, this, &ScrollView::ReportOrigin);
+        }
+        host->installEventFilter(this);
+        PlaceEdgeBars();
+        UpdateRanges();
+        return;
+    }
     auto* area = new ScrollBridgeArea(host, this);
     mArea = area;
     area->setGeometry(host->rect());
@@ -76,6 +93,8 @@ ScrollView::~ScrollView()
     if (mHost)
         mHost->removeEventFilter(this);
     delete mArea.data();
+    delete mHorizontal.data();
+    delete mVertical.data();
 }
 
 void ScrollView::close()
@@ -98,22 +117,55 @@ void ScrollView::SetDocumentSize(QSize size)
 
 QSize ScrollView::ViewSize() const
 {
+    if (mHorizontal)
+        return mHost ? mHost->size() : QSize();
     return mArea ? mArea->size() : QSize();
+}
+
+QScrollBar* ScrollView::HorizontalBar() const
+{
+    if (mArea)
+        return mArea->horizontalScrollBar();
+    return mHorizontal;
+}
+
+QScrollBar* ScrollView::VerticalBar() const
+{
+    if (mArea)
+        return mArea->verticalScrollBar();
+    return mVertical;
 }
 
 QPoint ScrollView::ScrollOrigin() const
 {
-    if (!mArea)
+    if (!HorizontalBar() || !VerticalBar())
         return {};
-    return QPoint(mArea->horizontalScrollBar()->value(), mArea->verticalScrollBar()->value());
+    return QPoint(HorizontalBar()->value(), VerticalBar()->value());
 }
 
 void ScrollView::SetScrollOrigin(QPoint origin)
 {
-    if (!mArea)
+    if (!HorizontalBar() || !VerticalBar())
         return;
-    mArea->horizontalScrollBar()->setValue(origin.x());
-    mArea->verticalScrollBar()->setValue(origin.y());
+    HorizontalBar()->setValue(origin.x());
+    VerticalBar()->setValue(origin.y());
+}
+
+void ScrollView::ScrollBy(QPoint delta)
+{
+    if (!HorizontalBar() || !VerticalBar())
+        return;
+    HorizontalBar()->setValue(HorizontalBar()->value() + delta.x());
+    VerticalBar()->setValue(VerticalBar()->value() + delta.y());
+}
+
+void ScrollView::SetBarsShown(bool horizontal, bool vertical)
+{
+    if (!mHorizontal || !mVertical)
+        return;
+    mHorizontal->setVisible(horizontal);
+    mVertical->setVisible(vertical);
+    PlaceEdgeBars();
 }
 
 QWidget* ScrollView::Viewport() const
@@ -121,15 +173,56 @@ QWidget* ScrollView::Viewport() const
     return mArea ? mArea->viewport() : nullptr;
 }
 
+void ScrollView::SetBarArea(std::optional<QRect> area)
+{
+    mBarArea = area;
+    PlaceEdgeBars();
+}
+
+void ScrollView::PlaceEdgeBars()
+{
+    if (!mHost || !mHorizontal || !mVertical)
+        return;
+    const int thickness = mHost->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mHorizontal);
+    const QRect r = mBarArea.value_or(mHost->rect());
+    const int right = r.x() + r.width();
+    const int bottom = r.y() + r.height();
+    const int vw = mVertical->isVisibleTo(mHost) ? thickness : 0;
+    if (r.height() > 0)
+        mVertical->setGeometry(right - thickness, r.y(), thickness, r.height());
+    mHorizontal->setGeometry(r.x(), bottom - thickness, std::max(0, r.width() - vw), thickness);
+    mHorizontal->raise();
+    mVertical->raise();
+}
+
 bool ScrollView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == mHost && event->type() == QEvent::Resize && mArea)
+    if (watched != mHost || event->type() != QEvent::Resize)
+        return false;
+    if (mArea) {
         mArea->setGeometry(mHost->rect());
+    } else if (mHorizontal) {
+        PlaceEdgeBars();
+        UpdateRanges();
+        if (!mClosed)
+            Q_EMIT viewResized();
+    }
     return false;
 }
 
 void ScrollView::UpdateRanges()
 {
+    if (mHorizontal && mVertical && mHost) {
+        // The bars lie over the host's edges, so the view is the whole host.
+        const QSize view = mHost->size();
+        mHorizontal->setPageStep(std::max(1, view.width()));
+        mVertical->setPageStep(std::max(1, view.height()));
+        mHorizontal->setSingleStep(20);
+        mVertical->setSingleStep(20);
+        mHorizontal->setRange(0, std::max(0, mDocumentSize.width() - view.width()));
+        mVertical->setRange(0, std::max(0, mDocumentSize.height() - view.height()));
+        return;
+    }
     if (!mArea)
         return;
     // Showing one bar narrows the viewport, which resizes it and brings us back here with the
@@ -150,9 +243,9 @@ void ScrollView::UpdateRanges()
 
 void ScrollView::ReportOrigin()
 {
-    if (mClosed || !mArea)
+    if (mClosed || !HorizontalBar() || !VerticalBar())
         return;
-    Q_EMIT originChanged(QPoint(-mArea->horizontalScrollBar()->value(), mArea->verticalScrollBar()->value()));
+    Q_EMIT originChanged(QPoint(-HorizontalBar()->value(), VerticalBar()->value()));
 }
 
 bool ScrollView::OfferWheel(QPoint position, QPoint delta)

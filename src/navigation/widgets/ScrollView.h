@@ -3,11 +3,14 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
+#include <optional>
 
 class QAbstractScrollArea;
+class QScrollBar;
 class QWidget;
 
 // Lays scroll bars over a host widget that draws or places its own content, so the host gets the
@@ -19,12 +22,18 @@ class QWidget;
 // mouse presses on to the host; widgets that should scroll under the bars (the navigator's panes)
 // are placed in Viewport(), which clips them to the visible part and hands their unused wheel
 // events to the bars.
+//
+// With EdgeBars nothing covers the host: two bare scroll bars lie along its right and bottom
+// edges as its children, so children of the host and drops keep reaching it. The owner then
+// decides which bar shows, and turns wheel events into bar moves itself (ScrollBy).
 class ScrollView final : public QObject
 {
     Q_OBJECT
 
 public:
-    ScrollView(QWidget* host, QSize documentSize);
+    enum class Placement { Overlay, EdgeBars };
+
+    ScrollView(QWidget* host, QSize documentSize, Placement placement = Placement::Overlay);
     ~ScrollView() override;
 
     // Stops reporting origin changes. The bars stay over the host and still scroll.
@@ -44,7 +53,18 @@ public:
     QPoint ScrollOrigin() const;
     void SetScrollOrigin(QPoint origin);
 
+    // The overlay's viewport; null with edge bars.
     QWidget* Viewport() const;
+
+    // Edge bars only: shows or hides each bar (both hidden at first).
+    void SetBarsShown(bool horizontal, bool vertical);
+    // Edge bars only: the rectangle whose right and bottom edges the bars lie along (the whole
+    // host when none). The vertical bar takes the corner.
+    void SetBarArea(std::optional<QRect> area);
+    // Moves the bars by a wheel's pixel delta (positive: towards the document's end).
+    void ScrollBy(QPoint delta);
+    QScrollBar* HorizontalBar() const;
+    QScrollBar* VerticalBar() const;
 
     // Offered every wheel event over the view first, with the pointer position (from the view's
     // top-left corner) and the deltas negated as the platform reports them; returning true keeps
@@ -55,16 +75,22 @@ Q_SIGNALS:
     // X is the document's left edge relative to the view (0 at rest, negative when scrolled to the
     // right); Y is the distance scrolled down from the top.
     void originChanged(QPoint origin);
+    // Edge bars only: the host changed size; ranges and page steps are already updated.
+    void viewResized();
 
 private:
     friend class ScrollBridgeArea;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void UpdateRanges();
+    void PlaceEdgeBars();
     void ReportOrigin();
     bool OfferWheel(QPoint position, QPoint delta);
 
     QWidget* mHost;
     QPointer<QAbstractScrollArea> mArea;
+    QPointer<QScrollBar> mHorizontal;
+    QPointer<QScrollBar> mVertical;
+    std::optional<QRect> mBarArea;
     QSize mDocumentSize;
     bool mClosed = false;
 };

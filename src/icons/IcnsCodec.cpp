@@ -1,0 +1,304 @@
+#include "icons/IcnsCodec.h"
+
+#include "icons/Jpeg2000Decoder.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// No element type is larger than 1024 pixels; anything far beyond that is damage, not an icon.
+constexpr int kMaxEdge = 2048;
+constexpr int kHeaderSize = 8;
+const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+
+enum class Kind { Payload, Rgb24, Argb };
+
+struct ElementType
+{
+    const char* code;
+    int pixels;
+    int dpi;
+    Kind kind;
+    const char* mask; // the 8-bit mask element of a run-length RGB type
+};
+
+// What each picture element type stands for. Types not listed here (`TOC `, `icnV`, `name`,
+// `info`, masks, and whatever a newer writer adds) carry no picture of their own.
+const ElementType kTypes[] = {
+    {"icp4", 16, 72, Kind::Payload, nullptr},  {"ic11", 32, 144, Kind::Payload, nullptr},
+    {"icp5", 32, 72, Kind::Payload, nullptr},  {"ic12", 64, 144, Kind::Payload, nullptr},
+    {"ic07", 128, 72, Kind::Payload, nullptr}, {"ic13", 256, 144, Kind::Payload, nullptr},
+    {"ic08", 256, 72, Kind::Payload, nullptr}, {"ic14", 512, 144, Kind::Payload, nullptr},
+    {"ic09", 512, 72, Kind::Payload, nullptr}, {"ic10", 1024, 144, Kind::Payload, nullptr},
+    {"icp6", 64, 72, Kind::Payload, nullptr},  {"ic04", 16, 72, Kind::Argb, nullptr},
+    {"ic05", 32, 72, Kind::Argb, nullptr},     {"is32", 16, 72, Kind::Rgb24, "s8mk"},
+    {"il32", 32, 72, Kind::Rgb24, "l8mk"},     {"ih32", 48, 72, Kind::Rgb24, "h8mk"},
+    {"it32", 128, 72, Kind::Rgb24, "t8mk"},
+};
+// The first ten are the ones we write, one per (pixels, dpi).
+constexpr int kWrittenTypes = 10;
+
+const ElementType* findType(QByteArrayView code)
+{
+    for (const ElementType& t : kTypes)
+        if (code == QByteArrayView(t.code, 4))
+            return &t;
+    return nullptr;
+}
+
+QString printable(QByteArrayView code)
+{
+    QString s;
+    for (char c : code)
+        s += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QChar(u'?');
+    return s;
+}
+
+// The run-length scheme of the RGB and ARGB elements: a byte below 0x80 is followed by that
+// many plus one literal bytes; a byte b from 0x80 repeats the next byte b − 125 times. Fills
+// `count` bytes of one channel and fails when the data end early or a run passes the end.
+bool unpackChannel(const uchar*& p, const uchar* end, uchar* out, int count)
+{
+    int i = 0;
+    while (i < count) {
+        if (p >= end)
+            return false;
+        const int control = *p++;
+        if (control < 0x80) {
+            const int n = control + 1;
+            if (end - p < n || count - i < n)
+                return false;
+            std::memcpy(out + i, p, static_cast<std::size_t>(n));
+            p += n;
+            i += n;
+        } else {
+            const int n = control - 125;
+            if (p >= end || count - i < n)
+                return false;
+            std::memset(out + i, *p++, static_cast<std::size_t>(n));
+            i += n;
+        }
+    }
+    return true;
+}
+
+// Decodes `channels` run-length planes of edge × edge bytes, one after the other.
+Result<std::vector<uchar>> unpackPlanes(QByteArrayView data, int edge, int channels)
+{
+    const int count = edge * edge;
+    std::vector<uchar> planes(static_cast<std::size_t>(count) * static_cast<std::size_t>(channels));
+    const auto* p = reinterpret_cast<const uchar*>(data.data());
+    const uchar* end = p + data.size();
+    for (int c = 0; c < channels; ++c)
+        if (!unpackChannel(p, end, planes.data() + static_cast<std::size_t>(c) * count, count))
+            return Result<std::vector<uchar>>::failure(QStringLiteral("its run-length data is damaged"));
+    return planes;
+}
+
+QImage fromPlanes(const std::vector<uchar>& planes, int edge, int firstColour, const uchar* alpha)
+{
+    const int count = edge * edge;
+    QImage image(edge, edge, QImage::Format_ARGB32);
+    for (int y = 0; y < edge; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < edge; ++x) {
+            const int i = y * edge + x;
+            line[x] = qRgba(planes[firstColour * count + i], planes[(firstColour + 1) * count + i],
+                            planes[(firstColour + 2) * count + i], alpha ? alpha[i] : 255);
+        }
+    }
+    return image;
+}
+
+Result<QImage> decodePng(QByteArrayView data)
+{
+    QByteArray bytes = data.toByteArray();
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxEdge || size.height() > kMaxEdge)
+        return Result<QImage>::failure(QStringLiteral("its PNG header is damaged or too large"));
+    QImage image = reader.read();
+    if (image.isNull())
+        return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const QHash<QByteArray, QByteArray>& masks)
+{
+    switch (type.kind) {
+    case Kind::Payload:
+        if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
+            return decodePng(data);
+        if (Jpeg2000Decoder::IsJpeg2000(data))
+            return Jpeg2000Decoder::Decode(data, kMaxEdge);
+        if (data.startsWith("ARGB"))
+            break;
+        return Result<QImage>::failure(QStringLiteral("its data is neither PNG nor JPEG 2000"));
+    case Kind::Argb:
+        if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
+            return decodePng(data);
+        if (!data.startsWith("ARGB"))
+            return Result<QImage>::failure(QStringLiteral("its data is neither ARGB nor PNG"));
+        break;
+    case Kind::Rgb24: {
+        // it32 starts with four bytes that carry nothing.
+        const QByteArrayView rle =
+            qstrncmp(type.code, "it32", 4) == 0 ? data.sliced(qMin<qsizetype>(4, data.size())) : data;
+        const Result<std::vector<uchar>> planes = unpackPlanes(rle, type.pixels, 3);
+        if (!planes)
+            return Result<QImage>::failure(planes.error());
+        const QByteArray mask = masks.value(QByteArray(type.mask, 4));
+        const int count = type.pixels * type.pixels;
+        const uchar* alpha = mask.size() >= count ? reinterpret_cast<const uchar*>(mask.constData()) : nullptr;
+        return fromPlanes(*planes, type.pixels, 0, alpha);
+    }
+    }
+    const Result<std::vector<uchar>> planes = unpackPlanes(data.sliced(4), type.pixels, 4);
+    if (!planes)
+        return Result<QImage>::failure(planes.error());
+    return fromPlanes(*planes, type.pixels, 1, planes->data());
+}
+
+struct Element
+{
+    QByteArrayView code;
+    QByteArrayView data;
+};
+
+Result<IcnsCodec::Contents> damaged(const QString& why)
+{
+    return Result<IcnsCodec::Contents>::failure(QStringLiteral("The icon file is damaged: %1.").arg(why));
+}
+
+} // namespace
+
+namespace IcnsCodec {
+
+Result<Contents> Read(QByteArrayView bytes)
+{
+    if (bytes.size() < kHeaderSize || !bytes.startsWith("icns"))
+        return Result<Contents>::failure(QStringLiteral("This is not an icon file (it does not start with “icns”)."));
+    const quint32 declared = qFromBigEndian<quint32>(bytes.data() + 4);
+    if (declared < kHeaderSize || declared > static_cast<quint64>(bytes.size()))
+        return damaged(QStringLiteral("its header gives a length of %1 bytes, but the file holds %2")
+                           .arg(declared)
+                           .arg(bytes.size()));
+    const QByteArrayView file = bytes.first(declared);
+
+    // First the layout, so that a mask may come before or after its picture.
+    QList<Element> elements;
+    QHash<QByteArray, QByteArray> masks;
+    for (qsizetype at = kHeaderSize; at < file.size();) {
+        if (file.size() - at < kHeaderSize)
+            return damaged(QStringLiteral("it ends inside the header of an element at byte %1").arg(at));
+        const QByteArrayView code = file.sliced(at, 4);
+        const quint32 length = qFromBigEndian<quint32>(file.data() + at + 4);
+        if (length < kHeaderSize || length > static_cast<quint64>(file.size() - at))
+            return damaged(QStringLiteral("the element “%1” at byte %2 gives a length of %3 bytes")
+                               .arg(printable(code))
+                               .arg(at)
+                               .arg(length));
+        const QByteArrayView data = file.sliced(at + kHeaderSize, length - kHeaderSize);
+        if (code == "s8mk" || code == "l8mk" || code == "h8mk" || code == "t8mk")
+            masks.insert(code.toByteArray(), data.toByteArray());
+        else
+            elements.append({code, data});
+        at += length;
+    }
+
+    Contents contents;
+    for (const Element& e : elements) {
+        const ElementType* type = findType(e.code);
+        if (!type)
+            continue;
+        Result<QImage> image = decodeElement(*type, e.data, masks);
+        if (!image) {
+            contents.skipped
+                << QStringLiteral("The element “%1” was left out: %2").arg(printable(e.code), image.error());
+            continue;
+        }
+        QImage picture = std::move(image).value();
+        SetResolution(picture, type->dpi);
+        contents.images.append(std::move(picture));
+    }
+    return contents;
+}
+
+Result<QByteArray> Write(const QList<QImage>& pictures)
+{
+    struct Encoded
+    {
+        QByteArray type;
+        QByteArray png;
+        QString problem;
+    };
+    // The large sizes take most of the time; they are encoded side by side.
+    const QList<Encoded> encoded = QtConcurrent::blockingMapped(pictures, [](const QImage& picture) {
+        Encoded e;
+        const int dpi = Resolution(picture);
+        e.type = picture.width() == picture.height() ? TypeFor(picture.width(), dpi) : QByteArray();
+        if (e.type.isEmpty()) {
+            if (picture.width() != 1 || picture.height() != 1)
+                e.problem = QStringLiteral("An icon file holds no picture of %1 × %2 pixels at %3 dpi.")
+                                .arg(picture.width())
+                                .arg(picture.height())
+                                .arg(dpi);
+            return e;
+        }
+        QBuffer buffer(&e.png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(picture.convertToFormat(QImage::Format_ARGB32)))
+            e.problem = QStringLiteral("The picture of %1 pixels could not be encoded: %2")
+                            .arg(picture.width())
+                            .arg(writer.errorString());
+        return e;
+    });
+
+    QByteArray out("icns\0\0\0\0", kHeaderSize);
+    for (const Encoded& e : encoded) {
+        if (!e.problem.isEmpty())
+            return Result<QByteArray>::failure(e.problem);
+        if (e.type.isEmpty())
+            continue; // a placeholder
+        char header[kHeaderSize];
+        std::memcpy(header, e.type.constData(), 4);
+        qToBigEndian<quint32>(static_cast<quint32>(e.png.size() + kHeaderSize), header + 4);
+        out.append(header, kHeaderSize);
+        out.append(e.png);
+    }
+    qToBigEndian<quint32>(static_cast<quint32>(out.size()), out.data() + 4);
+    return out;
+}
+
+QByteArray TypeFor(int pixels, int dpi)
+{
+    for (int i = 0; i < kWrittenTypes; ++i)
+        if (kTypes[i].pixels == pixels && kTypes[i].dpi == dpi)
+            return QByteArray(kTypes[i].code, 4);
+    return {};
+}
+
+int Resolution(const QImage& picture)
+{
+    return static_cast<int>(std::lround(picture.dotsPerMeterX() * 0.0254));
+}
+
+void SetResolution(QImage& picture, int dpi)
+{
+    const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+}
+
+} // namespace IcnsCodec

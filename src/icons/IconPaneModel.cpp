@@ -1,0 +1,191 @@
+#include "icons/IconPaneModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+void IconPaneModel::SetPackage(const QString& packagePath)
+{
+    mPackage = packagePath;
+}
+
+bool IconPaneModel::HasPackage() const
+{
+    return !mPackage.isEmpty() && QFileInfo(mPackage).isDir();
+}
+
+QString IconPaneModel::IconsFolder() const
+{
+    return HasPackage() ? QDir(mPackage).filePath(QStringLiteral("Icons")) : QString();
+}
+
+void IconPaneModel::Refresh()
+{
+    mFiles.clear();
+    if (HasPackage()) {
+        const QString folder = IconsFolder();
+        if (QFileInfo(folder).isDir()) {
+            for (const QString& name : IconFolder::ListedNames(folder))
+                mFiles << QDir(folder).filePath(name);
+        } else {
+            QDir().mkpath(folder);
+        }
+    }
+    SelectFile(mFiles.isEmpty() ? -1 : 0);
+}
+
+void IconPaneModel::SelectFile(int index)
+{
+    if (index < 0 || index >= mFiles.size()) {
+        mSelectedFile = -1;
+        emptyRows();
+        mSelectedRow = -1;
+        return;
+    }
+    mSelectedFile = index;
+    emptyRows();
+    if (!QFileInfo::exists(mFiles.at(index)))
+        return;
+    mRows = IconSizes::LoadRows(mFiles.at(index));
+    if (mSelectedRow < 0)
+        mSelectedRow = IconSizes::kCount - 1;
+}
+
+void IconPaneModel::SelectRow(int row)
+{
+    mSelectedRow = row >= 0 && row < IconSizes::kCount ? row : -1;
+}
+
+QImage IconPaneModel::SelectedPicture() const
+{
+    return mSelectedRow < 0 ? QImage() : mRows[static_cast<std::size_t>(mSelectedRow)];
+}
+
+Status IconPaneModel::AddFile()
+{
+    if (!HasPackage())
+        return {};
+    if (const Status saved = Save(); !saved)
+        return saved;
+    const Result<QString> created = IconFolder::CreateFile(IconsFolder());
+    if (!created)
+        return Status::failure(created.error());
+    emptyRows();
+    mFiles << *created;
+    SelectFile(static_cast<int>(mFiles.size() - 1));
+    return {};
+}
+
+Status IconPaneModel::RemoveSelectedFile()
+{
+    if (mSelectedFile < 0)
+        return {};
+    const Status trashed = IconFolder::MoveToTrash(mFiles.at(mSelectedFile));
+    if (!trashed)
+        return trashed;
+    mFiles.removeAt(mSelectedFile);
+    SelectFile(-1);
+    return {};
+}
+
+IconFolder::Renamed IconPaneModel::RenameFile(int index, const QString& typed)
+{
+    if (index < 0 || index >= mFiles.size())
+        return {IconFolder::Renamed::Unchanged, {}, {}};
+    IconFolder::Renamed r = IconFolder::Rename(mFiles.at(index), typed);
+    if (r.outcome == IconFolder::Renamed::Done)
+        mFiles[index] = r.path;
+    return r;
+}
+
+QImage IconPaneModel::Cut(Status& status)
+{
+    QImage cut;
+    if (mSelectedRow >= 0)
+        std::swap(cut, mRows[static_cast<std::size_t>(mSelectedRow)]);
+    status = Save();
+    return cut;
+}
+
+Status IconPaneModel::Delete()
+{
+    if (mSelectedRow >= 0)
+        mRows[static_cast<std::size_t>(mSelectedRow)] = QImage();
+    return Save();
+}
+
+Status IconPaneModel::Paste(const QImage& picture)
+{
+    if (mSelectedFile < 0) {
+        if (const Status added = AddFile(); !added)
+            return added;
+        if (mSelectedFile < 0)
+            return {}; // no package: nothing is made or stored
+    }
+    placePicture(picture);
+    return Save();
+}
+
+IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
+{
+    DropResult result;
+    bool placed = false;
+    for (const DroppedItem& item : items) {
+        if (!item.filePath.isEmpty() && IconFolder::IsIconFileName(QFileInfo(item.filePath).fileName())) {
+            if (HasPackage()) {
+                const Result<QString> copy = IconFolder::CopyIn(item.filePath, IconsFolder());
+                if (!copy)
+                    result.status = Status::failure(copy.error());
+            }
+            result.iconFileCopied = true;
+            // Pictures placed by earlier items of this drop are kept.
+            if (placed) {
+                if (const Status saved = Save(); !saved && result.status)
+                    result.status = saved;
+            }
+            return result;
+        }
+        QImage picture = item.picture;
+        if (!item.filePath.isEmpty()) {
+            QImageReader reader(item.filePath);
+            picture = reader.read();
+        }
+        if (picture.isNull()) {
+            if (placed)
+                result.status = Save();
+            return result;
+        }
+        if (mSelectedFile < 0) {
+            if (const Status added = AddFile(); !added) {
+                result.status = added;
+                return result;
+            }
+            if (mSelectedFile < 0)
+                return result; // no package: nothing is made or stored
+            mSelectedRow = IconSizes::kCount - 1;
+        }
+        placed = placePicture(picture) || placed;
+    }
+    result.status = Save();
+    return result;
+}
+
+Status IconPaneModel::Save()
+{
+    if (mSelectedFile < 0)
+        return {};
+    return IconSizes::SaveRows(mFiles.at(mSelectedFile), mRows);
+}
+
+void IconPaneModel::emptyRows()
+{
+    mRows = IconSizes::Rows();
+}
+
+bool IconPaneModel::placePicture(const QImage& picture)
+{
+    if (picture.isNull() || mSelectedRow < 0)
+        return false;
+    mRows[static_cast<std::size_t>(mSelectedRow)] = IconSizes::FittedToRow(picture, mSelectedRow);
+    return true;
+}

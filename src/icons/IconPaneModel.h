@@ -1,0 +1,77 @@
+#pragma once
+
+#include "icons/IconFolder.h"
+#include "icons/IconSizes.h"
+#include "support/Result.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the Icons pane edits, without its widgets: the icon files of the project's "Icons"
+// folder, the selected file's ten size rows and the selected size, and the commands on them.
+// Every change of a row's picture saves the selected file at once. Failures come back as a
+// message for the user; the rows keep the edit and the old file stays as it was.
+class IconPaneModel final
+{
+public:
+    // One dragged item: a file, or picture data.
+    struct DroppedItem
+    {
+        QString filePath;
+        QImage picture;
+    };
+    struct DropResult
+    {
+        Status status;
+        bool iconFileCopied = false; // the list is to be rebuilt
+    };
+
+    // The project package, or empty while the project has none.
+    void SetPackage(const QString& packagePath);
+    bool HasPackage() const;
+    QString IconsFolder() const;
+
+    // Rebuilds the list from the folder (creating the folder when the package has none) and
+    // selects the first file, or none.
+    void Refresh();
+    const QStringList& Files() const { return mFiles; }
+    int SelectedFile() const { return mSelectedFile; }
+    // Loads the file at index into the rows; −1 (or a file that is gone) empties them.
+    void SelectFile(int index);
+
+    const IconSizes::Rows& Rows() const { return mRows; }
+    int SelectedRow() const { return mSelectedRow; }
+    void SelectRow(int row);
+    // The selected row's picture; null for a missing size or no selection.
+    QImage SelectedPicture() const;
+
+    // "+": saves the selected file, then creates, lists and selects a new one. Nothing happens
+    // without a package or when that save fails.
+    Status AddFile();
+    // "-": the selected file goes to the Trash; its row goes only when it did.
+    Status RemoveSelectedFile();
+    // Renames the file at index to the typed name; on anything but Done the list is unchanged.
+    IconFolder::Renamed RenameFile(int index, const QString& typed);
+
+    // Cut gives the picture it removed (null when none).
+    QImage Cut(Status& status);
+    Status Delete();
+    // A null picture places nothing; without a selected file a new one is made first.
+    Status Paste(const QImage& picture);
+    DropResult Drop(const QList<DroppedItem>& items);
+
+    // Writes the selected file with missing sizes filled in and puts what was written back on the rows.
+    Status Save();
+
+private:
+    void emptyRows();
+    bool placePicture(const QImage& picture);
+
+    QString mPackage;
+    QStringList mFiles;
+    int mSelectedFile = -1;
+    IconSizes::Rows mRows;
+    int mSelectedRow = IconSizes::kCount - 1;
+};

@@ -1,0 +1,176 @@
+#include "icons/Jpeg2000Decoder.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const char kJp2Signature[] = "\x00\x00\x00\x0cjP  \r\n\x87\n";
+const char kCodestreamSignature[] = "\xff\x4f\xff\x51";
+
+// The bytes OpenJPEG reads from, with its read position.
+struct MemorySource
+{
+    const char* data;
+    OPJ_SIZE_T size;
+    OPJ_SIZE_T pos;
+};
+
+OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    if (src->pos >= src->size)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const OPJ_SIZE_T n = std::min(count, src->size - src->pos);
+    std::memcpy(buffer, src->data + src->pos, n);
+    src->pos += n;
+    return n;
+}
+
+OPJ_OFF_T skipBytes(OPJ_OFF_T count, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    if (count < 0) {
+        const OPJ_SIZE_T back = std::min(static_cast<OPJ_SIZE_T>(-count), src->pos);
+        src->pos -= back;
+        return -static_cast<OPJ_OFF_T>(back);
+    }
+    const OPJ_SIZE_T ahead = std::min(static_cast<OPJ_SIZE_T>(count), src->size - src->pos);
+    src->pos += ahead;
+    return static_cast<OPJ_OFF_T>(ahead);
+}
+
+OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    if (offset < 0 || static_cast<OPJ_SIZE_T>(offset) > src->size)
+        return OPJ_FALSE;
+    src->pos = static_cast<OPJ_SIZE_T>(offset);
+    return OPJ_TRUE;
+}
+
+// OpenJPEG prints to stderr by default; a damaged icon is reported through our result instead.
+void quiet(const char*, void*) {}
+
+struct CodecDeleter
+{
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter
+{
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter
+{
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+
+// One sample scaled to eight bits.
+int sample8(const opj_image_comp_t& comp, std::size_t index)
+{
+    long long v = comp.data[index];
+    if (comp.sgnd)
+        v += 1LL << (comp.prec - 1);
+    if (comp.prec > 8)
+        v >>= comp.prec - 8;
+    else if (comp.prec < 8)
+        v = v * 255 / ((1LL << comp.prec) - 1);
+    return static_cast<int>(std::clamp(v, 0LL, 255LL));
+}
+
+Result<QImage> failure(const QString& why)
+{
+    return Result<QImage>::failure(QStringLiteral("The JPEG 2000 picture cannot be decoded: %1").arg(why));
+}
+
+} // namespace
+
+namespace Jpeg2000Decoder {
+
+bool IsJpeg2000(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)) ||
+           bytes.startsWith(QByteArrayView(kCodestreamSignature, sizeof kCodestreamSignature - 1));
+}
+
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
+{
+    if (!IsJpeg2000(bytes))
+        return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
+    const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
+    MemorySource src{bytes.data(), static_cast<OPJ_SIZE_T>(bytes.size()), 0};
+
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_decompress(boxed ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!stream || !codec)
+        return failure(QStringLiteral("out of memory."));
+    opj_stream_set_user_data(stream.get(), &src, nullptr);
+    opj_stream_set_user_data_length(stream.get(), src.size);
+    opj_stream_set_read_function(stream.get(), readBytes);
+    opj_stream_set_skip_function(stream.get(), skipBytes);
+    opj_stream_set_seek_function(stream.get(), seekTo);
+    opj_set_error_handler(codec.get(), quiet, nullptr);
+    opj_set_warning_handler(codec.get(), quiet, nullptr);
+    opj_set_info_handler(codec.get(), quiet, nullptr);
+
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return failure(QStringLiteral("the decoder could not be set up."));
+
+    opj_image_t* rawImage = nullptr;
+    const OPJ_BOOL headerRead = opj_read_header(stream.get(), codec.get(), &rawImage);
+    std::unique_ptr<opj_image_t, ImageDeleter> image(rawImage);
+    if (!headerRead || !image)
+        return failure(QStringLiteral("its header is damaged."));
+    if (image->x1 <= image->x0 || image->y1 <= image->y0)
+        return failure(QStringLiteral("it has no pixels."));
+    const long long width = static_cast<long long>(image->x1) - image->x0;
+    const long long height = static_cast<long long>(image->y1) - image->y0;
+    if (width > maxEdge || height > maxEdge)
+        return failure(QStringLiteral("it is %1 × %2 pixels, larger than an icon.").arg(width).arg(height));
+    // Each channel is decoded into a full plane; icons have four at most.
+    if (image->numcomps < 1 || image->numcomps > 4)
+        return failure(QStringLiteral("it has %1 colour channels.").arg(image->numcomps));
+
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return failure(QStringLiteral("its data is damaged."));
+
+    const OPJ_UINT32 channels = image->numcomps;
+    for (OPJ_UINT32 c = 0; c < channels; ++c) {
+        const opj_image_comp_t& comp = image->comps[c];
+        if (!comp.data || comp.w != width || comp.h != height || comp.dx != 1 || comp.dy != 1 || comp.prec < 1 ||
+            comp.prec > 16)
+            return failure(QStringLiteral("its colour channels are laid out in a way icons do not use."));
+    }
+
+    QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+    if (out.isNull())
+        return failure(QStringLiteral("out of memory."));
+    const opj_image_comp_t* comps = image->comps;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+            int r, g, b, a = 255;
+            if (channels < 3) {
+                r = g = b = sample8(comps[0], i);
+                if (channels == 2)
+                    a = sample8(comps[1], i);
+            } else {
+                r = sample8(comps[0], i);
+                g = sample8(comps[1], i);
+                b = sample8(comps[2], i);
+                if (channels == 4)
+                    a = sample8(comps[3], i);
+            }
+            line[x] = qRgba(r, g, b, a);
+        }
+    }
+    return out;
+}
+
+} // namespace Jpeg2000Decoder

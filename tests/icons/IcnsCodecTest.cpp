@@ -1,0 +1,300 @@
+#include "IcnsTestSupport.h"
+#include "common/TestEnvironment.h"
+#include "icons/IconFile.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace IcnsTestSupport;
+
+namespace {
+
+struct Size
+{
+    int pixels;
+    int dpi;
+    const char* type;
+};
+
+// The sizes of a full family in the order the pane writes them, with the type each must get.
+const Size kFamily[] = {{16, 72, "icp4"},  {32, 144, "ic11"},  {32, 72, "icp5"},  {64, 144, "ic12"},
+                        {128, 72, "ic07"}, {256, 144, "ic13"}, {256, 72, "ic08"}, {512, 144, "ic14"},
+                        {512, 72, "ic09"}, {1024, 144, "ic10"}};
+
+QList<QImage> fullFamily()
+{
+    QList<QImage> pictures;
+    int seed = 0;
+    for (const Size& s : kFamily)
+        pictures << DrawPicture(s.pixels, s.dpi, seed++);
+    return pictures;
+}
+
+// The element types of a family, in file order.
+QList<QByteArray> elementTypes(const QByteArray& family)
+{
+    QList<QByteArray> types;
+    for (qsizetype at = 8; at + 8 <= family.size();) {
+        types << family.mid(at, 4);
+        at += qFromBigEndian<quint32>(family.constData() + at + 4);
+    }
+    return types;
+}
+
+QString dataPath(const QString& relative)
+{
+    return QStringLiteral(KESTREL_TEST_DATA "/") + relative;
+}
+
+} // namespace
+
+TEST(IcnsCodec, FullFamilyRoundTripsWithTheTypeTableAndResolutions)
+{
+    const QList<QImage> pictures = fullFamily();
+    const Result<QByteArray> bytes = IcnsCodec::Write(pictures);
+    ASSERT_TRUE(bytes) << qPrintable(bytes.error());
+    EXPECT_EQ(qFromBigEndian<quint32>(bytes->constData() + 4), static_cast<quint32>(bytes->size()));
+    QList<QByteArray> expectedTypes;
+    for (const Size& s : kFamily)
+        expectedTypes << QByteArray(s.type);
+    EXPECT_EQ(elementTypes(*bytes), expectedTypes);
+
+    const Result<IcnsCodec::Contents> read = IcnsCodec::Read(*bytes);
+    ASSERT_TRUE(read) << qPrintable(read.error());
+    EXPECT_TRUE(read->skipped.isEmpty());
+    ASSERT_EQ(read->images.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const QImage& got = read->images.at(i);
+        EXPECT_EQ(got.size(), QSize(kFamily[i].pixels, kFamily[i].pixels)) << i;
+        EXPECT_EQ(IcnsCodec::Resolution(got), kFamily[i].dpi) << i;
+        EXPECT_EQ(got.convertToFormat(QImage::Format_ARGB32), pictures.at(i)) << i;
+    }
+}
+
+// The PNG inside says 72 dpi; the element type says 144, and the type wins.
+TEST(IcnsCodec, ResolutionComesFromTheTypeNotThePng)
+{
+    QImage picture = DrawPicture(64, 72);
+    const QByteArray family = Family({Element("ic12", Png(picture)), Element("icp6", Png(picture))});
+    const Result<IcnsCodec::Contents> read = IcnsCodec::Read(family);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->images.size(), 2);
+    EXPECT_EQ(IcnsCodec::Resolution(read->images.at(0)), 144);
+    EXPECT_EQ(IcnsCodec::Resolution(read->images.at(1)), 72);
+}
+
+TEST(IcnsCodec, PlaceholdersAreLeftOutAndOtherUntypedPicturesFail)
+{
+    QImage placeholder(1, 1, QImage::Format_ARGB32);
+    placeholder.fill(Qt::transparent);
+    const Result<QByteArray> bare = IcnsCodec::Write(QList<QImage>(10, placeholder));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(*bare, QByteArray("icns\0\0\0\x08", 8));
+    const Result<IcnsCodec::Contents> empty = IcnsCodec::Read(*bare);
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->images.isEmpty());
+
+    const Result<QByteArray> mixed = IcnsCodec::Write({placeholder, DrawPicture(16, 72)});
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(elementTypes(*mixed), QList<QByteArray>{"icp4"});
+
+    for (const QImage& untyped :
+         {DrawPicture(64, 72), DrawPicture(16, 144), DrawPicture(48, 72), DrawPicture(32, 72).scaled(32, 16)}) {
+        const Result<QByteArray> r = IcnsCodec::Write({untyped});
+        ASSERT_FALSE(r) << untyped.width() << "x" << untyped.height();
+        EXPECT_TRUE(r.error().startsWith(QStringLiteral("An icon file holds no picture of"))) << qPrintable(r.error());
+    }
+}
+
+// Run-length RGB with masks before or after the picture, the it32 prefix, a missing mask, and ARGB.
+TEST(IcnsCodec, ReadsRunLengthRgbWithMasksAndArgb)
+{
+    const QImage p16 = DrawPicture(16, 72, 1), p32 = DrawPicture(32, 72, 2), p48 = DrawPicture(48, 72, 3);
+    const QImage p128 = DrawPicture(128, 72, 4), a16 = DrawPicture(16, 72, 5), a32 = DrawPicture(32, 72, 6);
+    const QByteArray family = Family({
+        Element("is32", PackedRgb(p16)),
+        Element("s8mk", Plane(p16, 0)),
+        Element("l8mk", Plane(p32, 0)),
+        Element("il32", PackedRgb(p32)),
+        Element("ih32", PackedRgb(p48)),
+        Element("it32", QByteArray(4, '\0') + PackedRgb(p128)),
+        Element("t8mk", Plane(p128, 0)),
+        Element("ic04", PackedArgb(a16)),
+        Element("ic05", PackedArgb(a32)),
+    });
+    const Result<IcnsCodec::Contents> read = IcnsCodec::Read(family);
+    ASSERT_TRUE(read) << qPrintable(read.error());
+    EXPECT_TRUE(read->skipped.isEmpty()) << qPrintable(read->skipped.join(u'\n'));
+    ASSERT_EQ(read->images.size(), 6);
+    QImage opaque48 = p48;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            opaque48.setPixel(x, y, p48.pixel(x, y) | 0xff000000u);
+    const QImage expected[] = {p16, p32, opaque48, p128, a16, a32};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(read->images.at(i), expected[i]) << i;
+        EXPECT_EQ(IcnsCodec::Resolution(read->images.at(i)), 72) << i;
+    }
+}
+
+// Table of contents, version, name, info and types nobody knows carry no picture.
+TEST(IcnsCodec, SkipsElementsWithoutPictures)
+{
+    const QImage p = DrawPicture(16, 72);
+    const QByteArray family =
+        Family({Element("TOC ", QByteArray("icp4\0\0\0\x10", 8)), Element("icnV", "\x42\0\0\0"),
+                Element("name", "icon"), Element("info", "bplist00"), Element("zzzz", QByteArray(100, 'x')),
+                Element("icp4", Png(p)), Element("s8mk", QByteArray(256, '\xff'))});
+    const Result<IcnsCodec::Contents> read = IcnsCodec::Read(family);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->skipped.isEmpty());
+    ASSERT_EQ(read->images.size(), 1);
+    EXPECT_EQ(read->images.at(0), p);
+}
+
+// Damage to the container fails with a message; a damaged picture is left out and named.
+TEST(IcnsCodec, DamageIsReportedNeverACrash)
+{
+    const QByteArray png = Png(DrawPicture(16, 72));
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool containerDamaged;
+    };
+    QByteArray longHeader = Family({Element("icp4", png)});
+    qToBigEndian<quint32>(static_cast<quint32>(longHeader.size() + 1), longHeader.data() + 4);
+    QByteArray shortElement = Family({Element("icp4", png)});
+    qToBigEndian<quint32>(4u, shortElement.data() + 12);
+    QByteArray longElement = Family({Element("icp4", png)});
+    qToBigEndian<quint32>(static_cast<quint32>(png.size() + 9), longElement.data() + 12);
+    const Case cases[] = {
+        {"empty", QByteArray(), true},
+        {"other magic", QByteArray("icnx\0\0\0\x08", 8), true},
+        {"header only in part", QByteArray("icns\0\0", 6), true},
+        {"header longer than the file", longHeader, true},
+        {"element length below its header", shortElement, true},
+        {"element past the end", longElement, true},
+        {"cut inside an element header", Family({}) + "icp4", false}, // beyond the declared length: ignored
+        {"truncated run-length data", Family({Element("is32", QByteArray("\x7f\x01", 2))}), false},
+        {"run past the picture", Family({Element("is32", QByteArray(3, '\xff'))}), false},
+        {"cut PNG", Family({Element("ic07", png.left(30))}), false},
+        {"payload of nothing known", Family({Element("ic08", "hello")}), false},
+        {"ARGB without data", Family({Element("ic04", "ARGB")}), false},
+        {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), false},
+        {"giant PNG", Family({Element("ic10", Png(QImage(4000, 1, QImage::Format_ARGB32)))}), false},
+    };
+    for (const Case& c : cases) {
+        const Result<IcnsCodec::Contents> r = IcnsCodec::Read(c.bytes);
+        if (c.containerDamaged) {
+            ASSERT_FALSE(r) << c.name;
+            EXPECT_FALSE(r.error().isEmpty()) << c.name;
+        } else {
+            ASSERT_TRUE(r) << c.name << ": " << qPrintable(r.error());
+            EXPECT_TRUE(r->images.isEmpty()) << c.name;
+            if (QByteArrayView(c.name) != "cut inside an element header") {
+                EXPECT_EQ(r->skipped.size(), 1) << c.name;
+            }
+        }
+    }
+}
+
+// Each file of the corpus is damaged in its own way: a failure or a left-out element, never a crash.
+TEST(IcnsCodec, MalformedCorpusGivesAFailureOrALeftOutElement)
+{
+    const QDir dir(dataPath(QStringLiteral("icns-malformed")));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 10);
+    for (const QString& name : names) {
+        const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
+        EXPECT_TRUE(!r || !r->skipped.isEmpty()) << qPrintable(name);
+    }
+}
+
+TEST(IcnsCodec, GoodCorpusReads)
+{
+    const QDir dir(dataPath(QStringLiteral("icns")));
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 2);
+    for (const QString& name : names) {
+        const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
+        ASSERT_TRUE(r) << qPrintable(name + QStringLiteral(": ") + r.error());
+        EXPECT_TRUE(r->skipped.isEmpty()) << qPrintable(name);
+        EXPECT_FALSE(r->images.isEmpty()) << qPrintable(name);
+    }
+}
+
+TEST(IconFile, MissingFileHasEmptySlotsAndIsNotCreated)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Icon.icns"));
+    const IconFile file(path);
+    for (const QImage& p : file.pictures)
+        EXPECT_TRUE(p.isNull());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// Slots follow file order, at most ten are read, and a reload empties what was there.
+TEST(IconFile, LoadFillsSlotsInFileOrderAndAtMostTen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Icon.icns"));
+    QList<QByteArray> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve << Element("icp4", Png(DrawPicture(16, 72, i)));
+    ASSERT_TRUE(TestEnvironment::WriteFile(path, Family(twelve)));
+    IconFile file(path);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(file.pictures[i], DrawPicture(16, 72, i)) << i;
+
+    ASSERT_TRUE(TestEnvironment::WriteFile(
+        path, Family({Element("ic07", Png(DrawPicture(128, 72))), Element("ic13", Png(DrawPicture(256, 72))),
+                      Element("icp5", Png(DrawPicture(32, 72)))})));
+    file.Load();
+    EXPECT_EQ(file.pictures[0].width(), 128);
+    EXPECT_EQ(file.pictures[1].width(), 256);
+    EXPECT_EQ(IcnsCodec::Resolution(file.pictures[1]), 144);
+    EXPECT_EQ(file.pictures[2].width(), 32);
+    for (int i = 3; i < 10; ++i)
+        EXPECT_TRUE(file.pictures[i].isNull()) << i;
+
+    ASSERT_TRUE(TestEnvironment::WriteFile(path, "junk bytes"));
+    file.Load();
+    for (const QImage& p : file.pictures)
+        EXPECT_TRUE(p.isNull());
+    EXPECT_FALSE(file.LoadProblem().isEmpty());
+}
+
+// A save that cannot be done says why and leaves the old file as it was.
+TEST(IconFile, FailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Icon.icns"));
+    IconFile file(path);
+    const QList<QImage> family = fullFamily();
+    std::copy(family.begin(), family.end(), file.pictures.begin());
+    ASSERT_TRUE(file.Save());
+    const QByteArray saved = TestEnvironment::ReadFile(path);
+    ASSERT_FALSE(saved.isEmpty());
+
+    file.pictures[3] = QImage();
+    Status s = file.Save();
+    EXPECT_FALSE(s);
+    EXPECT_TRUE(s.error().contains(path)) << qPrintable(s.error());
+    file.pictures[3] = DrawPicture(48, 72);
+    EXPECT_FALSE(file.Save());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), saved);
+
+    IconFile nowhere(dir.filePath(QStringLiteral("not-a-folder/Icon.icns")));
+    ASSERT_TRUE(TestEnvironment::WriteFile(dir.filePath(QStringLiteral("not-a-folder")), "a file"));
+    std::copy(family.begin(), family.end(), nowhere.pictures.begin());
+    EXPECT_FALSE(nowhere.Save());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList({QStringLiteral("Icon.icns"), QStringLiteral("not-a-folder")}));
+
+    IconFile reread(path);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(reread.pictures[i], family.at(i)) << i;
+}
