@@ -89,8 +89,12 @@ public:
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
     ActivityContainer* ActivityPane() const { return myActivityView; }
-    // The Installer pane (its settings, texts and picture); the window's own code and tests use it.
+    // The editing panes, which the window's own code and tests reach directly.
     InstallerPane* myInstallerPane = nullptr;
+    EntitlementsEdit* myEntitlementsEdit = nullptr;
+    FileTypesEdit* myFileTypesEdit = nullptr;
+    FileTypesEdit1* myFileTypesEdit1 = nullptr;
+    plistEdit* myplistEdit = nullptr;
 
     MainView* MainView1() const { return mMainView1; }
     QPushButton* BundleUpdateButton() const { return mBundleUpdateButton; }
@@ -239,11 +243,7 @@ private:
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
     bool PreparePackage(const QString& f, QString* setAside);
 
-    EntitlementsEdit* myEntitlementsEdit = nullptr;
-    FileTypesEdit* myFileTypesEdit = nullptr;
-    FileTypesEdit1* myFileTypesEdit1 = nullptr;
     FileSelect* myFileSelect = nullptr;
-    plistEdit* myplistEdit = nullptr;
     IconEdit* myIconEdit = nullptr;
     InfoPane* myInfoPane = nullptr;
     LogMonWindow* myLogMonWindow = nullptr;
