@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/PlistValue.h"
+#include "support/SSFolderitem.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,24 @@ struct SigningSnapshot
     PlistValue Entitlements;
 };
 
+// What "Create Installer" takes from its window when it starts, after the Installer pane's texts
+// were written to the project package.
+struct PackagingSnapshot
+{
+    QString BundlePath;    // the target bundle; empty when there is none
+    QString ProjectFolder; // the project package (InstallerResources, the working folder)
+    QString WindowTitle;   // names the installer when the pane names none
+    // The chosen destination folder; refers to nothing when none is chosen or it no longer
+    // resolves to an existing folder.
+    SSFolderitem Destination;
+    QString Identity; // the installer identity; empty when none is chosen
+    QString DestName;
+    QString InstallPath;
+    QString InstallerTitle;
+    QString Align; // the background menus' texts
+    QString Scale;
+};
+
 // What the project window's jobs use of their window. A job takes the snapshot of its kind once,
 // when its turn comes, and then works from it in core code; besides that it only reports (its row,
 // the log, a message) and brackets its bundle work with the window's bundle access. Each job kind
@@ -60,6 +79,7 @@ public:
 
     virtual BundleUpdateSnapshot TakeBundleUpdateSnapshot() = 0;
     virtual SigningSnapshot TakeSigningSnapshot() = 0;
+    virtual PackagingSnapshot TakePackagingSnapshot() = 0;
 
     // The identity list has answered (or cannot answer): an empty identity now means none.
     virtual bool SigningIdentitiesListed() const = 0;
@@ -68,6 +88,8 @@ public:
     virtual void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) = 0;
     // Brings the CodeSign pane forward (no identity is chosen).
     virtual void ShowSigningPane() = 0;
+    // Brings the Installer pane forward (no installer identity is chosen).
+    virtual void ShowInstallerPane() = 0;
     // A signing has ended, however: its debug setting is spent.
     virtual void SigningEnded() = 0;
 };

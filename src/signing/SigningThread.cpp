@@ -3,6 +3,7 @@
 #include "activity/Taskloom_ActivityListItem.h"
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
+#include "platform/ToolReport.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"
 #include "signing/SignedCopyCache.h"
@@ -158,7 +159,7 @@ QCoro::Task<bool> SigningThread::SignAll()
             const ToolResult result = co_await RunTool(command);
             if (result.Cancelled())
                 co_return CancelledRun();
-            const QString report = Report(result);
+            const QString report = ToolReport(result);
             if (!report.isEmpty())
                 Window().LogLine(report);
             const bool signedWell = result.Succeeded();
@@ -197,7 +198,7 @@ QCoro::Task<bool> SigningThread::SignAll()
         const ToolResult verified = co_await RunTool(verification);
         if (verified.Cancelled())
             co_return CancelledRun();
-        if (const QString report = Report(verified); !report.isEmpty())
+        if (const QString report = ToolReport(verified); !report.isEmpty())
             Window().LogLine(report);
         tally.Verified(verified.Succeeded());
     }
@@ -241,17 +242,4 @@ bool SigningThread::FailedRun()
 {
     mCancelGrace.stop();
     return FailedEnd();
-}
-
-QString SigningThread::Report(const ToolResult& result)
-{
-    QString text = result.Output;
-    while (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (result.Succeeded() || (result.Outcome == ToolOutcome::Exited && !text.isEmpty()))
-        return text;
-    QString reason = result.Describe();
-    if (result.DidNotStart())
-        reason += QStringLiteral(" (%1)").arg(result.Program);
-    return text.isEmpty() ? reason : text + QLatin1Char('\n') + reason;
 }

@@ -6,7 +6,6 @@
 #include <QTimer>
 
 class SignedCopyCache;
-struct ToolResult;
 
 // The job behind "CodeSign App". When it starts it takes the window's signing snapshot (identity,
 // options, exclusions, entitlements, target bundle), scans the target bundle as it is now (the
@@ -53,8 +52,6 @@ private:
     void WatchForCancel();
     bool CancelledRun();
     bool FailedRun();
-    // The tool's output for the log, with the reason when it did not run to a clean end.
-    static QString Report(const ToolResult& result);
 
     SigningSnapshot mSnapshot;
     QTimer mCancelGrace;

@@ -7,9 +7,13 @@
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/widgets/App.h"
+#include "common/PackagingTools.h"
+#include "common/RecordingUrlOpener.h"
 #include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
 #include "platform/JobDelay.h"
 #include "signing/BundleUpdateTexts.h"
+#include "support/SSFolderitem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,3 +193,30 @@ TEST_F(IdeRequests, AJobThatFailsOrIsStoppedIsAnsweredAsFailed)
 }
 
 } // namespace
+
+// ks03 runs the real "Create Installer": the sender hears 0 only when the installer was built.
+TEST_F(IdeRequests, CreateInstallerAnswersZeroOnlyWhenTheInstallerWasBuilt)
+{
+    PackagingTools tools(apps->path() + QStringLiteral("/tools"));
+    RecordingUrlOpener opener;
+    UrlOpener* previousOpener = UrlOpener::SetCurrent(&opener);
+    // No destination chosen yet: nothing runs.
+    EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
+    EXPECT_TRUE(tools.Calls().isEmpty());
+
+    auto* window = dynamic_cast<MainWindow*>(TheApp()->IdeWindowFor(bundle));
+    ASSERT_TRUE(window);
+    const QString destination = apps->path() + QStringLiteral("/out");
+    QDir().mkpath(destination);
+    InstallerSettings settings;
+    settings.DestName = QStringLiteral("Built.pkg");
+    settings.DestinationBookmark = SSFolderitem(destination, false).Bookmark();
+    window->InstallerSettingsPane()->LoadInfo(settings.ToDictionary());
+    EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 0);
+    EXPECT_TRUE(QFileInfo::exists(destination + QStringLiteral("/Built.pkg")));
+    EXPECT_EQ(tools.Steps().size(), 3);
+
+    tools.Fail(QStringLiteral("pkgbuild"));
+    EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
+    UrlOpener::SetCurrent(previousOpener);
+}

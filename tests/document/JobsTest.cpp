@@ -5,10 +5,13 @@
 
 #include "activity/Taskloom_ActivityList.h"
 #include "app/widgets/App.h"
+#include "common/PackagingTools.h"
+#include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/FindAppBundleDialog.h"
 #include "navigation/widgets/InfoPane.h"
 #include "navigation/widgets/MainView.h"
+#include "packaging/widgets/InstallerPane.h"
 #include "platform/JobDelay.h"
 #include "platform/JobQueue.h"
 #include "platform/ProgramBundle.h"
@@ -109,14 +112,21 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
     ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
     ProgramBundle::SetContentsFolderForTesting(contents);
+    PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
+    RecordingUrlOpener opener;
+    UrlOpener* previousOpener = UrlOpener::SetCurrent(&opener);
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
     window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
     window->SigningPane()->VerifySigning = false;
+    InstallerSettings installer;
+    installer.DestinationBookmark = SSFolderitem(tools.path(), false).Bookmark();
+    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
 
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
     qputenv("PATH", oldPath);
+    UrlOpener::SetCurrent(previousOpener);
     TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);
@@ -131,7 +141,7 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     ASSERT_EQ(labels.size(), 3);
     EXPECT_EQ(labels.at(0), BundleUpdateTexts::Finished(QFileInfo(window->savedLoc).fileName()));
     EXPECT_TRUE(labels.at(1).contains(QStringLiteral("signed"), Qt::CaseInsensitive)) << qPrintable(labels.at(1));
-    EXPECT_EQ(labels.at(2), QStringLiteral("Creating Installer..."));
+    EXPECT_EQ(labels.at(2), QStringLiteral("Installer package complete"));
 }
 
 TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)
@@ -311,12 +321,18 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     list->ProcessItems().at(1)->Cancel();
     EXPECT_EQ(Await(std::move(signing)), JobOutcome::Failed);
 
-    // Longer pauses keep the packaging running while the picture is taken.
-    JobDelay::SetScale(5);
-    window->PackageButton()->click();
+    // A build that waits keeps the packaging running while the picture is taken.
+    QTemporaryDir out;
+    PackagingTools packaging(out.path() + QStringLiteral("/tools"));
+    packaging.Fail(QStringLiteral("hang"));
+    InstallerSettings installer;
+    installer.DestinationBookmark = SSFolderitem(out.path(), false).Bookmark();
+    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+    JobDelay::SetScale(0);
+    QCoro::Task<JobOutcome> packagingRun = window->PackageButton_Push();
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 3; }));
     const auto running = list->ProcessItems().at(2);
-    ASSERT_TRUE(RunUntil([&] { return running->ProgressLabel() == QStringLiteral("Building the package"); }));
+    ASSERT_TRUE(RunUntil([&] { return running->ProgressLabel() == QStringLiteral("Creating Installer"); }));
     RunUntil([] { return false; }, 50);
     QStringList states;
     for (const auto& row : list->ProcessItems())
@@ -327,6 +343,8 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     const QString path = TestEnvironment::ScreenshotPath(QStringLiteral("activity-jobs.png"));
     EXPECT_TRUE(window->grab().save(path));
+    running->Cancel();
+    EXPECT_EQ(Await(std::move(packagingRun)), JobOutcome::Failed);
 }
 
 } // namespace

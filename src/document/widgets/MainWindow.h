@@ -202,6 +202,8 @@ public:
     Taskloom_ActivityList* JobActivityList() override;
     BundleUpdateSnapshot TakeBundleUpdateSnapshot() override;
     SigningSnapshot TakeSigningSnapshot() override;
+    PackagingSnapshot TakePackagingSnapshot() override;
+    void ShowInstallerPane() override;
     bool SigningIdentitiesListed() const override;
     void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) override;
     void ShowSigningPane() override;

@@ -196,6 +196,34 @@ SigningSnapshot MainWindow::TakeSigningSnapshot()
     return snapshot;
 }
 
+PackagingSnapshot MainWindow::TakePackagingSnapshot()
+{
+    PackagingSnapshot snapshot;
+    snapshot.BundlePath = appBundle ? appBundle->NativePath() : QString();
+    snapshot.ProjectFolder = savedLoc;
+    snapshot.WindowTitle = windowTitle();
+    if (myInstallerPane) {
+        const InstallerSettings& settings = myInstallerPane->Settings();
+        const SSFolderitem* destination = myInstallerPane->DestFolder();
+        // A bookmark that no longer resolves, or to something that is no folder, is no destination.
+        if (destination && !destination->NativePath().isEmpty() && destination->IsDirectory())
+            snapshot.Destination = *destination;
+        snapshot.Identity = settings.InstallerCert;
+        snapshot.DestName = settings.DestName;
+        snapshot.InstallPath = settings.InstallerPath;
+        snapshot.InstallerTitle = settings.InstallerTitle;
+        snapshot.Align = settings.Align;
+        snapshot.Scale = settings.Scale;
+    }
+    return snapshot;
+}
+
+void MainWindow::ShowInstallerPane()
+{
+    if (mMainView1 && myInstallerPane)
+        mMainView1->ShowPaneLater(myInstallerPane);
+}
+
 bool MainWindow::SigningIdentitiesListed() const
 {
     return !mySigningPane || mySigningPane->IdentitiesListed();

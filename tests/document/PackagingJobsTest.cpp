@@ -1,0 +1,366 @@
+// "Create Installer" as the program runs it, with stand-in pkgbuild, productbuild and pkgutil: the
+// exact argument lists, the distribution file, the row's ends and what each failure leaves.
+#include "document/ProjectFixture.h"
+
+#include "activity/Taskloom_ActivityList.h"
+#include "activity/Taskloom_ActivityListItem.h"
+#include "activity/widgets/ActivityContainer.h"
+#include "common/PackagingTools.h"
+#include "common/RecordingUrlOpener.h"
+#include "common/TestEnvironment.h"
+#include "document/widgets/MainWindow.h"
+#include "packaging/PackagingThread.h"
+#include "packaging/PackagingThread_nonAppStore.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "platform/JobDelay.h"
+#include "platform/JobTestSupport.h"
+#include "support/SSFolderitem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using JobTestSupport::Await;
+using JobTestSupport::RunUntil;
+using Call = PackagingTools::Call;
+
+namespace {
+
+class PackagingJobs : public ProjectWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectWindowTest::SetUp();
+        previousScale = JobDelay::Scale();
+        JobDelay::SetScale(0);
+        previousOpener = UrlOpener::SetCurrent(&opener);
+        tools = std::make_unique<PackagingTools>(apps->path() + QStringLiteral("/tools"));
+        // Blanks, quotes and a dollar sign in every path and name the tools are given.
+        destination = apps->path() + QStringLiteral("/Out $HOME \"dir\"");
+        QDir().mkpath(destination);
+        bundle = Bundle(QStringLiteral("Foo 'Q' $X.app"), QStringLiteral("com.example.Foo"));
+        window = Open(bundle);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(window->IsComplete());
+        project = window->savedLoc;
+        package = QFileInfo(project).fileName();
+    }
+    void TearDown() override
+    {
+        tools.reset();
+        UrlOpener::SetCurrent(previousOpener);
+        ProjectWindowTest::TearDown();
+        JobDelay::SetScale(previousScale);
+    }
+
+    void Configure(const QString& identity, bool appStore = false, const QString& title = {},
+                   const QString& destName = QStringLiteral("Foo Installer.pkg"))
+    {
+        InstallerSettings s;
+        s.InstallerCert = identity;
+        s.DestName = destName;
+        s.InstallerPath = QStringLiteral("/Applications/My \"Apps\" $DIR");
+        s.InstallerTitle = title;
+        s.AppStoreCompatible = appStore;
+        s.Align = QStringLiteral("Bottom Right");
+        s.Scale = QStringLiteral("Proportional");
+        s.DestinationBookmark = SSFolderitem(destination, false).Bookmark();
+        window->InstallerSettingsPane()->LoadInfo(s.ToDictionary());
+    }
+    void AddResources(const QStringList& names)
+    {
+        const QString folder = project + QStringLiteral("/InstallerResources/");
+        QDir().mkpath(folder);
+        for (const QString& name : names) {
+            if (name.endsWith(QStringLiteral(".png"))) {
+                QImage picture(4, 4, QImage::Format_ARGB32);
+                picture.fill(Qt::red);
+                ASSERT_TRUE(picture.save(folder + name, "PNG"));
+            } else {
+                ASSERT_TRUE(TestEnvironment::WriteFile(folder + name, "{\\rtf1 text}"));
+            }
+        }
+        // The pane shows what the folder holds, as after opening the project.
+        window->InstallerSettingsPane()->LoadInfo(window->InstallerSettingsPane()->GetInfo());
+    }
+    JobOutcome CreateInstaller()
+    {
+        const std::optional<JobOutcome> outcome = Await(window->PackageButton_Push(), 30000);
+        EXPECT_TRUE(outcome.has_value());
+        return outcome.value_or(JobOutcome::NotRun);
+    }
+    std::shared_ptr<Taskloom_ActivityListItem> LastRow()
+    {
+        Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
+        EXPECT_TRUE(RunUntil([&] { return !list->ProcessItems().isEmpty(); }));
+        return list->ProcessItems().isEmpty() ? nullptr : list->ProcessItems().last();
+    }
+    qsizetype RowCount() { return window->ActivityPane()->Taskloom_ActivityList1()->ProcessItems().size(); }
+    QString Log()
+    {
+        RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }, 2000);
+        return window->ActivityPane()->TextArea1()->toPlainText();
+    }
+    QString Work() const { return project + QStringLiteral("/.work"); }
+    QString Output() const { return destination + QStringLiteral("/Foo Installer.pkg"); }
+
+    double previousScale = 1;
+    RecordingUrlOpener opener;
+    UrlOpener* previousOpener = nullptr;
+    std::unique_ptr<PackagingTools> tools;
+    QString destination;
+    QString bundle;
+    MainWindow* window = nullptr;
+    QString project;
+    QString package;
+};
+
+const QString Identity = QStringLiteral("Developer ID Installer: \"Q\" $HOME `x` \\ Ltd");
+
+} // namespace
+
+TEST_F(PackagingJobs, ASignedDistributionRunsTheFourToolsAndExtendsTheDistributionFile)
+{
+    Configure(Identity, false, QStringLiteral("Foo & <Bar> \"1\""));
+    AddResources({QStringLiteral("Welcome.rtf"), QStringLiteral("License.rtf"), QStringLiteral("ReadMe.rtf"),
+                  QStringLiteral("Conclusion.rtf"), QStringLiteral("Background.png"), QStringLiteral("extra.RTF.bak"),
+                  QStringLiteral("notes.txt")});
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    const QString work = Work();
+    const QString component = work + QLatin1Char('/') + package + QStringLiteral(".pkg");
+    const QString xml = work + QLatin1Char('/') + package + QStringLiteral(".xml");
+    const QString home = QDir::currentPath();
+    const QList<Call> calls = tools->Calls();
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls.at(0), (Call{QStringLiteral("pkgbuild"),
+                                 home,
+                                 {QStringLiteral("--root"), work + QStringLiteral("/Bundle/Contents"),
+                                  QStringLiteral("--install-location"),
+                                  QStringLiteral("/Applications/My \"Apps\" $DIR"), component}}));
+    EXPECT_EQ(calls.at(1), (Call{QStringLiteral("productbuild"),
+                                 home,
+                                 {QStringLiteral("--synthesize"), QStringLiteral("--package"), component, xml}}));
+    EXPECT_EQ(calls.at(2),
+              (Call{QStringLiteral("productbuild"),
+                    work,
+                    {QStringLiteral("--resources"), work + QStringLiteral("/Bundle/Resources"),
+                     QStringLiteral("--distribution"), xml, QStringLiteral("--sign"), Identity, Output()}}));
+    EXPECT_EQ(calls.at(3), (Call{QStringLiteral("pkgutil"), home, {QStringLiteral("--check-signature"), Output()}}));
+
+    // The stand-in build wrote the distribution file it was given, then the resources' names.
+    QByteArray expected = PackagingTools::DefaultDistribution();
+    expected.insert(expected.lastIndexOf("</installer-gui-script>"),
+                    "    <background file=\"Background.png\" uti=\"public.png\" alignment=\"bottomright\" "
+                    "scaling=\"proportional\"/>\n"
+                    "    <license file=\"License.rtf\" uti=\"public.rtf\"/>\n"
+                    "    <readme file=\"ReadMe.rtf\" uti=\"public.rtf\"/>\n"
+                    "    <welcome file=\"Welcome.rtf\" uti=\"public.rtf\"/>\n"
+                    "    <conclusion file=\"Conclusion.rtf\" uti=\"public.rtf\"/>\n"
+                    "    <title>Foo &amp; &lt;Bar&gt; &quot;1&quot;</title>\n");
+    EXPECT_EQ(TestEnvironment::ReadFile(Output()),
+              expected + "Background.png\nConclusion.rtf\nLicense.rtf\nReadMe.rtf\nWelcome.rtf\nextra.RTF.bak\n");
+
+    EXPECT_FALSE(QFileInfo::exists(work));
+    const auto row = LastRow();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
+    EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
+    EXPECT_EQ(opener.Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("pkgbuild: Wrote package"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Status: signed by a certificate"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("Installer not signed")));
+}
+
+TEST_F(PackagingJobs, AnUnsignedDistributionWithOnlyABackgroundGetsOneElementAndNoCheck)
+{
+    Configure(QString());
+    AddResources({QStringLiteral("Background.png")});
+    // A folder left by a failed run, with a text that must not reach this installer.
+    ASSERT_TRUE(TestEnvironment::WriteFile(Work() + QStringLiteral("/Bundle/Resources/Welcome.rtf"), "stale"));
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    EXPECT_EQ(tools->Steps(),
+              (QStringList{QStringLiteral("pkgbuild"), QStringLiteral("synthesize"), QStringLiteral("productbuild")}));
+    const QList<Call> calls = tools->Calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_FALSE(calls.at(2).Arguments.contains(QStringLiteral("--sign")));
+    QByteArray expected = PackagingTools::DefaultDistribution();
+    expected.insert(expected.lastIndexOf("</installer-gui-script>"),
+                    "    <background file=\"Background.png\" uti=\"public.png\" alignment=\"bottomright\" "
+                    "scaling=\"proportional\"/>\n");
+    EXPECT_EQ(TestEnvironment::ReadFile(Output()), expected + "Background.png\n");
+    EXPECT_TRUE(Log().contains(QStringLiteral("Installer not signed. (No ceritficate selected)")));
+    EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingAfterIt)
+{
+    struct Case
+    {
+        const char* fail;
+        QByteArray distribution;
+        QString title;
+        QStringList steps;
+    };
+    const QStringList all{QStringLiteral("pkgbuild"), QStringLiteral("synthesize"), QStringLiteral("productbuild"),
+                          QStringLiteral("pkgutil")};
+    const QList<Case> cases{
+        {"pkgbuild", {}, QStringLiteral("Error creating component: pkgbuild: cannot create package"), all.mid(0, 1)},
+        {"synthesize", {}, QStringLiteral("Error in synthesize: productbuild: no such package"), all.mid(0, 2)},
+        {"", "<installer-gui-script><oops></installer-gui-script>", QStringLiteral("Error Loading XML"), all.mid(0, 2)},
+        // With an identity the build's own status counts, not only the signature check's.
+        {"build",
+         {},
+         QStringLiteral("Error Building Installer: productbuild: signing identity not found"),
+         all.mid(0, 3)},
+        {"check", {}, QStringLiteral("Error Building Installer: Status: no signature"), all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        tools.reset(); // puts the command search path back first
+        tools = std::make_unique<PackagingTools>(apps->path() + QStringLiteral("/tools-") + QLatin1String(c.fail));
+        if (*c.fail)
+            tools->Fail(QLatin1String(c.fail));
+        if (!c.distribution.isEmpty())
+            tools->SetSynthesized(c.distribution);
+        Configure(Identity);
+        const qsizetype rows = RowCount();
+        opener.Opened.clear();
+
+        EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+
+        EXPECT_EQ(tools->Steps(), c.steps);
+        ASSERT_TRUE(RunUntil([&] { return RowCount() == rows + 1; }));
+        const auto row = LastRow();
+        EXPECT_EQ(row->Label(), c.title);
+        EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
+        EXPECT_TRUE(opener.Opened.isEmpty());
+        // The failed run's working folder stays for a look; the next run clears it.
+        EXPECT_TRUE(QFileInfo(Work()).isDir());
+    }
+}
+
+TEST_F(PackagingJobs, AMissingDestinationOrABadFileNameRunsNoTool)
+{
+    struct Case
+    {
+        bool appStore;
+        QString destName;
+        bool removeDestination;
+        QString title;
+    };
+    const QList<Case> cases{
+        {false, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
+        {true, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
+        {false, QStringLiteral("../Foo.pkg"), false,
+         QStringLiteral("Error Building Installer: “../Foo.pkg” is not a file name in the destination folder.")},
+        {true, QStringLiteral(".."), false,
+         QStringLiteral("Build Error: “..” is not a file name in the destination folder.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destName.toStdString() + (c.appStore ? " app store" : ""));
+        QDir().mkpath(destination);
+        Configure(Identity, c.appStore, {}, c.destName);
+        if (c.removeDestination) {
+            // The bookmark still names the folder, which no longer exists.
+            ASSERT_TRUE(QDir(destination).removeRecursively());
+        }
+        EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+        EXPECT_TRUE(tools->Calls().isEmpty());
+        const auto row = LastRow();
+        EXPECT_EQ(row->Label(), c.title);
+        EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
+        EXPECT_FALSE(QFileInfo::exists(apps->path() + QStringLiteral("/Foo.pkg")));
+    }
+}
+
+TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
+{
+    Configure(Identity, true, QStringLiteral("unused title"));
+    AddResources({QStringLiteral("Welcome.rtf")});
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    EXPECT_EQ(tools->Calls(),
+              (QList<Call>{{QStringLiteral("productbuild"),
+                            QDir::currentPath(),
+                            {QStringLiteral("--component"), window->appBundle->NativePath(),
+                             QStringLiteral("/Applications"), QStringLiteral("--sign"), Identity, Output()}}}));
+    EXPECT_EQ(TestEnvironment::ReadFile(Output()), "component\n");
+    const auto row = LastRow();
+    EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
+    EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
+    EXPECT_EQ(opener.Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("To test the installer, Open Terminal.app and run:\n"
+                                            "sudo installer -store -pkg ") +
+                             destination.replace(QLatin1Char(' '), QStringLiteral("\\ "))
+                                 .replace(QLatin1Char('$'), QStringLiteral("\\$"))
+                                 .replace(QLatin1Char('"'), QStringLiteral("\\\"")) +
+                             QStringLiteral("/Foo\\ Installer.pkg")))
+        << qPrintable(log);
+    EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+TEST_F(PackagingJobs, TheAppStoreJobWantsAnIdentityAndReportsTheToolsFailures)
+{
+    Configure(QString(), true);
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+    EXPECT_TRUE(tools->Calls().isEmpty());
+    EXPECT_EQ(LastRow()->Label(), QStringLiteral("No installer signing certificate selected"));
+    EXPECT_TRUE(RunUntil([&] {
+        return prompter->Messages().contains(QStringLiteral("Please select a signing certificate and try again"));
+    }));
+
+    Configure(Identity, true);
+    tools->Fail(QStringLiteral("build"));
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+    EXPECT_EQ(LastRow()->Label(), QStringLiteral("Build Error: productbuild: signing identity not found"));
+    EXPECT_EQ(LastRow()->ProgressLabel(), QStringLiteral("Failed"));
+
+    // A build that says it succeeded but wrote nothing is no success.
+    tools.reset();
+    tools = std::make_unique<PackagingTools>(apps->path() + QStringLiteral("/tools-silent"));
+    tools->Fail(QStringLiteral("silent"));
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+    EXPECT_TRUE(LastRow()->Label().startsWith(QStringLiteral("Build Error: productbuild did not write")));
+}
+
+TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
+{
+    Configure(QString());
+    tools->Fail(QStringLiteral("hang"));
+    QCoro::Task<JobOutcome> run = window->PackageButton_Push();
+    ASSERT_TRUE(RunUntil([&] { return tools->Steps().size() == 3; }));
+    const auto row = LastRow();
+    ASSERT_TRUE(row);
+    row->Cancel();
+    const std::optional<JobOutcome> outcome = Await(std::move(run), 20000);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, JobOutcome::Failed);
+    EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(opener.Opened.isEmpty());
+}
+
+TEST_F(PackagingJobs, AWorkingFolderThatIsALinkIsRemovedAsALink)
+{
+    Configure(QString());
+    const QString elsewhere = apps->path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(TestEnvironment::WriteFile(elsewhere + QStringLiteral("/keep.txt"), "kept"));
+    ASSERT_TRUE(QFile::link(elsewhere, Work()));
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    EXPECT_EQ(TestEnvironment::ReadFile(elsewhere + QStringLiteral("/keep.txt")), "kept");
+    EXPECT_EQ(ProjectFixture::Entries(elsewhere), QStringList{QStringLiteral("keep.txt")});
+    EXPECT_FALSE(QFileInfo(Work()).exists() || QFileInfo(Work()).isSymLink());
+}
