@@ -5,6 +5,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
+#include "icons/widgets/IconEdit.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
 
@@ -106,6 +107,8 @@ void MainWindow::EnableMenuItems()
             if (item)
                 item->setEnabled(true);
     });
+    if (myIconEdit && myIconEdit->isVisible())
+        myIconEdit->Event_EnableMenuItems();
 }
 
 bool MainWindow::ShowMe()
