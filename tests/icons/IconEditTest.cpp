@@ -188,9 +188,9 @@ TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
     EXPECT_FALSE(p.pane->DragInProgress());
     ASSERT_TRUE(p.saved());
     EXPECT_EQ(presentRows(IconSizes::LoadRows(p.file("AppIcon.icns"))), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        p.listed(),
-        QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns"), QStringLiteral("Logo.icns")}), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.listed().size() == 3; }, 3000));
+    EXPECT_EQ(p.listed(),
+              QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns"), QStringLiteral("Logo.icns")}));
     EXPECT_FALSE(p.pane->ListInitTimer()->isActive());
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("Logo.icns")), QByteArray("icns-logo"));
 }

@@ -102,9 +102,7 @@ void PaintListBackground(QListWidget* list, double hue)
 QLabel* WhiteLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xFE, 0xFF, 0xFE));
-    label->setPalette(palette);
+    label->setStyleSheet(QStringLiteral("color: #FEFFFE"));
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
@@ -493,6 +491,11 @@ void IconEdit::ListInitTimer_Action()
 {
     if (window() == this)
         return;
+    ProjectLoaded();
+}
+
+void IconEdit::ProjectLoaded()
+{
     mListInitTimer->stop();
     CatchAll(QStringLiteral("IconEdit.IconListBox.Open"), [this] {
         FinishSaves();

@@ -34,6 +34,8 @@ public:
 
     // The project package (empty while the project has none); the project window sets it.
     std::function<QString()> PackagePath;
+    // Lists the icon files of the package the project window has just loaded.
+    void ProjectLoaded();
     // Shows the zoom choices at a screen position and gives the one picked (null: dismissed).
     std::function<QAction*(QMenu& menu, QPoint globalPosition)> ZoomMenuPresenter;
 
