@@ -86,7 +86,7 @@ public:
     EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
     plistEdit* PropertyListPane() const { return myplistEdit; }
     FileTypesEdit* FileTypesPane() const { return myFileTypesEdit; }
-    FileTypesEdit1* UTTypesPane() const { return myFileTypesEdit1; }
+    FileTypesEdit1* TypeDeclarationsPane() const { return myFileTypesEdit1; }
     IconEdit* IconsPane() const { return myIconEdit; }
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
