@@ -174,7 +174,15 @@ Status IconPaneModel::Save()
 {
     if (mSelectedFile < 0)
         return {};
+    if (mSaver)
+        return mSaver(mFiles.at(mSelectedFile), mRows);
     return IconSizes::SaveRows(mFiles.at(mSelectedFile), mRows);
+}
+
+void IconPaneModel::AdoptSaved(const QString& path, const IconSizes::Rows& rows)
+{
+    if (mSelectedFile >= 0 && mFiles.at(mSelectedFile) == path)
+        mRows = rows;
 }
 
 void IconPaneModel::emptyRows()

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What the Icons pane edits, without its widgets: the icon files of the project's "Icons"
 // folder, the selected file's ten size rows and the selected size, and the commands on them.
 // Every change of a row's picture saves the selected file at once. Failures come back as a
@@ -65,6 +67,13 @@ public:
     // Writes the selected file with missing sizes filled in and puts what was written back on the rows.
     Status Save();
 
+    // How Save writes: IconSizes::SaveRows unless replaced. A window hands the write to a worker
+    // thread this way and brings the written rows back through AdoptSaved.
+    using Saver = std::function<Status(const QString& path, IconSizes::Rows& rows)>;
+    void SetSaver(Saver saver) { mSaver = std::move(saver); }
+    // Takes rows written to path when that file is still the selected one.
+    void AdoptSaved(const QString& path, const IconSizes::Rows& rows);
+
 private:
     void emptyRows();
     bool placePicture(const QImage& picture);
@@ -74,4 +83,5 @@ private:
     int mSelectedFile = -1;
     IconSizes::Rows mRows;
     int mSelectedRow = IconSizes::kCount - 1;
+    Saver mSaver;
 };

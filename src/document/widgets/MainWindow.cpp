@@ -256,6 +256,7 @@ void MainWindow::CreatePanes()
     myFileSelect = new FileSelect;
     myplistEdit = new plistEdit;
     myIconEdit = new IconEdit;
+    myIconEdit->PackagePath = [this] { return savedLoc; };
     myInfoPane = new InfoPane;
     myLogMonWindow = new LogMonWindow;
     mySigningPane = new SigningWindow;

@@ -6,6 +6,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
+#include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
@@ -115,6 +116,8 @@ void MainWindow::EnableMenuItems()
             if (item)
                 item->setEnabled(true);
     });
+    if (myIconEdit && myIconEdit->isVisible())
+        myIconEdit->Event_EnableMenuItems();
 }
 
 bool MainWindow::ShowMe()

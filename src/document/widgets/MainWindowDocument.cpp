@@ -9,6 +9,7 @@
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
+#include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
@@ -155,6 +156,8 @@ void MainWindow::loadFromFile(const QString& f)
     CatchAll(QStringLiteral("MainWindow.loadFromFile"), [&] {
         savedLoc = f;
         setWindowTitle(QFileInfo(f).fileName());
+        // The Icons pane lists the package's icon files as they are now.
+        myIconEdit->ProjectLoaded();
         QString projectFile = f;
         if (QFileInfo(f).isDir()) {
             const QString entitlementsFile = inPackage(f, ProjectPaths::EntitlementsFileName);

@@ -1,6 +1,718 @@
 #include "icons/widgets/IconEdit.h"
 
-IconEdit::IconEdit(QWidget* parent)
-    : PlaceholderPane(QStringLiteral("Icons"),
-                      QStringLiteral("The application and document icons kept in the project's Icons folder."), parent)
-{}
+#include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
+#include "canvas/widgets/QuollScrollingCanvas.h"
+#include "platform/Prompter.h"
+#include "support/Failure.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The undo engine is not in the program yet. The pane's lists and check box are to be kept out
+// of undo tracking and its undo steps dropped after every load; these mark where that happens.
+void IgnoreUndos(QObject*, bool) {}
+void DeleteUndos(QObject*) {}
+
+constexpr int kPaneWidth = 597;
+constexpr int kPaneHeight = 443;
+
+// A dark pill over the whole widget, with an optional painter for what lies on it.
+class Pill final : public QWidget
+{
+public:
+    explicit Pill(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TranslucentBackground); }
+    std::function<void(QPainter&)> PaintOn;
+    std::function<void()> Pressed;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter g(this);
+        g.setRenderHint(QPainter::Antialiasing);
+        QPainterPath pill;
+        const double radius = height() / 2.0;
+        pill.addRoundedRect(QRectF(rect()), radius, radius);
+        g.fillPath(pill, QColor(0, 0, 0, 0x22));
+        if (PaintOn)
+            PaintOn(g);
+    }
+    void mousePressEvent(QMouseEvent*) override
+    {
+        if (Pressed)
+            Pressed();
+    }
+};
+
+// Rows painted by the pane: the background in the pane's hue, then the row's own drawing.
+class RowDelegate final : public QStyledItemDelegate
+{
+public:
+    RowDelegate(QObject* parent, std::function<double()> hue, std::function<void(QPainter&, const QRect&, int)> text)
+        : QStyledItemDelegate(parent), mHue(std::move(hue)), mText(std::move(text))
+    {}
+    int RowHeight = 0;
+
+    void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        g->fillRect(option.rect, QColor::fromHsvF(static_cast<float>(mHue()), 0.4f, selected ? 0.3f : 0.4f));
+        g->save();
+        mText(*g, option.rect, index.row());
+        g->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (RowHeight > 0)
+            size.setHeight(RowHeight);
+        return size;
+    }
+
+private:
+    std::function<double()> mHue;
+    std::function<void(QPainter&, const QRect&, int)> mText;
+};
+
+// The list's own area below the last row takes the unselected colour too.
+void PaintListBackground(QListWidget* list, double hue)
+{
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, QColor::fromHsvF(static_cast<float>(hue), 0.4f, 0.4f));
+    list->setPalette(palette);
+}
+
+QLabel* WhiteLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #FEFFFE"));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+IconEdit::IconEdit(QWidget* parent) : QWidget(parent)
+{
+    resize(kPaneWidth, kPaneHeight);
+    hide();
+    setAttribute(Qt::WA_TranslucentBackground);
+    buildCanvas();
+    buildControls();
+    mModel.SetSaver([this](const QString& path, IconSizes::Rows& rows) { return queueSave(path, rows); });
+
+    // Open: the background tile, then the last size row; the list fills once the pane is in a window.
+    CatchAll(QStringLiteral("IconEdit.Open"), [this] {
+        setTile();
+        mModel.SelectRow(IconSizes::kCount - 1);
+        showRows();
+    });
+    mListInitTimer->start();
+}
+
+IconEdit::~IconEdit()
+{
+    // Close: nothing waiting to be written is lost, and the cycle stops.
+    FinishSaves();
+    mTimer1->stop();
+    mCanvas1->CloseCanvas();
+}
+
+void IconEdit::buildCanvas()
+{
+    mCanvas1 = new QuollScrollingCanvas(this);
+    mCanvas1->setObjectName(QStringLiteral("Canvas1"));
+    mCanvas1->MinZoom = 0.5;
+    mCanvas1->MaxZoom = 3.0;
+    mCanvas1->SetZoom(1.0);
+    mCanvas1->setGeometry(0, 0, kPaneWidth, kPaneHeight);
+    mCanvas1->SetBackgroundColor(QColor(0xFF, 0xFF, 0xFF));
+    mCanvas1->SetScrollbarColor(QColor(0xFF, 0xFF, 0xFF));
+    mCanvas1->SetScrollbarBorderColor(QColor(0, 0, 0));
+    mCanvas1->SetScrollBarSize(10);
+    mCanvas1->SetScrollBarsHaveBorder(false);
+    mCanvas1->SetScrollbarBorderSize(1);
+    mCanvas1->SetUseNSScrollview(true);
+    mCanvas1->SetNSScrollerStyle(0);
+    mCanvas1->SetBuiltInScrollers(true);
+    mCanvas1->CumulativeScrolling = true;
+    mCanvas1->SetInterpolation(false);
+    mCanvas1->SetRenderMode(0);
+    mCanvas1->ScrollPast = true;
+    mCanvas1->UseDragLayer = false;
+    mCanvas1->UseScrollingLayer = false;
+    mCanvas1->UseOverlayLayer = true;
+    mCanvas1->MaxYOffset = 0;
+    mCanvas1->MaxXOffset = 0;
+    mCanvas1->SetScrollingLayerWidth(-1);
+    mCanvas1->SetScrollingLayerHeight(-1);
+    mCanvas1->ScrollOnEdgeDrag = true;
+    mCanvas1->SetAutoHideScrollers(false);
+
+    mCanvas1->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
+        paintOverlay(g);
+        return false;
+    };
+    mCanvas1->Open = [this] { mCanvas1->setAcceptDrops(true); };
+    mCanvas1->DragEnter = [this](const QMimeData*, Qt::DropAction) {
+        mDragInProgress = true;
+        mCanvas1->Invalidate();
+        return false;
+    };
+    mCanvas1->DragExit = [this] {
+        mDragInProgress = false;
+        mCanvas1->Invalidate();
+    };
+    mCanvas1->DragOver = [](int, int, const QMimeData*, Qt::DropAction) { return true; };
+    mCanvas1->DropObject = [this](const QMimeData* data, Qt::DropAction) { Canvas1_DropObject(data); };
+}
+
+void IconEdit::buildControls()
+{
+    mListbox1 = new QListWidget(mCanvas1);
+    mListbox1->setObjectName(QStringLiteral("Listbox1"));
+    mListbox1->setToolTip(QStringLiteral("Drag an icon file to this window, or select an image size and copy and paste "
+                                         "images to populate the icon."));
+    mListbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    mListbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mListbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    mListbox1->setFocusPolicy(Qt::NoFocus);
+    auto* sizes = new RowDelegate(
+        mListbox1, [this] { return h; },
+        [this](QPainter& g, const QRect& cell, int row) {
+            if (row < 0 || row >= IconSizes::kCount)
+                return;
+            const QImage& picture = mModel.Rows()[static_cast<std::size_t>(row)];
+            const QString label = QString::fromLatin1(IconSizes::kRows[static_cast<std::size_t>(row)].label);
+            const int baseline = cell.top() + (cell.height() + g.fontMetrics().ascent()) / 2 - 2;
+            if (picture.isNull()) {
+                g.setPen(QColor(0xFF, 0, 0));
+                g.drawText(cell.left() + 4, baseline, label);
+                return;
+            }
+            g.setRenderHint(QPainter::SmoothPixmapTransform);
+            g.drawImage(QRect(cell.left() + 2, cell.top() + 2, 24, 24), picture);
+            g.setPen(QColor(0xFF, 0xFF, 0xFF));
+            g.drawText(cell.left() + 4 + 28, baseline, label);
+        });
+    sizes->RowHeight = 28;
+    mListbox1->setItemDelegate(sizes);
+    for (const IconSizes::Size& size : IconSizes::kRows) {
+        auto* item = new QListWidgetItem(mListbox1);
+        item->setData(Qt::AccessibleTextRole, QString::fromLatin1(size.label));
+    }
+    IgnoreUndos(mListbox1, true);
+    connect(mListbox1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!mUpdating)
+            CatchAll(QStringLiteral("IconEdit.Listbox1.Change"), [this] { sizeListChanged(); });
+    });
+
+    mIconListBox = new QListWidget(mCanvas1);
+    mIconListBox->setObjectName(QStringLiteral("IconListBox"));
+    mIconListBox->setToolTip(QStringLiteral("Add icons with the \"+\" button below. Icons will be available in the "
+                                            "plist editing pane and file types and UTI panes, referenced by the name "
+                                            "given here."));
+    mIconListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    mIconListBox->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    mIconListBox->setItemDelegate(new RowDelegate(
+        mIconListBox, [this] { return h; },
+        [this](QPainter& g, const QRect& cell, int row) {
+            QListWidgetItem* item = mIconListBox->item(row);
+            if (!item)
+                return;
+            g.setPen(QColor(0xFF, 0xFF, 0xFF));
+            g.drawText(cell.left() + 2, cell.bottom() - 2 - g.fontMetrics().descent() + 1, item->text());
+        }));
+    IgnoreUndos(mIconListBox, true);
+    DeleteUndos(mIconListBox);
+    connect(mIconListBox, &QListWidget::currentRowChanged, this, [this] {
+        if (!mUpdating)
+            CatchAll(QStringLiteral("IconEdit.IconListBox.Change"), [this] { iconListChanged(); });
+    });
+    connect(mIconListBox, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!mUpdating)
+            iconRenamed(item);
+    });
+
+    mLabel3 = WhiteLabel(QStringLiteral("Icon Files"), mCanvas1);
+    mRemoveIconButton = new QPushButton(QStringLiteral("-"), mCanvas1);
+    mRemoveIconButton->setObjectName(QStringLiteral("RemoveIconButton"));
+    mAddIconButton = new QPushButton(QStringLiteral("+"), mCanvas1);
+    mAddIconButton->setObjectName(QStringLiteral("AddIconButton"));
+    for (QPushButton* button : {mRemoveIconButton, mAddIconButton})
+        button->setFocusPolicy(Qt::NoFocus);
+    connect(mRemoveIconButton, &QPushButton::clicked, this,
+            [this] { CatchAll(QStringLiteral("IconEdit.RemoveIconButton.Action"), [this] { removeIconFile(); }); });
+    connect(mAddIconButton, &QPushButton::clicked, this,
+            [this] { CatchAll(QStringLiteral("IconEdit.AddIconButton.Action"), [this] { addIconFile(); }); });
+    mLabel4 = WhiteLabel(QStringLiteral("Icon Sizes"), mCanvas1);
+
+    auto* zoom = new Pill(mCanvas1);
+    zoom->setObjectName(QStringLiteral("Canvas2"));
+    zoom->PaintOn = [this](QPainter& g) {
+        g.setPen(QColor(0xFF, 0xFF, 0xFF));
+        g.drawText(15, 14, QStringLiteral("Zoom %1%").arg(qRound(mCanvas1->Zoom() * 100)));
+        QPainterPath arrow;
+        arrow.moveTo(5, 7);
+        arrow.lineTo(11, 7);
+        arrow.lineTo(8, 13);
+        arrow.closeSubpath();
+        g.fillPath(arrow, QColor(0xFF, 0xFF, 0xFF));
+    };
+    zoom->Pressed = [this] { zoomMenu(); };
+    mCanvas2 = zoom;
+
+    mCanvas3 = new Pill(mCanvas1);
+    mCanvas3->setObjectName(QStringLiteral("Canvas3"));
+    mCheckBox1 = new QCheckBox(QStringLiteral("Cycle Background Color"), mCanvas3);
+    mCheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    mCheckBox1->setFocusPolicy(Qt::NoFocus);
+    QPalette white = mCheckBox1->palette();
+    white.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0xFF));
+    mCheckBox1->setPalette(white);
+    IgnoreUndos(mCheckBox1, true);
+    connect(mCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            mTimer1->start();
+        else
+            mTimer1->stop();
+    });
+
+    mListInitTimer = new QTimer(this);
+    mListInitTimer->setInterval(300);
+    connect(mListInitTimer, &QTimer::timeout, this, [this] { ListInitTimer_Action(); });
+    mTimer1 = new QTimer(this);
+    mTimer1->setInterval(20);
+    connect(mTimer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+
+    layoutControls();
+}
+
+void IconEdit::layoutControls()
+{
+    // Controls along the bottom keep their distance to it; the file list grows with the pane.
+    const int w = width();
+    const int bottom = height() - kPaneHeight;
+    mCanvas1->setGeometry(0, 0, w, height());
+    mListbox1->setGeometry(10, 136 + bottom, 124, 282);
+    mIconListBox->setGeometry(10, 47, 124, std::max(20, 48 + bottom));
+    mLabel3->setGeometry(10, 28, 62, 20);
+    mRemoveIconButton->setGeometry(27, 94 + bottom, 18, 18);
+    mAddIconButton->setGeometry(10, 94 + bottom, 18, 18);
+    mLabel4->setGeometry(10, 117 + bottom, 89, 20);
+    mCanvas2->setGeometry(w - (kPaneWidth - 503), 413 + bottom, 94, 20);
+    mCanvas3->setGeometry(10, 420 + bottom, 182, 23);
+    mCheckBox1->setGeometry(7, 2, 168, 20);
+}
+
+void IconEdit::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutControls();
+}
+
+void IconEdit::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    addMenuHandlers();
+    // Colours the cycle reached while another pane was current.
+    setTile();
+}
+
+void IconEdit::addMenuHandlers()
+{
+    QWidget* top = window();
+    if (top == this || top == mHandlersWindow)
+        return;
+    App* app = TheApp();
+    if (!app || !app->MenuBar())
+        return;
+    mHandlersWindow = top;
+    // The items act on the pane only while it is the current pane of its window.
+    auto whileShown = [this](bool (IconEdit::*action)()) {
+        return [pane = QPointer<IconEdit>(this), action] { return pane && pane->isVisible() && (pane->*action)(); };
+    };
+    app->MenuBar()->SetWindowHandlers(top, {{QStringLiteral("EditClear"), whileShown(&IconEdit::_EditClear_Action)},
+                                            {QStringLiteral("EditCut"), whileShown(&IconEdit::_EditCut_Action)},
+                                            {QStringLiteral("EditPaste"), whileShown(&IconEdit::_EditPaste_Action)},
+                                            {QStringLiteral("myEditCopy"), whileShown(&IconEdit::_myEditCopy_Action)}});
+}
+
+void IconEdit::paintOverlay(QPainter& g)
+{
+    const QSize size(g.device()->width(), g.device()->height());
+    if (mDragInProgress) {
+        g.setPen(QColor(0xFF, 0xFF, 0x66, 0xCC));
+        g.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+    }
+    const QString hint =
+        QStringLiteral("Use Copy/Paste to populate missing sizes, or drag images or .icns files to this window.");
+    const int w = QFontMetrics(g.font()).horizontalAdvance(hint);
+    const int x = size.width() / 2 - w / 2;
+    QPainterPath pill;
+    pill.addRoundedRect(QRectF(x, 10, w + 20, 16), 8, 8);
+    g.fillPath(pill, QColor(0, 0, 0, 0x22));
+    g.setPen(QColor(0xFF, 0xFF, 0xFF));
+    g.drawText(x + 10, 22, hint);
+}
+
+// ---- Menu commands
+
+void IconEdit::Event_EnableMenuItems()
+{
+    CatchAll(QStringLiteral("IconEdit.EnableMenuItems"), [this] {
+        const bool row = mModel.SelectedRow() >= 0;
+        if (QAction* item = EditCopy())
+            item->setEnabled(false);
+        if (QAction* item = myEditCopy())
+            item->setEnabled(row);
+        if (QAction* item = EditCopy())
+            item->setVisible(false);
+        if (QAction* item = myEditCopy())
+            item->setVisible(true);
+        for (QAction* item : {EditClear(), EditCut()})
+            if (item)
+                item->setEnabled(row);
+        if (QAction* item = EditPaste())
+            item->setEnabled(true);
+    });
+}
+
+bool IconEdit::_myEditCopy_Action()
+{
+    return CatchAll(QStringLiteral("IconEdit.mEditCopy"), [this] {
+        if (mModel.SelectedRow() < 0)
+            return false;
+        mEditCopy();
+        return true;
+    });
+}
+
+void IconEdit::mEditCopy()
+{
+    auto* data = new QMimeData;
+    const QImage picture = mModel.SelectedPicture();
+    if (!picture.isNull())
+        data->setImageData(picture);
+    data->setText(QString());
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool IconEdit::_EditCut_Action()
+{
+    CatchAll(QStringLiteral("IconEdit.EditCut"), [this] {
+        Status status;
+        const bool row = mModel.SelectedRow() >= 0;
+        const QImage cut = mModel.Cut(status);
+        if (row && !cut.isNull())
+            QGuiApplication::clipboard()->setImage(cut);
+        showRows();
+        report(status, QStringLiteral("saved"));
+    });
+    return true;
+}
+
+bool IconEdit::_EditClear_Action()
+{
+    CatchAll(QStringLiteral("IconEdit.EditClear"), [this] {
+        const Status status = mModel.Delete();
+        showRows();
+        report(status, QStringLiteral("saved"));
+    });
+    return true;
+}
+
+bool IconEdit::_EditPaste_Action()
+{
+    CatchAll(QStringLiteral("IconEdit.EditPaste"), [this] {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QImage picture;
+        if (data && data->hasImage())
+            picture = qvariant_cast<QImage>(data->imageData());
+        const int filesBefore = static_cast<int>(mModel.Files().size());
+        const Status status = mModel.Paste(picture);
+        if (mModel.Files().size() != filesBefore)
+            rebuildIconList();
+        showRows();
+        report(status, QStringLiteral("saved"));
+    });
+    return true;
+}
+
+// ---- Drops
+
+void IconEdit::Canvas1_DropObject(const QMimeData* data)
+{
+    CatchAll(QStringLiteral("IconEdit.Canvas1.DropObject"), [this, data] {
+        mDragInProgress = false;
+        mCanvas1->Invalidate();
+        if (!data)
+            return;
+        QList<IconPaneModel::DroppedItem> items;
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                items.append({url.toLocalFile(), {}});
+        if (items.isEmpty() && data->hasImage())
+            items.append({{}, qvariant_cast<QImage>(data->imageData())});
+        if (items.isEmpty())
+            return;
+        mModel.SetPackage(PackagePath ? PackagePath() : QString());
+        const int filesBefore = static_cast<int>(mModel.Files().size());
+        const IconPaneModel::DropResult result = mModel.Drop(items);
+        if (mModel.Files().size() != filesBefore)
+            rebuildIconList();
+        showRows();
+        if (result.iconFileCopied)
+            mListInitTimer->start(); // rebuilt once, a little later
+        report(result.status, QStringLiteral("copied or saved"));
+    });
+}
+
+// ---- Icon files
+
+void IconEdit::ListInitTimer_Action()
+{
+    if (window() == this)
+        return;
+    ProjectLoaded();
+}
+
+void IconEdit::ProjectLoaded()
+{
+    mListInitTimer->stop();
+    CatchAll(QStringLiteral("IconEdit.IconListBox.Open"), [this] {
+        FinishSaves();
+        mModel.SetPackage(PackagePath ? PackagePath() : QString());
+        mModel.Refresh();
+        rebuildIconList();
+        showRows();
+    });
+}
+
+void IconEdit::rebuildIconList()
+{
+    mUpdating = true;
+    mIconListBox->clear();
+    for (const QString& path : mModel.Files()) {
+        auto* item = new QListWidgetItem(QFileInfo(path).fileName(), mIconListBox);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+    mIconListBox->setCurrentRow(mModel.SelectedFile());
+    mUpdating = false;
+}
+
+void IconEdit::iconListChanged()
+{
+    FinishSaves();
+    mModel.SelectFile(mIconListBox->currentRow());
+    showRows();
+}
+
+void IconEdit::iconRenamed(QListWidgetItem* item)
+{
+    const int row = mIconListBox->row(item);
+    if (row < 0 || row >= mModel.Files().size())
+        return;
+    FinishSaves();
+    const QString oldName = QFileInfo(mModel.Files().at(row)).fileName();
+    const IconFolder::Renamed renamed = mModel.RenameFile(row, item->text());
+    mUpdating = true;
+    if (renamed.outcome == IconFolder::Renamed::Done)
+        item->setText(QFileInfo(renamed.path).fileName());
+    else if (renamed.outcome != IconFolder::Renamed::Unchanged)
+        item->setText(oldName);
+    mUpdating = false;
+    if (renamed.outcome == IconFolder::Renamed::Refused)
+        Prompter::Current().ShowMessage(renamed.message);
+}
+
+void IconEdit::addIconFile()
+{
+    mModel.SetPackage(PackagePath ? PackagePath() : QString());
+    const Status status = mModel.AddFile();
+    rebuildIconList();
+    showRows();
+    report(status, QStringLiteral("created"));
+}
+
+void IconEdit::removeIconFile()
+{
+    FinishSaves();
+    const Status status = mModel.RemoveSelectedFile();
+    rebuildIconList();
+    showRows();
+    report(status, QStringLiteral("moved to the Trash"));
+}
+
+// ---- Size rows and the canvas
+
+void IconEdit::sizeListChanged()
+{
+    if (mUpdating)
+        return;
+    const QList<QListWidgetItem*> selected = mListbox1->selectedItems();
+    mModel.SelectRow(selected.isEmpty() ? -1 : mListbox1->row(selected.first()));
+    SetDisplaypicture(mModel.SelectedPicture());
+    if (mModel.SelectedRow() >= 0)
+        mCanvas1->setFocus();
+}
+
+void IconEdit::showRows()
+{
+    mUpdating = true;
+    const int row = mModel.SelectedRow();
+    if (row >= 0) {
+        mListbox1->setCurrentRow(row);
+    } else {
+        mListbox1->clearSelection();
+        mListbox1->setCurrentRow(-1);
+    }
+    mUpdating = false;
+    mListbox1->viewport()->update();
+    SetDisplaypicture(mModel.SelectedPicture());
+    DeleteUndos(this);
+}
+
+void IconEdit::SetDisplaypicture(const QImage& picture)
+{
+    CatchAll(QStringLiteral("IconEdit.SetDisplaypicture"), [this, &picture] { mCanvas1->SetScrollingImage(picture); });
+}
+
+void IconEdit::report(const Status& status, const QString& action)
+{
+    if (!status)
+        Prompter::Current().ShowMessage(
+            QStringLiteral("The icon file could not be %1.\n\n%2").arg(action, status.error()));
+}
+
+// ---- View controls
+
+void IconEdit::zoomMenu()
+{
+    QMenu menu(this);
+    for (const char* choice : {"50%", "100%", "200%"})
+        menu.addAction(QString::fromLatin1(choice));
+    const QPoint at = mCanvas2->mapToGlobal(QPoint(15, 0));
+    QAction* picked = ZoomMenuPresenter ? ZoomMenuPresenter(menu, at) : menu.exec(at);
+    if (!picked)
+        return;
+    const QString text = picked->text();
+    mCanvas1->SetZoom(text.left(text.size() - 1).toDouble() / 100);
+}
+
+QImage IconEdit::BackgroundTile() const
+{
+    QImage tile(20, 20, QImage::Format_ARGB32);
+    tile.fill(QColor::fromHsvF(static_cast<float>(h), static_cast<float>(s), static_cast<float>(v)));
+    QPainter g(&tile);
+    const QColor light =
+        QColor::fromHsvF(static_cast<float>(h), static_cast<float>(s), static_cast<float>(std::min(1.0, v + 0.1)));
+    g.fillRect(0, 10, 10, 10, light);
+    g.fillRect(10, 0, 10, 10, light);
+    return tile;
+}
+
+void IconEdit::setTile()
+{
+    mCanvas1->SetBackgroundPattern(BackgroundTile());
+    PaintListBackground(mListbox1, h);
+    PaintListBackground(mIconListBox, h);
+}
+
+void IconEdit::Timer1_Action()
+{
+    h += 0.001;
+    if (h > 1)
+        h = 0;
+    v += VDir;
+    if (v > 0.9)
+        VDir = -0.0015;
+    if (v < 0.2)
+        VDir = 0.0015;
+    if (isVisible())
+        setTile();
+}
+
+// ---- Saving off the GUI thread
+
+Status IconEdit::queueSave(const QString& path, const IconSizes::Rows& rows)
+{
+    const quint64 generation = ++mGeneration;
+    mLatestGeneration.insert(path, generation);
+    // A save of the same file still waiting is replaced: only the latest rows matter.
+    auto waiting = std::find_if(mSaveQueue.begin(), mSaveQueue.end(),
+                                [&path](const PendingSave& pending) { return pending.path == path; });
+    if (waiting != mSaveQueue.end())
+        *waiting = {path, rows, generation};
+    else
+        mSaveQueue.append({path, rows, generation});
+    startNextSave();
+    return {};
+}
+
+void IconEdit::startNextSave()
+{
+    if (mRunningJob != 0 || mSaveQueue.isEmpty())
+        return;
+    PendingSave next = mSaveQueue.takeFirst();
+    mRunningJob = next.generation;
+    delete mSaveWatcher;
+    mSaveWatcher = new QFutureWatcher<SaveOutcome>(this);
+    const quint64 job = mRunningJob;
+    connect(mSaveWatcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, job] { saveFinished(job); });
+    mSaveWatcher->setFuture(QtConcurrent::run([next]() mutable {
+        SaveOutcome outcome{next.path, next.rows, {}, next.generation};
+        outcome.status = IconSizes::SaveRows(outcome.path, outcome.rows);
+        return outcome;
+    }));
+}
+
+void IconEdit::saveFinished(quint64 job)
+{
+    if (job != mRunningJob || !mSaveWatcher)
+        return;
+    const SaveOutcome outcome = mSaveWatcher->result();
+    mRunningJob = 0;
+    if (!outcome.status) {
+        report(outcome.status, QStringLiteral("saved"));
+    } else if (mLatestGeneration.value(outcome.path) == outcome.generation) {
+        // What was written (the missing sizes filled in) goes back on the rows, unless edited since.
+        mModel.AdoptSaved(outcome.path, outcome.rows);
+        showRows();
+    }
+    startNextSave();
+}
+
+bool IconEdit::SavePending() const
+{
+    return mRunningJob != 0 || !mSaveQueue.isEmpty();
+}
+
+void IconEdit::FinishSaves()
+{
+    while (SavePending()) {
+        if (mRunningJob != 0) {
+            mSaveWatcher->waitForFinished();
+            saveFinished(mRunningJob);
+        } else {
+            startNextSave();
+        }
+    }
+}

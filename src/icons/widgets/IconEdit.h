@@ -1,12 +1,148 @@
 #pragma once
 
-#include "navigation/widgets/PlaceholderPane.h"
+#include "icons/IconPaneModel.h"
 
-// The Icons pane: the .icns files of the project's Icons folder.
-class IconEdit final : public PlaceholderPane
+#include <QFutureWatcher>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QMimeData;
+class QPushButton;
+class QTimer;
+class QuollScrollingCanvas;
+
+// The Icons pane: the .icns files of the project's Icons folder, one size at a time on a
+// scrolling canvas, with the file list, the size rows and the view controls lying on it. Every
+// edit saves the selected file on a worker thread; a failure is told to the user and the rows
+// keep the edit.
+class IconEdit final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit IconEdit(QWidget* parent = nullptr);
+    ~IconEdit() override;
+
+    // The project package (empty while the project has none); the project window sets it.
+    std::function<QString()> PackagePath;
+    // Lists the icon files of the package the project window has just loaded.
+    void ProjectLoaded();
+    // Shows the zoom choices at a screen position and gives the one picked (null: dismissed).
+    std::function<QAction*(QMenu& menu, QPoint globalPosition)> ZoomMenuPresenter;
+
+    QuollScrollingCanvas* Canvas1() const { return mCanvas1; }
+    QListWidget* Listbox1() const { return mListbox1; }
+    QListWidget* IconListBox() const { return mIconListBox; }
+    QPushButton* RemoveIconButton() const { return mRemoveIconButton; }
+    QPushButton* AddIconButton() const { return mAddIconButton; }
+    QWidget* Canvas2() const { return mCanvas2; }
+    QWidget* Canvas3() const { return mCanvas3; }
+    QCheckBox* CheckBox1() const { return mCheckBox1; }
+    QTimer* ListInitTimer() const { return mListInitTimer; }
+    QTimer* Timer1() const { return mTimer1; }
+
+    const IconPaneModel& Model() const { return mModel; }
+    bool DragInProgress() const { return mDragInProgress; }
+    double Hue() const { return h; }
+    double Value() const { return v; }
+
+    // The project window's enabling pass while this pane is current.
+    void Event_EnableMenuItems();
+    bool _EditClear_Action();
+    bool _EditCut_Action();
+    bool _EditPaste_Action();
+    bool _myEditCopy_Action();
+
+    // What a drop onto the canvas does.
+    void Canvas1_DropObject(const QMimeData* data);
+    void ListInitTimer_Action();
+    void Timer1_Action();
+
+    // True while a save is being written or waits for its turn.
+    bool SavePending() const;
+    // Writes every waiting save before returning (the pane closing, another file selected).
+    void FinishSaves();
+
+    // The 20 x 20 two-tone tile of the current colours.
+    QImage BackgroundTile() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct PendingSave
+    {
+        QString path;
+        IconSizes::Rows rows;
+        quint64 generation = 0;
+    };
+    struct SaveOutcome
+    {
+        QString path;
+        IconSizes::Rows rows;
+        Status status;
+        quint64 generation = 0;
+    };
+
+    void buildCanvas();
+    void buildControls();
+    void layoutControls();
+    void addMenuHandlers();
+    void paintOverlay(QPainter& g);
+
+    void mEditCopy();
+    void report(const Status& status, const QString& action);
+    void rebuildIconList();
+    void showRows();
+    void SetDisplaypicture(const QImage& picture);
+    void setTile();
+
+    void iconListChanged();
+    void iconRenamed(QListWidgetItem* item);
+    void sizeListChanged();
+    void addIconFile();
+    void removeIconFile();
+    void zoomMenu();
+
+    Status queueSave(const QString& path, const IconSizes::Rows& rows);
+    void startNextSave();
+    void saveFinished(quint64 job);
+
+    IconPaneModel mModel;
+    QuollScrollingCanvas* mCanvas1 = nullptr;
+    QListWidget* mListbox1 = nullptr;
+    QListWidget* mIconListBox = nullptr;
+    QLabel* mLabel3 = nullptr;
+    QPushButton* mRemoveIconButton = nullptr;
+    QPushButton* mAddIconButton = nullptr;
+    QLabel* mLabel4 = nullptr;
+    QWidget* mCanvas2 = nullptr;
+    QWidget* mCanvas3 = nullptr;
+    QCheckBox* mCheckBox1 = nullptr;
+    QTimer* mListInitTimer = nullptr;
+    QTimer* mTimer1 = nullptr;
+
+    double h = 0;
+    double s = 0.5;
+    double v = 0.5;
+    bool mDragInProgress = false;
+    double VDir = 0.004;
+    bool mUpdating = false;
+    QPointer<QWidget> mHandlersWindow;
+
+    QList<PendingSave> mSaveQueue;
+    QFutureWatcher<SaveOutcome>* mSaveWatcher = nullptr;
+    quint64 mRunningJob = 0;
+    quint64 mGeneration = 0;
+    QHash<QString, quint64> mLatestGeneration;
 };

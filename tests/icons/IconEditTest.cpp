@@ -1,0 +1,235 @@
+// The Icons pane as a window shows it, driven through its handlers offscreen.
+#include "icons/widgets/IconEdit.h"
+#include "IcnsTestSupport.h"
+#include "canvas/widgets/QuollScrollingCanvas.h"
+#include "common/ScriptedPrompter.h"
+#include "common/TestEnvironment.h"
+#include "icons/IconFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace IcnsTestSupport;
+
+namespace {
+
+int presentRows(const IconSizes::Rows& rows)
+{
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const QImage& p) { return !p.isNull(); }));
+}
+
+// A window holding the pane on a project package whose Icons folder holds the fixture's two
+// junk .icns files.
+struct PaneOnProject
+{
+    explicit PaneOnProject(bool withPackage = true)
+    {
+        package = dir.filePath(QStringLiteral("org.example.App.ksdoc"));
+        icons = QDir(package).filePath(QStringLiteral("Icons"));
+        if (withPackage) {
+            EXPECT_TRUE(TestEnvironment::WriteFile(file("AppIcon.icns"), "icns-app"));
+            EXPECT_TRUE(TestEnvironment::WriteFile(file("Doc.icns"), "icns-doc"));
+        }
+        open();
+    }
+    void open()
+    {
+        delete pane;
+        pane = new IconEdit(&window);
+        pane->PackagePath = [this] { return package; };
+        window.resize(597, 443);
+        pane->show();
+        window.show();
+        pane->ListInitTimer_Action();
+    }
+    QString file(const char* name) const { return QDir(icons).filePath(QString::fromLatin1(name)); }
+    QString png(const QImage& picture, const char* name = "dropped.png") const
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    }
+    void drop(const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        pane->Canvas1_DropObject(&data);
+    }
+    bool saved() const
+    {
+        return QTest::qWaitFor([this] { return !pane->SavePending(); }, 5000);
+    }
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < pane->IconListBox()->count(); ++i)
+            names << pane->IconListBox()->item(i)->text();
+        return names;
+    }
+
+    QTemporaryDir dir{TestEnvironment::Home() + QStringLiteral("/projectXXXXXX")};
+    QString package;
+    QString icons;
+    QWidget window;
+    IconEdit* pane = nullptr;
+};
+
+} // namespace
+
+// The fixture's junk files list with every row missing; a PNG dropped into one size is saved off
+// the window's thread with the smaller sizes filled in, Pillow reads those sizes, and the pane
+// opened again shows the same rows.
+TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_EQ(p.listed(), QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns")}));
+    EXPECT_EQ(p.pane->IconListBox()->currentRow(), 0);
+    EXPECT_EQ(p.pane->Listbox1()->currentRow(), 9);
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
+    EXPECT_TRUE(p.pane->Canvas1()->ScrollingImage().isNull());
+
+    p.pane->Listbox1()->setCurrentRow(3);
+    EXPECT_EQ(p.pane->Model().SelectedRow(), 3);
+    p.drop({QUrl::fromLocalFile(p.png(DrawPicture(100, 72).scaled(100, 50)))});
+    EXPECT_EQ(p.pane->Canvas1()->ScrollingImage().size(), QSize(64, 64)) << "shown at once";
+    ASSERT_TRUE(p.saved());
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 4) << "rows 0-2 drawn from row 3";
+
+    const QString python = pythonWithPillow();
+    ASSERT_FALSE(python.isEmpty()) << "python3 with python3-pil is missing; scripts/deps.sh installs it";
+    const ToolRun r =
+        run(python, {QStringLiteral("-c"),
+                     QStringLiteral("import sys; from PIL import Image\n"
+                                    "print(sorted(w * s for (w, h, s) in Image.open(sys.argv[1]).info['sizes']))"),
+                     p.file("AppIcon.icns")});
+    ASSERT_TRUE(r.ok) << qPrintable(r.output);
+    EXPECT_EQ(r.output.trimmed(), QStringLiteral("[16, 32, 32, 64]"));
+
+    if (const char* shot = std::getenv("KESTREL_ICONS_SHOT")) {
+        p.pane->Canvas1()->SetZoom(3.0);
+        p.pane->Canvas1()->zoomTimerRun();
+        p.pane->Canvas1()->RefreshTimerRun();
+        p.window.grab().save(QString::fromLocal8Bit(shot));
+    }
+
+    const IconSizes::Rows before = p.pane->Model().Rows();
+    p.open();
+    ASSERT_EQ(p.listed().size(), 2);
+    for (int n = 0; n < IconSizes::kCount; ++n)
+        EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], before[static_cast<std::size_t>(n)]) << n;
+    p.pane->IconListBox()->setCurrentRow(1);
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
+}
+
+// Copy, Cut, Delete and Paste act on the selected size; the menu follows the selection.
+TEST(IconEdit, EditCommandsActOnTheSelectedSize)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+
+    p.pane->Listbox1()->clearSelection();
+    EXPECT_EQ(p.pane->Model().SelectedRow(), -1);
+    EXPECT_FALSE(p.pane->_myEditCopy_Action()) << "no size: not handled";
+
+    p.pane->Listbox1()->setCurrentRow(9);
+    clipboard->setImage(DrawPicture(300, 72));
+    EXPECT_TRUE(p.pane->_EditPaste_Action());
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 10);
+    EXPECT_EQ(p.pane->Canvas1()->ScrollingImage().size(), QSize(1024, 1024));
+
+    clipboard->clear();
+    EXPECT_TRUE(p.pane->_myEditCopy_Action());
+    EXPECT_EQ(clipboard->image().size(), QSize(1024, 1024));
+    EXPECT_TRUE(clipboard->text().isEmpty());
+
+    p.pane->Listbox1()->setCurrentRow(4);
+    EXPECT_TRUE(p.pane->_EditClear_Action());
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 10) << "a deleted size comes back from the larger one";
+
+    p.pane->Listbox1()->setCurrentRow(9);
+    clipboard->clear();
+    EXPECT_TRUE(p.pane->_EditCut_Action());
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(clipboard->image().size(), QSize(1024, 1024));
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 9) << "the largest size stays empty";
+    EXPECT_TRUE(p.pane->Canvas1()->ScrollingImage().isNull());
+    EXPECT_EQ(presentRows(IconSizes::LoadRows(p.file("AppIcon.icns"))), 9);
+    EXPECT_TRUE(prompter.Messages().isEmpty());
+}
+
+// A dropped .icns file is copied in and listed a little later; mixed with pictures, the pictures
+// placed before it are saved.
+TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    const QString logo = p.dir.filePath(QStringLiteral("Logo.ICNS"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(logo, "icns-logo"));
+    p.pane->Listbox1()->setCurrentRow(0);
+    p.drop({QUrl::fromLocalFile(p.png(DrawPicture(16, 72))), QUrl::fromLocalFile(logo)});
+    EXPECT_TRUE(p.pane->ListInitTimer()->isActive());
+    EXPECT_FALSE(p.pane->DragInProgress());
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(presentRows(IconSizes::LoadRows(p.file("AppIcon.icns"))), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.listed().size() == 3; }, 3000));
+    EXPECT_EQ(p.listed(),
+              QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns"), QStringLiteral("Logo.icns")}));
+    EXPECT_FALSE(p.pane->ListInitTimer()->isActive());
+    EXPECT_EQ(TestEnvironment::ReadFile(p.file("Logo.icns")), QByteArray("icns-logo"));
+}
+
+// A save that cannot be written is told to the user; the program goes on and the rows keep the
+// edit. Without a package nothing is made.
+TEST(IconEdit, FailuresAreToldAndNothingIsMadeWithoutAPackage)
+{
+    {
+        ScriptedPrompter prompter;
+        PaneOnProject p;
+        // A folder named like an icon file is listed but cannot be written over.
+        ASSERT_TRUE(QDir().mkpath(p.file("Broken.icns")));
+        p.pane->ListInitTimer_Action();
+        p.pane->ListInitTimer()->stop();
+        p.pane->IconListBox()->setCurrentRow(p.listed().indexOf(QStringLiteral("Broken.icns")));
+        ASSERT_GE(p.pane->IconListBox()->currentRow(), 0);
+        p.pane->Listbox1()->setCurrentRow(2);
+        p.drop({QUrl::fromLocalFile(p.png(DrawPicture(32, 72)))});
+        ASSERT_TRUE(p.saved());
+        ASSERT_EQ(prompter.Messages().size(), 1);
+        EXPECT_TRUE(prompter.Messages().first().startsWith(QStringLiteral("The icon file could not be saved.")))
+            << qPrintable(prompter.Messages().first());
+        EXPECT_FALSE(p.pane->Model().Rows()[2].isNull());
+        EXPECT_TRUE(QFileInfo(p.file("Broken.icns")).isDir());
+    }
+    {
+        ScriptedPrompter prompter;
+        PaneOnProject p(false);
+        p.package.clear();
+        p.pane->ListInitTimer_Action();
+        EXPECT_TRUE(p.listed().isEmpty());
+        QGuiApplication::clipboard()->setImage(DrawPicture(64, 72));
+        EXPECT_TRUE(p.pane->_EditPaste_Action());
+        p.pane->AddIconButton()->click();
+        p.drop({QUrl::fromLocalFile(p.png(DrawPicture(32, 72)))});
+        EXPECT_FALSE(p.pane->SavePending());
+        EXPECT_TRUE(p.listed().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(p.icons));
+        EXPECT_TRUE(prompter.Messages().isEmpty());
+    }
+}
