@@ -214,6 +214,7 @@ bool MainWindow::SaveDoc(const QString& f)
 bool MainWindow::SaveInfo(const QString& f)
 {
     return CatchAll(QStringLiteral("MainWindow.SaveInfo"), [&] {
+        CommitPendingEdits();
         const ProjectContent content = GatherProjectContent();
         const bool entitlementsSaved = SaveEntitlements();
         const bool saved = WriteProjectInfo(f, content) && entitlementsSaved;
