@@ -5,7 +5,7 @@
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
-#include "signing/widgets/BundleThread.h"
+#include "signing/BundleThread.h"
 #include "support/PlistIO.h"
 
 #include <QLineEdit>
@@ -50,14 +50,14 @@ TEST_F(EditorsUpdateTest, EditsReachTheBundleAndTheRestIsLeftAlone)
     EXPECT_EQ(window->CFBundleDocumentTypes().size(), 1);
     EXPECT_EQ(mPrompter->Messages().size(), 1) << "the element that is no dictionary is told";
 
-    plistEdit* keys = window->myplistEdit;
+    plistEdit* keys = window->PropertyListPane();
     for (int r = 0; r < keys->ItemList()->RowCount(); ++r)
         if (keys->ItemList()->Cell(r, plistEdit::ColumnKey) == QLatin1String("CFBundleName"))
             keys->ItemList()->SetCell(r, plistEdit::ColumnValue, QStringLiteral("Edited"));
     keys->UpdateList();
-    window->myFileTypesEdit->CFBundleTypeName()->setText(QStringLiteral("Edited Doc"));
-    window->myFileTypesEdit1->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
-    window->myFileTypesEdit1->AddToCurrentDict(window->myFileTypesEdit1->UTTypeDescription());
+    window->findChild<FileTypesEdit*>()->CFBundleTypeName()->setText(QStringLiteral("Edited Doc"));
+    window->findChild<FileTypesEdit1*>()->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
+    window->findChild<FileTypesEdit1*>()->AddToCurrentDict(window->findChild<FileTypesEdit1*>()->UTTypeDescription());
 
     BundleThread job(window);
     EXPECT_TRUE(RunReportingJob(job, window).Succeeded);
