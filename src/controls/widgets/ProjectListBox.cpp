@@ -563,9 +563,10 @@ void ProjectListBox::SetDragReorder(bool allowed)
 {
     mDragReorder = allowed;
     setDragEnabled(allowed);
-    UpdateAcceptDrops();
     setDropIndicatorShown(allowed);
     setDragDropMode(allowed ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+    // The mode sets whether drops are taken; file drops may want them still.
+    UpdateAcceptDrops();
     // Rows are dropped between rows, never into one.
     invisibleRootItem()->setFlags(invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
     for (int r = 0; r < topLevelItemCount(); ++r)
