@@ -30,15 +30,15 @@ TEST_F(EditorPanesScreenshot, FourPanesOnTheFixtureProject)
     window->resize(1100, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EntitlementsEdit* entitlements = window->myEntitlementsEdit;
+    EntitlementsEdit* entitlements = window->EntitlementsPane();
     entitlements->Listbox1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     entitlements->Listbox1()->topLevelItem(1)->setCheckState(0, Qt::Checked);
     entitlements->Listbox1()->SetSelectedIndex(1);
     entitlements->ShowRowInfo(1);
 
-    const QList<std::pair<QWidget*, const char*>> panes{{window->myplistEdit, "property-list.png"},
-                                                        {window->myFileTypesEdit, "file-types.png"},
-                                                        {window->myFileTypesEdit1, "uttypes.png"},
+    const QList<std::pair<QWidget*, const char*>> panes{{window->PropertyListPane(), "property-list.png"},
+                                                        {window->findChild<FileTypesEdit*>(), "file-types.png"},
+                                                        {window->findChild<FileTypesEdit1*>(), "uttypes.png"},
                                                         {entitlements, "entitlements.png"}};
     for (const auto& [pane, name] : panes) {
         window->MainView1()->ShowPane(pane);

@@ -50,7 +50,7 @@ TEST_F(EditorPanes, PlaceholderProjectLoadsWithTheDefinedDifferences)
 
     // Entries that are not plain values stay visible as rows but are no longer stored, nor is a
     // number that is no 32-bit integer.
-    EXPECT_EQ(window->myplistEdit->ItemList()->RowCount(), 7);
+    EXPECT_EQ(window->PropertyListPane()->ItemList()->RowCount(), 7);
     EXPECT_EQ(window->plistList(), Dict({{"BuildNumber", PlistValue::integer(42)},
                                          {"CFBundleName", Str("Foo")},
                                          {"LSUIElement", PlistValue::boolean(false)}}));
@@ -88,8 +88,8 @@ TEST_F(EditorPanes, NewProjectShowsWhatTheBundleDeclaredOnce)
     EXPECT_EQ(window->CFBundleDocumentTypes(), info.value(QStringLiteral("CFBundleDocumentTypes")));
     EXPECT_EQ(window->UTExportedTypeDeclarations(), info.value(QStringLiteral("UTExportedTypeDeclarations")));
     EXPECT_EQ(window->UTImportedTypeDeclarations(), info.value(QStringLiteral("UTImportedTypeDeclarations")));
-    EXPECT_EQ(window->myFileTypesEdit->FileTypesBox()->RowCount(), 1);
-    EXPECT_EQ(window->myplistEdit->ItemList()->RowCount(), 6);
+    EXPECT_EQ(window->findChild<FileTypesEdit*>()->FileTypesBox()->RowCount(), 1);
+    EXPECT_EQ(window->PropertyListPane()->ItemList()->RowCount(), 6);
     EXPECT_EQ(window->plistList().value(QStringLiteral("CFBundleIdentifier")), Str("com.example.Foo"));
     EXPECT_FALSE(window->plistList().contains(QStringLiteral("CFBundleExecutable")));
 }
@@ -102,8 +102,8 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QApplication::setActiveWindow(window);
 
-    window->MainView1()->ShowPane(window->myplistEdit);
-    ProjectListBox* rows = window->myplistEdit->ItemList();
+    window->MainView1()->ShowPane(window->PropertyListPane());
+    ProjectListBox* rows = window->PropertyListPane()->ItemList();
     int nameRow = -1;
     for (int r = 0; r < rows->RowCount(); ++r)
         if (rows->Cell(r, plistEdit::ColumnKey) == QLatin1String("CFBundleName"))
@@ -114,7 +114,7 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     // The editor opens with its text selected: typing replaces it.
     QTest::keyClicks(rows->ActiveEditor(), QStringLiteral("Bar"));
 
-    FileTypesEdit1* types = window->myFileTypesEdit1;
+    FileTypesEdit1* types = window->findChild<FileTypesEdit1*>();
     window->MainView1()->ShowPane(types);
     types->UTTypeReferenceURL()->setText(QStringLiteral("https://example.com/foo"));
     // The field never lost the focus: the save takes it all the same.
@@ -135,7 +135,7 @@ TEST_F(EditorPanes, SigningStartWritesTheEntitlementsAsShown)
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
     ASSERT_NE(window, nullptr);
     const QString file = window->savedLoc + QStringLiteral("/Entitlements.plist");
-    EntitlementsEdit* pane = window->myEntitlementsEdit;
+    EntitlementsEdit* pane = window->EntitlementsPane();
 
     // The tick writes both files at once; the value typed afterwards only reaches the pane.
     pane->Listbox1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
