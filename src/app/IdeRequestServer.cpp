@@ -1,5 +1,6 @@
 #include "app/IdeRequestServer.h"
 
+#include "app/IdeChannel.h"
 #include "support/Failure.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -66,8 +66,7 @@ IdeRequestServer::~IdeRequestServer()
 
 QString IdeRequestServer::SocketPath(const QString& bundleIdentifier)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QStringLiteral("%1/%2.%3/ide-requests").arg(runtime, bundleIdentifier).arg(::geteuid());
+    return IdeChannel::SocketPath(bundleIdentifier);
 }
 
 Status IdeRequestServer::Listen(const QString& socketPath)

@@ -21,25 +21,12 @@ public:
     }
 };
 
-std::unique_ptr<Prompter>& installed()
-{
-    static std::unique_ptr<Prompter> prompter;
-    return prompter;
-}
-
 } // namespace
 
 Prompter::~Prompter() = default;
 
-Prompter& Prompter::Current()
+Prompter& Prompter::Fallback()
 {
     static StandardErrorPrompter fallback;
-    Prompter* prompter = installed().get();
-    return prompter ? *prompter : fallback;
-}
-
-std::unique_ptr<Prompter> Prompter::Install(std::unique_ptr<Prompter> prompter)
-{
-    std::swap(installed(), prompter);
-    return prompter;
+    return fallback;
 }

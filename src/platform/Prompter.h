@@ -1,14 +1,14 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 // Messages and questions put to the user in a modal box. The GUI installs the message-box
 // implementation at start; tests install scripted answers. Without one installed (programs
 // without a window) messages go to standard error and questions get no answer.
-class Prompter
+class Prompter : public Seam<Prompter>
 {
 public:
     virtual ~Prompter();
@@ -20,9 +20,6 @@ public:
     // the button chosen, or -1 when the box was closed without a choice.
     virtual int Ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
 
-    // The installed prompter, else the one writing to standard error.
-    static Prompter& Current();
-
-    // Installs a prompter (null: none) and hands back the one it replaces.
-    static std::unique_ptr<Prompter> Install(std::unique_ptr<Prompter> prompter);
+    // Writes to standard error and answers no question.
+    static Prompter& Fallback();
 };

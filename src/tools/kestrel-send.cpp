@@ -9,8 +9,8 @@
 //      something unreadable) before answering; whether the job ran is then unknown
 //  64  wrong arguments
 // Kestrel's reason for a status other than 0 is written to standard error.
+#include "app/IdeChannel.h"
 #include "app/IdeMessage.h"
-#include "app/IdeRequestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     }
 
     QLocalSocket socket;
-    socket.connectToServer(IdeRequestServer::SocketPath());
+    socket.connectToServer(IdeChannel::SocketPath());
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return notReached(QStringLiteral("Kestrel is not running (%1).").arg(socket.errorString()));
     socket.write(*request);

@@ -37,8 +37,8 @@ TEST_F(EditorPanesScreenshot, FourPanesOnTheFixtureProject)
     entitlements->ShowRowInfo(1);
 
     const QList<std::pair<QWidget*, const char*>> panes{{window->PropertyListPane(), "property-list.png"},
-                                                        {window->findChild<FileTypesEdit*>(), "file-types.png"},
-                                                        {window->findChild<FileTypesEdit1*>(), "uttypes.png"},
+                                                        {window->FileTypesPane(), "file-types.png"},
+                                                        {window->TypeDeclarationsPane(), "uttypes.png"},
                                                         {entitlements, "entitlements.png"}};
     for (const auto& [pane, name] : panes) {
         window->MainView1()->ShowPane(pane);

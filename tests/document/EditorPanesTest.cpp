@@ -88,7 +88,7 @@ TEST_F(EditorPanes, NewProjectShowsWhatTheBundleDeclaredOnce)
     EXPECT_EQ(window->CFBundleDocumentTypes(), info.value(QStringLiteral("CFBundleDocumentTypes")));
     EXPECT_EQ(window->UTExportedTypeDeclarations(), info.value(QStringLiteral("UTExportedTypeDeclarations")));
     EXPECT_EQ(window->UTImportedTypeDeclarations(), info.value(QStringLiteral("UTImportedTypeDeclarations")));
-    EXPECT_EQ(window->findChild<FileTypesEdit*>()->FileTypesBox()->RowCount(), 1);
+    EXPECT_EQ(window->FileTypesPane()->FileTypesBox()->RowCount(), 1);
     EXPECT_EQ(window->PropertyListPane()->ItemList()->RowCount(), 6);
     EXPECT_EQ(window->plistList().value(QStringLiteral("CFBundleIdentifier")), Str("com.example.Foo"));
     EXPECT_FALSE(window->plistList().contains(QStringLiteral("CFBundleExecutable")));
@@ -114,7 +114,7 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     // The editor opens with its text selected: typing replaces it.
     QTest::keyClicks(rows->ActiveEditor(), QStringLiteral("Bar"));
 
-    FileTypesEdit1* types = window->findChild<FileTypesEdit1*>();
+    FileTypesEdit1* types = window->TypeDeclarationsPane();
     window->MainView1()->ShowPane(types);
     types->UTTypeReferenceURL()->setText(QStringLiteral("https://example.com/foo"));
     // The field never lost the focus: the save takes it all the same.

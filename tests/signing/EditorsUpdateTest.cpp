@@ -55,9 +55,9 @@ TEST_F(EditorsUpdateTest, EditsReachTheBundleAndTheRestIsLeftAlone)
         if (keys->ItemList()->Cell(r, plistEdit::ColumnKey) == QLatin1String("CFBundleName"))
             keys->ItemList()->SetCell(r, plistEdit::ColumnValue, QStringLiteral("Edited"));
     keys->UpdateList();
-    window->findChild<FileTypesEdit*>()->CFBundleTypeName()->setText(QStringLiteral("Edited Doc"));
-    window->findChild<FileTypesEdit1*>()->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
-    window->findChild<FileTypesEdit1*>()->AddToCurrentDict(window->findChild<FileTypesEdit1*>()->UTTypeDescription());
+    window->FileTypesPane()->CFBundleTypeName()->setText(QStringLiteral("Edited Doc"));
+    window->TypeDeclarationsPane()->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
+    window->TypeDeclarationsPane()->AddToCurrentDict(window->TypeDeclarationsPane()->UTTypeDescription());
 
     BundleThread job(window);
     EXPECT_TRUE(RunReportingJob(job, window).Succeeded);

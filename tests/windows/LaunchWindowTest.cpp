@@ -1,5 +1,6 @@
 #include "windows/widgets/LaunchWindow.h"
 #include "app/widgets/App.h"
+#include "common/Installed.h"
 #include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
 #include "platform/UrlOpener.h"
@@ -221,8 +222,7 @@ TEST_F(LaunchWindowTest, NoSavedProjectShowsNoMenuAtAll)
 TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)
 {
     const QString folder = projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
-    RecordingUrlOpener opener;
-    UrlOpener* previous = UrlOpener::SetCurrent(&opener);
+    Installed<RecordingUrlOpener> opener;
     QSignalSpy requests(TheApp(), &App::documentRequested);
     window->show();
     ASSERT_TRUE(window->PushButton4_MouseDown());
@@ -237,11 +237,10 @@ TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)
     // The folder is made again when it went away in the meantime.
     QDir(folder).removeRecursively();
     items.at(2)->trigger();
-    ASSERT_EQ(opener.Opened.size(), 1);
-    EXPECT_EQ(opener.Opened.at(0), QUrl::fromLocalFile(folder));
+    ASSERT_EQ(opener->Opened.size(), 1);
+    EXPECT_EQ(opener->Opened.at(0), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     window->ProjectsMenu()->hide();
-    UrlOpener::SetCurrent(previous);
 }
 
 TEST(ProjectMenuItem, FileGivesTheItemItsIcon)

@@ -85,6 +85,8 @@ public:
     // The panes, for the window's own code and tests; jobs reach the window through JobWindow.
     EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
     plistEdit* PropertyListPane() const { return myplistEdit; }
+    FileTypesEdit* FileTypesPane() const { return myFileTypesEdit; }
+    FileTypesEdit1* TypeDeclarationsPane() const { return myFileTypesEdit1; }
     IconEdit* IconsPane() const { return myIconEdit; }
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }

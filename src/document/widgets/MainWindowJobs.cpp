@@ -100,7 +100,7 @@ QCoro::Task<JobOutcome> MainWindow::CodeSignButton_Push()
     if (!PrepareJobRequest())
         return settled(JobOutcome::NotRun);
     std::optional<QCoro::Task<JobOutcome>> before;
-    if (Keyboard::CommandKey())
+    if (Keyboard::Current().CommandKey())
         before = BundleUpdateButton_Push();
     return QueueJob(JobFactory::Kind::Signing, std::move(before), debug);
 }
@@ -110,7 +110,7 @@ QCoro::Task<JobOutcome> MainWindow::PackageButton_Push()
     if (!PrepareJobRequest())
         return settled(JobOutcome::NotRun);
     std::optional<QCoro::Task<JobOutcome>> before;
-    if (Keyboard::CommandKey())
+    if (Keyboard::Current().CommandKey())
         before = CodeSignButton_Push();
     return QueueJob(JobFactory::Kind::Packaging, std::move(before));
 }
