@@ -107,7 +107,12 @@ FileSelect::FileSelect(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
     FitColumns();
 }
 
-FileSelect::~FileSelect() = default;
+FileSelect::~FileSelect()
+{
+    // The list outlives this object's own part while QWidget deletes the children.
+    mItemList->OnCellStyle = nullptr;
+    mItemList->OnCellClick = nullptr;
+}
 
 QStringList FileSelect::Destinations()
 {
