@@ -10,6 +10,8 @@ packages=(
   clang-format xvfb xauth fonts-dejavu-core
   # Other .icns readers and writers the interop tests check against.
   python3 python3-pil icnsutils
+  # Another RTF reader the codec tests check our output against.
+  unrtf
 )
 
 missing=()

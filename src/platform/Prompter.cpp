@@ -1,5 +1,8 @@
 #include "platform/Prompter.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <cstdio>
 
 namespace {
@@ -24,6 +27,18 @@ public:
 } // namespace
 
 Prompter::~Prompter() = default;
+
+void Prompter::ShowMessageLater(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        ShowMessage(text);
+        return;
+    }
+    // Whoever is installed by then shows it.
+    QMetaObject::invokeMethod(
+        app, [text] { Prompter::Current().ShowMessage(text); }, Qt::QueuedConnection);
+}
 
 Prompter& Prompter::Fallback()
 {

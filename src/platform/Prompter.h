@@ -16,8 +16,14 @@ public:
     // Shows text in a plain modal message box with one button to dismiss it.
     virtual void ShowMessage(const QString& text) = 0;
 
-    // Asks a question with the given buttons, the first being the default one. Returns the index of
-    // the button chosen, or -1 when the box was closed without a choice.
+    // Shows text without waiting for it to be dismissed: for messages that must not hold up the
+    // caller (an answer owed to another program, a queue of requests). By default the message is
+    // shown by ShowMessage on a later turn of the event loop, outside the caller.
+    virtual void ShowMessageLater(const QString& text);
+
+    // Asks a question with the given buttons, the first being the default one: title is the
+    // question itself, text explains it. A button labelled "Cancel" is chosen by Escape. Returns
+    // the index of the button chosen, or -1 when the box was closed without a choice.
     virtual int Ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
 
     // Writes to standard error and answers no question.

@@ -50,7 +50,7 @@ PlistValue integerValue(plist_t node)
     plist_get_uint_val(node, &u);
     if (u <= static_cast<uint64_t>(std::numeric_limits<qint64>::max()) || isNegativeInteger(node))
         return PlistValue::integer(static_cast<qint64>(u));
-    return PlistValue::real(static_cast<double>(u));
+    return PlistValue::unsignedInteger(u);
 }
 
 PlistValue dateValue(plist_t node)

@@ -153,7 +153,8 @@ void XmlWriter::value(const PlistValue& v, int indent)
         return;
     case PlistValue::Type::Integer: {
         char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v.toInteger());
+        const auto r = v.isUnsignedOnly() ? std::to_chars(buf, buf + sizeof buf, v.toUnsigned())
+                                          : std::to_chars(buf, buf + sizeof buf, v.toInteger());
         element(indent, "integer", std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
         return;
     }

@@ -5,6 +5,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
+#include "packaging/widgets/InstallerPane.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
 
@@ -20,6 +21,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (myInstallerPane)
+        myInstallerPane->WritePendingEdits();
     Event_Close();
     event->accept();
     if (Processing()) {

@@ -1,27 +1,94 @@
 #pragma once
 
-#include "navigation/widgets/PlaceholderPane.h"
+#include "packaging/InstallerSettings.h"
 #include "support/PlistValue.h"
+#include "support/widgets/EdgeLocks.h"
 
-// The Installer pane: identity, file name, destination, texts and background of the installer
-// ("Installer").
-class InstallerPane final : public PlaceholderPane
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class BackgroundWell;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SSFolderitem;
+class SigningCerificateBox;
+class StyledTextArea;
+
+// The Installer pane: identity, file name, destination, App Store switch and, for a
+// distribution installer, title, install location, background picture and the four texts.
+// The settings go into the project's "Installer" dictionary; the texts and the picture go to
+// the project package's InstallerResources folder as soon as they are edited.
+class InstallerPane final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit InstallerPane(QWidget* parent = nullptr);
+    ~InstallerPane() override;
 
-    // Takes the settings and makes sure the project's InstallerResources folder exists.
+    // Applies the settings, then loads the texts and the picture from the project package.
     void LoadInfo(const PlistValue& settings);
     // The settings as a new dictionary; never null.
-    PlistValue GetInfo() const { return mSettings; }
+    PlistValue GetInfo() const;
+    // Writes every text edited since it was loaded or written; the window calls it before a
+    // save, a job and closing, not only when an area loses the focus.
+    void WritePendingEdits();
 
-    // Whether "Create Installer" builds the App Store product archive.
-    bool AppStoreCompatible() const;
-    // Shows or hides the font bar of the pane's styled texts.
+    bool AppStoreCompatible() const { return mSettings.AppStoreCompatible; }
+    const InstallerSettings& Settings() const { return mSettings; }
+    // The folder that receives the installer; none until chosen.
+    const SSFolderitem* DestFolder() const { return mDestFolder.get(); }
+    // The project's InstallerResources folder, made when missing; empty when there is none.
+    QString InstallerResources() const;
+
+    // Shows or hides the font bar of the pane's styled texts and fits it in the window.
     void SetFontBar(bool visible);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    PlistValue mSettings = PlistValue::dictionary();
+    struct Text
+    {
+        StyledTextArea* area;
+        QString file;
+    };
+
+    void SetDestFolder(std::unique_ptr<SSFolderitem> folder);
+    void PushButton1_Action();
+    void AppStoreCheck_Action();
+    void AlignMenu_Change();
+    void ScaleMenu_Change();
+    void InstallerSigningCerificate_Open();
+    void StoreText(const Text& text);
+    void StorePicture(const QImage& picture);
+    void ClearPicture();
+    void Tell(const QString& message) const;
+
+    InstallerSettings mSettings;
+    std::unique_ptr<SSFolderitem> mDestFolder;
+    // The identity stored in the project, kept until the pop-up's rows are in.
+    std::optional<QString> mStoredCert;
+    bool mLoading = false;
+
+    SigningCerificateBox* mInstallerSigningCerificate = nullptr;
+    QLineEdit* mSaveLocationField = nullptr;
+    QPushButton* mPushButton1 = nullptr;
+    QLineEdit* mSaveNameField = nullptr;
+    QWidget* mCanvas1 = nullptr;
+    QList<Text> mTexts;
+    QLineEdit* mTitleField = nullptr;
+    QComboBox* mAlignMenu = nullptr;
+    QComboBox* mScaleMenu = nullptr;
+    BackgroundWell* mBackgroundWell = nullptr;
+    QLineEdit* mDestinationField = nullptr;
+    QCheckBox* mAppStoreCheck = nullptr;
+    QList<QLabel*> mCanvasLabels;
+    EdgeLocks mLocks;
+    EdgeLocks mCanvasLocks;
 };

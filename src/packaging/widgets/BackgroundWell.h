@@ -1,0 +1,44 @@
+#pragma once
+
+#include "packaging/BackgroundPlacement.h"
+
+#include <QFrame>
+#include <QImage>
+
+class QMimeData;
+
+// The picture well of the installer's background: shows the picture as the Align and Scale
+// menus place it, takes a dropped picture or picture file, and offers "Clear" on a contextual
+// click. A drop that is no picture is refused and changes nothing.
+class BackgroundWell final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit BackgroundWell(QWidget* parent = nullptr);
+
+    const QImage& Picture() const { return mPicture; }
+    void SetPicture(const QImage& picture);
+    void SetPlacement(Qt::Alignment alignment, BackgroundScaling scaling);
+    // Where the picture is drawn, in the well's coordinates.
+    QRectF PictureFrame() const;
+    // The picture a drop carries: its image data, else its first file opened as a picture.
+    static QImage PictureFrom(const QMimeData* data);
+    // Shows and hands on the picture a drop carries; false, changing nothing, when it has none.
+    bool TakeDrop(const QMimeData* data);
+
+Q_SIGNALS:
+    void pictureDropped(const QImage& picture);
+    void clearChosen();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QImage mPicture;
+    Qt::Alignment mAlignment = Qt::AlignCenter;
+    BackgroundScaling mScaling = BackgroundScaling::ToFit;
+};

@@ -1,0 +1,187 @@
+#include "ProjectFixture.h"
+
+#include "document/widgets/MainWindow.h"
+#include "navigation/widgets/MainView.h"
+#include "navigation/widgets/StyledTextArea.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "support/StyledText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace ProjectFixture;
+
+namespace {
+
+class InstallerPaneTest : public ProjectWindowTest
+{
+protected:
+    MainWindow* OpenFoo()
+    {
+        if (bundle.isEmpty())
+            bundle = Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo"));
+        MainWindow* window = Open(bundle);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    static StyledTextArea* Area(MainWindow* window, const char* name)
+    {
+        return window->InstallerSettingsPane()->findChild<StyledTextArea*>(QLatin1String(name));
+    }
+    static QString Resource(MainWindow* window, const QString& name)
+    {
+        return window->savedLoc + QStringLiteral("/InstallerResources/") + name;
+    }
+    static QByteArray Bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QString bundle;
+};
+
+} // namespace
+
+TEST_F(InstallerPaneTest, NewProjectStartsWithTheDefaults)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const InstallerSettings& s = window->InstallerSettingsPane()->Settings();
+    EXPECT_EQ(s.DestName, QStringLiteral("com.example.Foo.pkg"));
+    EXPECT_EQ(s.InstallerPath, QStringLiteral("/Applications"));
+    EXPECT_EQ(s.Scale, QStringLiteral("To Fit"));
+    EXPECT_EQ(s.Align, QStringLiteral("Center"));
+    EXPECT_FALSE(window->InstallerSettingsPane()->AppStoreCompatible());
+    EXPECT_EQ(window->InstallerSettingsPane()->DestFolder(), nullptr);
+    auto* destination = window->InstallerSettingsPane()->findChild<QLineEdit*>(QStringLiteral("DestinationField"));
+    EXPECT_EQ(destination->text(), QStringLiteral("/Applications"));
+
+    // The App Store switch disables the distribution-only group.
+    window->InstallerSettingsPane()->findChild<QCheckBox*>(QStringLiteral("AppStoreCheck"))->setChecked(true);
+    EXPECT_TRUE(window->InstallerSettingsPane()->AppStoreCompatible());
+    EXPECT_FALSE(Area(window, "WelcomeText")->isEnabled());
+    EXPECT_FALSE(destination->isEnabled());
+}
+
+// A Welcome text typed with bold and a colour reaches its file with the save (not only on focus
+// loss) and comes back with the same text and styles; untouched texts write nothing.
+TEST_F(InstallerPaneTest, TypedTextIsSavedAndReloadedWithItsStyles)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    StyledTextArea* welcome = Area(window, "WelcomeText");
+    QTextCursor cursor = welcome->textCursor();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(200, 0, 0));
+    cursor.insertText(QStringLiteral("Welcome "), bold);
+    cursor.insertText(QStringLiteral("aboard"), QTextCharFormat());
+    const StyledText typed = StyledText::FromDocument(*welcome->document());
+    ASSERT_TRUE(welcome->IsEdited());
+
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_TRUE(QFile::exists(Resource(window, QStringLiteral("Welcome.rtf"))));
+    EXPECT_FALSE(QFile::exists(Resource(window, QStringLiteral("License.rtf"))));
+    EXPECT_FALSE(welcome->IsEdited());
+    const QString package = window->savedLoc;
+    CloseAndWait(window);
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->savedLoc, package);
+    EXPECT_EQ(StyledText::FromDocument(*Area(window, "WelcomeText")->document()), typed);
+
+    // Emptying the text deletes its file.
+    QTextCursor all(Area(window, "WelcomeText")->document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText();
+    window->InstallerSettingsPane()->WritePendingEdits();
+    EXPECT_FALSE(QFile::exists(Resource(window, QStringLiteral("Welcome.rtf"))));
+}
+
+// A file our reader cannot read is left as it is, the user is told once, and it is replaced
+// only when its text is edited.
+TEST_F(InstallerPaneTest, UnreadableTextStaysUntouchedUntilEdited)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const QString license = Resource(window, QStringLiteral("License.rtf"));
+    const QString readMe = Resource(window, QStringLiteral("ReadMe.rtf"));
+    const QByteArray damaged = "{\\rtf1 cut off {\\b here";
+    const QByteArray foreign = "{\\rtf1\\ansi{\\*\\unknownthing kept by others}Read {\\field me}}";
+    for (const auto& [path, bytes] : {std::pair{license, damaged}, std::pair{readMe, foreign}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    CloseAndWait(window);
+    prompter->Clear();
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(prompter->Messages().size(), 1);
+    EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("License.rtf")));
+    EXPECT_EQ(Area(window, "ReadMeText")->toPlainText(), QStringLiteral("Read me"));
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_EQ(Bytes(license), damaged);
+    EXPECT_EQ(Bytes(readMe), foreign); // read, but not edited: not rewritten
+
+    Area(window, "LicenseText")->insertPlainText(QStringLiteral("New licence"));
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_NE(Bytes(license), damaged);
+    EXPECT_TRUE(Bytes(license).contains("New licence"));
+}
+
+// The stored identity is kept while the identity list has not answered.
+TEST_F(InstallerPaneTest, StoredIdentityKeptUntilTheListAnswers)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    window->InstallerSettingsPane()->LoadInfo(
+        Dict({{"InstallerSigningCerificate", Str("3rd Party Mac Developer Installer: $O'Brien")}}));
+    EXPECT_EQ(window->InstallerSettingsPane()->GetInfo().value(QStringLiteral("InstallerSigningCerificate")).toString(),
+              QStringLiteral("3rd Party Mac Developer Installer: $O'Brien"));
+}
+
+// Draws a project window on its Installer pane, with a styled Welcome text and a background
+// picture, for a person to look at. Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+TEST_F(InstallerPaneTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(40, 90, 160));
+    painter.setBrush(QColor(250, 200, 60));
+    painter.drawEllipse(QRect(90, 40, 120, 120));
+    painter.end();
+    ASSERT_TRUE(picture.save(Resource(window, QStringLiteral("Background.png"))));
+    QFile welcome(Resource(window, QStringLiteral("Welcome.rtf")));
+    ASSERT_TRUE(welcome.open(QIODevice::WriteOnly));
+    welcome.write(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red200\\green20\\blue20;}\\pard\\qc\\f0\\fs28 "
+        "{\\b Welcome} to {\\cf1 Foo}\\par\\pard\\fs22 This installs Foo in {\\i /Applications}.}");
+    welcome.close();
+    CloseAndWait(window);
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    window->resize(1000, 860);
+    window->show();
+    window->MainView1()->ShowPane(window->InstallerSettingsPane());
+    while (window->MainView1()->AdvanceTransitions()) {
+    }
+    Area(window, "WelcomeText")->setFocus();
+    QTest::qWait(200);
+    ASSERT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("installer-pane.png"))));
+}
