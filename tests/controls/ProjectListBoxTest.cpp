@@ -1,8 +1,12 @@
 #include "controls/widgets/ProjectListBox.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +236,132 @@ TEST(ProjectListBox, CellClickHookCanTakeTheClickAndUsesThePresenter)
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cellRect(list, 0, 0).center());
     EXPECT_EQ(list.SelectedIndex(), 0);
     EXPECT_EQ(spies.Selection.count(), 1);
+}
+
+TEST(ProjectListBox, MultipleSelectionKeepsTheOtherRowsWhenOneGoes)
+{
+    ProjectListBox list(1);
+    for (int i = 0; i < 5; ++i)
+        list.SetCell(list.AddRow(), 0, QString::number(i));
+    Spies spies(list);
+
+    // One row at most unless the pane allows several.
+    list.SetRowSelected(1, true);
+    list.SetRowSelected(3, true);
+    EXPECT_EQ(list.SelectedRows(), QList<int>{3});
+
+    list.SetMultipleSelection(true);
+    spies.Clear();
+    list.SetRowSelected(1, true);
+    list.SetRowSelected(4, true);
+    EXPECT_EQ(list.SelectedRows(), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(list.SelectedIndex(), 1);
+    // A change behind the first selected row is still a change of the selection.
+    EXPECT_EQ(spies.Selection.count(), 2);
+    list.SetRowSelected(4, true);
+    EXPECT_EQ(spies.Selection.count(), 2);
+
+    // Removing selected rows from the bottom up takes each one's own selection only.
+    const QList<int> selected = list.SelectedRows();
+    for (auto row = selected.crbegin(); row != selected.crend(); ++row)
+        list.RemoveRow(*row);
+    ASSERT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(list.Cell(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(list.Cell(1, 0), QStringLiteral("2"));
+    EXPECT_TRUE(list.SelectedRows().isEmpty());
+
+    // An unselected row removed leaves the others selected where they are.
+    list.SetRowSelected(0, true);
+    list.SetRowSelected(1, true);
+    list.AddRow();
+    list.RemoveRow(2);
+    EXPECT_EQ(list.SelectedRows(), (QList<int>{0, 1}));
+    list.SetRowSelected(0, false);
+    EXPECT_EQ(list.SelectedRows(), QList<int>{1});
+
+    // Back to one row: only the first selected stays.
+    list.SetRowSelected(0, true);
+    list.SetMultipleSelection(false);
+    EXPECT_EQ(list.SelectedRows(), QList<int>{0});
+}
+
+TEST(ProjectListBox, FilesDropOnlyWhereThePaneTakesThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QString::fromUtf8("b ü"));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a), QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(b)});
+    QMimeData remoteOnly;
+    remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/x"))});
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+
+    ProjectListBox list(1);
+    QSignalSpy dropped(&list, &ProjectListBox::FilesDropped);
+    const auto drop = [&](QMimeData* mime) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(list.viewport(), &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(list.viewport(), &event);
+        return enter.isAccepted();
+    };
+
+    EXPECT_FALSE(list.acceptDrops());
+    EXPECT_FALSE(drop(&files)) << "off by default";
+    EXPECT_EQ(dropped.count(), 0);
+
+    list.SetAcceptFileDrops(true);
+    EXPECT_TRUE(list.acceptDrops());
+    EXPECT_TRUE(drop(&files));
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).toStringList(), (QStringList{a, b}));
+    EXPECT_FALSE(drop(&text));
+    drop(&remoteOnly);
+    EXPECT_EQ(dropped.count(), 1) << "nothing local, nothing to add";
+    EXPECT_EQ(list.RowCount(), 0) << "the pane adds the rows itself";
+
+    // Dragging rows about does not turn off the file drops, nor the reverse.
+    list.SetDragReorder(true);
+    list.SetDragReorder(false);
+    EXPECT_TRUE(list.acceptDrops());
+    list.SetAcceptFileDrops(false);
+    EXPECT_FALSE(list.acceptDrops());
+}
+
+TEST(ProjectListBox, RowHeightAndCellStyleComeFromThePane)
+{
+    ProjectListBox list(2);
+    list.AddRow();
+    list.SetRowTag(0, QStringLiteral("shown"));
+    list.SetCell(0, 1, QStringLiteral("stored"));
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int natural = list.visualItemRect(list.topLevelItem(0)).height();
+
+    list.SetRowHeight(natural + 13);
+    QTRY_COMPARE(list.visualItemRect(list.topLevelItem(0)).height(), natural + 13);
+    list.SetRowHeight(0);
+    QTRY_COMPARE(list.visualItemRect(list.topLevelItem(0)).height(), natural);
+
+    // The styler sees each cell before it is drawn and may show other text than the cell holds.
+    QStringList painted;
+    list.OnCellStyle = [&](QStyleOptionViewItem* option, int row, int column) {
+        if (column == 1)
+            option->text = list.RowTag(row).toString();
+        painted << option->text;
+    };
+    list.OnCellPaint = [&](QPainter*, const QStyleOptionViewItem& option, int, int column) {
+        if (column == 1)
+            painted << QStringLiteral("painter:") + option.text;
+        return false;
+    };
+    list.viewport()->repaint();
+    EXPECT_TRUE(painted.contains(QStringLiteral("shown")));
+    EXPECT_TRUE(painted.contains(QStringLiteral("painter:shown")));
+    EXPECT_FALSE(painted.contains(QStringLiteral("stored")));
+    EXPECT_EQ(list.Cell(0, 1), QStringLiteral("stored"));
 }

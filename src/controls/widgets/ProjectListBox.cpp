@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -117,10 +118,26 @@ public:
         QStyledItemDelegate::paint(painter, option, index);
     }
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (mList->mRowHeight > 0)
+            size.setHeight(mList->mRowHeight);
+        return size;
+    }
+
     void CloseEditor(QLineEdit* editor)
     {
         Q_EMIT commitData(editor);
         Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (mList->OnCellStyle)
+            mList->OnCellStyle(option, index.row(), index.column());
     }
 
 private:
@@ -177,14 +194,20 @@ void ProjectListBox::RemoveRow(int row)
         return;
     if (mEditor)
         CommitEdit();
-    // The view would move the selection to a neighbour; a removed row leaves none selected.
+    // The view would move the selection to a neighbour; a removed row takes only its own
+    // selection away.
     const bool wasSelected = item->isSelected();
+    QList<QTreeWidgetItem*> keep = selectedItems();
+    keep.removeAll(item);
     ++mMute;
     ++mHoldSelection;
     delete item;
     if (wasSelected) {
         clearSelection();
         setCurrentItem(nullptr);
+        for (QTreeWidgetItem* other : std::as_const(keep))
+            if (indexOfTopLevelItem(other) >= 0)
+                other->setSelected(true);
     }
     --mHoldSelection;
     --mMute;
@@ -400,25 +423,63 @@ int ProjectListBox::SelectedIndex() const
 void ProjectListBox::SetSelectedIndex(int row)
 {
     QTreeWidgetItem* item = Item(row);
-    if (!item) {
-        if (!selectedItems().isEmpty())
-            clearSelection();
-    } else {
+    ++mHoldSelection;
+    if (!selectedItems().isEmpty())
+        clearSelection();
+    if (item) {
         setCurrentItem(item);
         item->setSelected(true);
     }
+    --mHoldSelection;
     NoteSelection();
+}
+
+void ProjectListBox::SetMultipleSelection(bool allowed)
+{
+    setSelectionMode(allowed ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (!allowed && SelectedRows().size() > 1)
+        SetSelectedIndex(SelectedIndex());
+}
+
+bool ProjectListBox::IsRowSelected(int row) const
+{
+    const QTreeWidgetItem* item = Item(row);
+    return item && item->isSelected();
+}
+
+void ProjectListBox::SetRowSelected(int row, bool selected)
+{
+    QTreeWidgetItem* item = Item(row);
+    if (!item || item->isSelected() == selected)
+        return;
+    if (selected && selectionMode() != QAbstractItemView::ExtendedSelection) {
+        SetSelectedIndex(row);
+        return;
+    }
+    item->setSelected(selected);
+    NoteSelection();
+}
+
+QList<int> ProjectListBox::SelectedRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < topLevelItemCount(); ++r)
+        if (topLevelItem(r)->isSelected())
+            rows.append(r);
+    return rows;
 }
 
 void ProjectListBox::NoteSelection()
 {
     if (mHoldSelection)
         return;
-    const int row = SelectedIndex();
-    QTreeWidgetItem* item = row >= 0 ? topLevelItem(row) : nullptr;
-    if (item == mLastSelected)
+    QList<QTreeWidgetItem*> selected;
+    for (int r = 0; r < topLevelItemCount(); ++r)
+        if (topLevelItem(r)->isSelected())
+            selected.append(topLevelItem(r));
+    if (selected == mLastSelected)
         return;
-    mLastSelected = item;
+    mLastSelected = selected;
     Bump();
     Q_EMIT SelectionChanged();
 }
@@ -500,14 +561,33 @@ void ProjectListBox::CommitEdit()
 
 void ProjectListBox::SetDragReorder(bool allowed)
 {
+    mDragReorder = allowed;
     setDragEnabled(allowed);
-    setAcceptDrops(allowed);
     setDropIndicatorShown(allowed);
     setDragDropMode(allowed ? QAbstractItemView::InternalMove : QAbstractItemView::NoDragDrop);
+    // The mode sets whether drops are taken; file drops may want them still.
+    UpdateAcceptDrops();
     // Rows are dropped between rows, never into one.
     invisibleRootItem()->setFlags(invisibleRootItem()->flags() | Qt::ItemIsDropEnabled);
     for (int r = 0; r < topLevelItemCount(); ++r)
         ApplyCellType(topLevelItem(r), 0);
+}
+
+void ProjectListBox::SetAcceptFileDrops(bool allowed)
+{
+    mFileDrops = allowed;
+    UpdateAcceptDrops();
+}
+
+void ProjectListBox::UpdateAcceptDrops()
+{
+    setAcceptDrops(mDragReorder || mFileDrops);
+}
+
+void ProjectListBox::SetRowHeight(int pixels)
+{
+    mRowHeight = qMax(0, pixels);
+    scheduleDelayedItemsLayout();
 }
 
 int ProjectListBox::PopUpMenu(const QList<ListBoxMenuItem>& items, const QPoint& globalPos) const
@@ -554,8 +634,43 @@ void ProjectListBox::mouseMoveEvent(QMouseEvent* event)
     QTreeWidget::mouseMoveEvent(event);
 }
 
+bool ProjectListBox::IsFileDrop(const QDropEvent* event) const
+{
+    return mFileDrops && event->source() != this && event->mimeData() && event->mimeData()->hasUrls();
+}
+
+void ProjectListBox::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (IsFileDrop(event))
+        event->acceptProposedAction();
+    else if (mDragReorder)
+        QTreeWidget::dragEnterEvent(event);
+    else
+        event->ignore();
+}
+
+void ProjectListBox::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (IsFileDrop(event))
+        event->acceptProposedAction();
+    else if (mDragReorder)
+        QTreeWidget::dragMoveEvent(event);
+    else
+        event->ignore();
+}
+
 void ProjectListBox::dropEvent(QDropEvent* event)
 {
+    if (IsFileDrop(event)) {
+        QStringList paths;
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile())
+                paths.append(url.toLocalFile());
+        event->acceptProposedAction();
+        if (!paths.isEmpty())
+            Q_EMIT FilesDropped(paths);
+        return;
+    }
     if (event->source() != this || dragDropMode() != InternalMove) {
         event->ignore();
         return;

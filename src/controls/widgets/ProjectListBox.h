@@ -34,6 +34,9 @@ public:
     using EditorHook = std::function<void(QLineEdit* editor, int row, int column)>;
     // Called for every row inserted or rebuilt, for looks that depend on the pane (tooltips, fonts).
     using RowDecorator = std::function<void(QTreeWidgetItem* item, int row)>;
+    // Adjusts how a cell is drawn just before it is painted: the text it shows, its font, its
+    // elision. For cells whose text follows something outside the list (a file on disk, say).
+    using CellStyler = std::function<void(QStyleOptionViewItem* option, int row, int column)>;
 
     explicit ProjectListBox(int columns = 1, QWidget* parent = nullptr);
     ~ProjectListBox() override;
@@ -72,6 +75,12 @@ public:
     // The first selected row; -1 for none. Setting -1 clears the selection.
     int SelectedIndex() const;
     void SetSelectedIndex(int row);
+    // Several rows may be selected at once (off by default: one row at most).
+    void SetMultipleSelection(bool allowed);
+    bool IsRowSelected(int row) const;
+    void SetRowSelected(int row, bool selected);
+    // Every selected row, in row order.
+    QList<int> SelectedRows() const;
 
     // The whole state, and its restore: every row is removed and rebuilt from the state (a
     // picture that did not change stays the same object). Raises RowsChanged and, for each check
@@ -87,6 +96,12 @@ public:
 
     // Rows can be reordered by dragging (off by default).
     void SetDragReorder(bool allowed);
+    // Files dragged from elsewhere may be dropped onto the list (off by default); FilesDropped
+    // hands their paths to the pane, which adds the rows itself.
+    void SetAcceptFileDrops(bool allowed);
+    // Every row this many pixels high; 0 (the default) for the style's own height.
+    void SetRowHeight(int pixels);
+    int RowHeight() const { return mRowHeight; }
 
     // Shows a menu through MenuPresenter; -1 when dismissed or none is set.
     int PopUpMenu(const QList<ListBoxMenuItem>& items, const QPoint& globalPos) const;
@@ -103,6 +118,7 @@ public:
     CellPainter OnCellPaint;
     EditorHook OnEditorOpen;
     RowDecorator OnRowInserted;
+    CellStyler OnCellStyle;
 
 Q_SIGNALS:
     void CheckChanged(int row, int column);
@@ -110,10 +126,14 @@ Q_SIGNALS:
     void SelectionChanged();
     void RowsChanged();
     void RowHovered(int row);
+    // Local files dropped onto the list, in the order the drag carried them.
+    void FilesDropped(const QStringList& paths);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -127,12 +147,18 @@ private:
     void NoteSelection();
     void Bump() { ++mRevision; }
     void EditorTextEdited(QLineEdit* editor, const QModelIndex& index, const QString& text);
+    bool IsFileDrop(const QDropEvent* event) const;
+    void UpdateAcceptDrops();
 
     QList<ListBoxCellType> mColumnTypes;
-    QTreeWidgetItem* mLastSelected = nullptr;
+    // The rows selected when SelectionChanged was last raised.
+    QList<QTreeWidgetItem*> mLastSelected;
     QPointer<QLineEdit> mEditor;
     Delegate* mDelegate;
     quint64 mRevision = 0;
     int mMute = 0;
     int mHoldSelection = 0;
+    int mRowHeight = 0;
+    bool mDragReorder = false;
+    bool mFileDrops = false;
 };

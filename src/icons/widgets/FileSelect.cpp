@@ -5,19 +5,12 @@
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
 
-#include <QActionGroup>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTreeWidget>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -44,124 +37,43 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-int defaultMenu(const QStringList& items, int checked, const QPoint& at)
-{
-    QMenu menu;
-    QList<QAction*> actions;
-    for (int i = 0; i < items.size(); ++i) {
-        QAction* action = menu.addAction(items.at(i));
-        action->setCheckable(true);
-        action->setChecked(i == checked);
-        actions.append(action);
-    }
-    QAction* chosen = menu.exec(at);
-    return chosen ? int(actions.indexOf(chosen)) : -1;
-}
-
 } // namespace
 
-// A row and the entry it carries.
-class FileSelect::ResourceRow final : public QTreeWidgetItem
-{
-public:
-    explicit ResourceRow(PlistValue entry) : Entry(std::move(entry)) {}
-    PlistValue Entry;
-};
-
-// The Name and Path columns show the item that the entry's "FilePath" names now; nothing when
-// that path no longer leads to an item.
-class FileSelect::EntryDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() != ColumnName && index.column() != ColumnPath)
-            return;
-        const auto* view = qobject_cast<const QTreeWidget*>(option->widget);
-        const QTreeWidgetItem* row = view ? view->topLevelItem(index.row()) : nullptr;
-        const QString path = RowEntry(row).value(QStringLiteral("FilePath")).toString();
-        const QFileInfo item(path);
-        const bool named = !path.isEmpty() && (item.exists() || item.isSymLink());
-        if (index.column() == ColumnName) {
-            option->text = named ? QStringLiteral("  ") + item.fileName() : QString();
-        } else {
-            option->text = named ? item.absoluteFilePath() : QString();
-            // 11 points against the design's 13-point system font.
-            option->font.setPointSizeF(option->font.pointSizeF() * 11 / 13);
-        }
-    }
-};
-
-class FileSelect::ItemListView final : public QTreeWidget
-{
-public:
-    ItemListView(FileSelect* owner) : QTreeWidget(owner), mOwner(owner) {}
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        if (index.isValid() && event->button() == Qt::LeftButton && mOwner->DoCellClick(index.row(), index.column())) {
-            event->accept();
-            return;
-        }
-        QTreeWidget::mousePressEvent(event);
-    }
-    void dragEnterEvent(QDragEnterEvent* event) override { acceptFiles(event); }
-    void dragMoveEvent(QDragMoveEvent* event) override { acceptFiles(event); }
-    void dropEvent(QDropEvent* event) override
-    {
-        QStringList paths;
-        for (const QUrl& url : event->mimeData()->urls())
-            if (url.isLocalFile())
-                paths.append(url.toLocalFile());
-        event->acceptProposedAction();
-        mOwner->ItemList_DropObject(paths);
-    }
-
-private:
-    static void acceptFiles(QDropEvent* event)
-    {
-        if (event->mimeData() && event->mimeData()->hasUrls())
-            event->acceptProposedAction();
-        else
-            event->ignore();
-    }
-
-    FileSelect* mOwner;
-};
-
-FileSelect::FileSelect(QWidget* parent) : QWidget(parent), DestinationMenu(defaultMenu), mLocks(kDesignSize)
+FileSelect::FileSelect(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
 {
     setObjectName(QStringLiteral("FileSelect"));
     resize(kDesignSize);
 
-    mItemList = new ItemListView(this);
+    mItemList = new ProjectListBox(4, this);
     mItemList->setObjectName(QStringLiteral("ItemList"));
     mItemList->setGeometry(0, 55, 604, 266);
-    mItemList->setColumnCount(4);
     mItemList->setHeaderLabels(
         {QStringLiteral(" "), QStringLiteral("Name"), QStringLiteral("Path"), QStringLiteral("Destination")});
-    mItemList->setRootIsDecorated(false);
-    mItemList->setUniformRowHeights(true);
-    mItemList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    mItemList->SetMultipleSelection(true);
+    mItemList->SetRowHeight(kRowHeight);
+    mItemList->SetAcceptFileDrops(true);
     mItemList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mItemList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     mItemList->setIconSize(QSize(kIconSize, kIconSize));
     // A long path keeps its start and its name in view.
     mItemList->setTextElideMode(Qt::ElideMiddle);
-    mItemList->setDragDropMode(QAbstractItemView::DropOnly);
-    mItemList->setAcceptDrops(true);
-    mItemList->setItemDelegate(new EntryDelegate(mItemList));
+    mItemList->OnRowInserted = [list = mItemList](QTreeWidgetItem* item, int) {
+        // 11 points against the design's 13-point system font.
+        QFont small = list->font();
+        small.setPointSizeF(small.pointSizeF() * 11 / 13);
+        item->setFont(ColumnPath, small);
+    };
+    mItemList->OnCellStyle = [this](QStyleOptionViewItem* option, int row, int column) {
+        StyleCell(option, row, column);
+    };
+    mItemList->OnCellClick = [this](int row, int column, const QPoint&) {
+        return row >= 0 && column >= 0 && DoCellClick(row, column);
+    };
+    DestinationMenu = [list = mItemList](const QStringList& items, int checked, const QPoint& at) {
+        QList<ListBoxMenuItem> menu;
+        for (int i = 0; i < items.size(); ++i)
+            menu.append({items.at(i), i == checked});
+        return list->PopUpMenu(menu, at);
+    };
     mItemList->header()->setSectionsMovable(false);
     mItemList->header()->setSectionResizeMode(QHeaderView::Fixed);
     mItemList->header()->setStretchLastSection(false);
@@ -190,11 +102,17 @@ FileSelect::FileSelect(QWidget* parent) : QWidget(parent), DestinationMenu(defau
     connect(mButtonAdd, &QPushButton::clicked, this, &FileSelect::ButtonAdd_Action);
     connect(mButtonAdd1, &QPushButton::clicked, this, &FileSelect::ButtonAdd1_Action);
     connect(mButtonRemove, &QPushButton::clicked, this, &FileSelect::buttonRemove_Action);
-    connect(mItemList, &QTreeWidget::itemSelectionChanged, this, &FileSelect::ItemList_Change);
+    connect(mItemList, &ProjectListBox::SelectionChanged, this, &FileSelect::ItemList_Change);
+    connect(mItemList, &ProjectListBox::FilesDropped, this, &FileSelect::ItemList_DropObject);
     FitColumns();
 }
 
-FileSelect::~FileSelect() = default;
+FileSelect::~FileSelect()
+{
+    // The list outlives this object's own part while QWidget deletes the children.
+    mItemList->OnCellStyle = nullptr;
+    mItemList->OnCellClick = nullptr;
+}
 
 QStringList FileSelect::Destinations()
 {
@@ -204,8 +122,25 @@ QStringList FileSelect::Destinations()
 
 PlistValue FileSelect::RowEntry(const QTreeWidgetItem* row)
 {
-    const auto* resource = dynamic_cast<const ResourceRow*>(row);
-    return resource ? resource->Entry : PlistValue();
+    const auto* list = qobject_cast<const ProjectListBox*>(row ? row->treeWidget() : nullptr);
+    if (!list)
+        return PlistValue();
+    return list->RowTag(list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row))).value<PlistValue>();
+}
+
+void FileSelect::StyleCell(QStyleOptionViewItem* option, int row, int column) const
+{
+    // The Name and Path columns show the item that the entry's "FilePath" names now; nothing
+    // when that path no longer leads to an item.
+    if (column != ColumnName && column != ColumnPath)
+        return;
+    const QString path = mItemList->RowTag(row).value<PlistValue>().value(QStringLiteral("FilePath")).toString();
+    const QFileInfo item(path);
+    const bool named = !path.isEmpty() && (item.exists() || item.isSymLink());
+    if (column == ColumnName)
+        option->text = named ? QStringLiteral("  ") + item.fileName() : QString();
+    else
+        option->text = named ? item.absoluteFilePath() : QString();
 }
 
 void FileSelect::resizeEvent(QResizeEvent* event)
@@ -228,13 +163,12 @@ void FileSelect::FitColumns()
 
 void FileSelect::AppendRow(const PlistValue& entry, const QString& destinationText, const QString& resolvedPath)
 {
-    auto* row = new ResourceRow(entry);
-    row->setText(ColumnName, QStringLiteral(" "));
-    row->setText(ColumnPath, QStringLiteral(" "));
-    row->setText(ColumnDestination, destinationText);
-    row->setIcon(ColumnIcon, iconFor(resolvedPath));
-    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren);
-    mItemList->addTopLevelItem(row);
+    const int row = mItemList->AddRow();
+    mItemList->SetRowTag(row, QVariant::fromValue(entry));
+    mItemList->SetCell(row, ColumnName, QStringLiteral(" "));
+    mItemList->SetCell(row, ColumnPath, QStringLiteral(" "));
+    mItemList->SetCell(row, ColumnDestination, destinationText);
+    mItemList->SetRowPicture(row, iconFor(resolvedPath));
 }
 
 void FileSelect::AddItem(const QString& path, bool withDestination)
@@ -287,47 +221,46 @@ void FileSelect::ButtonAdd1_Action()
 void FileSelect::buttonRemove_Action()
 {
     CatchAll(QStringLiteral("FileSelect.buttonRemove.Action"), [&] {
-        if (mItemList->selectedItems().isEmpty())
+        const QList<int> selected = mItemList->SelectedRows();
+        if (selected.isEmpty())
             return;
-        for (int i = mItemList->topLevelItemCount() - 1; i >= 0; --i)
-            if (mItemList->topLevelItem(i)->isSelected())
-                delete mItemList->takeTopLevelItem(i);
+        for (auto row = selected.crbegin(); row != selected.crend(); ++row)
+            mItemList->RemoveRow(*row);
         UpdateResourceList();
     });
 }
 
 void FileSelect::ItemList_Change()
 {
-    mButtonRemove->setEnabled(!mItemList->selectedItems().isEmpty());
+    mButtonRemove->setEnabled(mItemList->SelectedIndex() >= 0);
     UpdateResourceList();
 }
 
 bool FileSelect::DoCellClick(int row, int column)
 {
     return CatchAll(QStringLiteral("FileSelect.DoCellClick"), [&] {
-        auto* resource = dynamic_cast<ResourceRow*>(mItemList->topLevelItem(row));
-        if (!resource)
+        if (row < 0 || row >= mItemList->RowCount())
             return false;
         if (column != ColumnDestination) {
             UpdateResourceList();
-            mItemList->viewport()->update(mItemList->visualItemRect(resource));
+            mItemList->viewport()->update(mItemList->visualItemRect(mItemList->topLevelItem(row)));
             return false;
         }
         const QStringList destinations = Destinations();
-        const QString current = resource->Entry.value(QStringLiteral("DestinationFolder")).toString();
+        const QString current =
+            mItemList->RowTag(row).value<PlistValue>().value(QStringLiteral("DestinationFolder")).toString();
         int checked = -1;
         for (int i = 0; i < destinations.size(); ++i)
             if (destinations.at(i).compare(current, Qt::CaseInsensitive) == 0)
                 checked = i;
         const int chosen = DestinationMenu ? DestinationMenu(destinations, checked, CellPosition(row, column)) : -1;
         // The row may have gone while the pop-up was open.
-        resource = dynamic_cast<ResourceRow*>(mItemList->topLevelItem(row));
-        if (chosen < 0 || chosen >= destinations.size() || !resource)
+        if (chosen < 0 || chosen >= destinations.size() || row >= mItemList->RowCount())
             return true;
-        PlistValue changed = resource->Entry;
+        PlistValue changed = mItemList->RowTag(row).value<PlistValue>();
         changed.insert(QStringLiteral("DestinationFolder"), PlistValue::string(destinations.at(chosen)));
-        resource->Entry = changed;
-        resource->setText(ColumnDestination, destinations.at(chosen));
+        mItemList->SetRowTag(row, QVariant::fromValue(changed));
+        mItemList->SetCell(row, ColumnDestination, destinations.at(chosen));
         UpdateResourceList();
         return true;
     });
@@ -335,17 +268,13 @@ bool FileSelect::DoCellClick(int row, int column)
 
 QPoint FileSelect::CellPosition(int row, int column) const
 {
-    const QTreeWidgetItem* item = mItemList->topLevelItem(row);
-    if (!item)
-        return mItemList->viewport()->mapToGlobal(QPoint());
-    const QRect cell = mItemList->visualRect(mItemList->model()->index(row, column));
-    return mItemList->viewport()->mapToGlobal(cell.bottomLeft());
+    return mItemList->CellMenuPosition(row, column);
 }
 
 void FileSelect::editList(const PlistValue& entries)
 {
     CatchAll(QStringLiteral("FileSelect.editList"), [&] {
-        mItemList->clear();
+        mItemList->DeleteAllRows();
         for (const PlistValue& element : entries.toArray()) {
             if (!element.isDictionary())
                 continue;
@@ -359,8 +288,8 @@ void FileSelect::editList(const PlistValue& entries)
 void FileSelect::UpdateResourceList()
 {
     PlistValue::Array entries;
-    entries.reserve(mItemList->topLevelItemCount());
-    for (int i = 0; i < mItemList->topLevelItemCount(); ++i)
-        entries.append(RowEntry(mItemList->topLevelItem(i)));
+    entries.reserve(mItemList->RowCount());
+    for (int row = 0; row < mItemList->RowCount(); ++row)
+        entries.append(mItemList->RowTag(row).value<PlistValue>());
     mResourceList = PlistValue::array(entries);
 }

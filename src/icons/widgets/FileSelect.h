@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/widgets/ProjectListBox.h"
 #include "support/PlistValue.h"
 #include "support/widgets/EdgeLocks.h"
 
@@ -12,7 +13,6 @@
 
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 // The "Copy Files" pane: the files and folders the bundle update copies into the application
@@ -66,7 +66,7 @@ public:
     // Where the destination pop-up of a cell opens, in global coordinates.
     QPoint CellPosition(int row, int column) const;
 
-    QTreeWidget* ItemList() const { return mItemList; }
+    ProjectListBox* ItemList() const { return mItemList; }
     QLabel* Label1() const { return mLabel1; }
     QPushButton* ButtonAdd() const { return mButtonAdd; }
     QPushButton* ButtonAdd1() const { return mButtonAdd1; }
@@ -81,15 +81,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class ItemListView;
-    class ResourceRow;
-    class EntryDelegate;
-
     void AddItem(const QString& path, bool withDestination);
     void AppendRow(const PlistValue& entry, const QString& destinationText, const QString& resolvedPath);
     void FitColumns();
+    void StyleCell(QStyleOptionViewItem* option, int row, int column) const;
 
-    QTreeWidget* mItemList;
+    ProjectListBox* mItemList;
     QLabel* mLabel1;
     QPushButton* mButtonAdd;
     QPushButton* mButtonAdd1;

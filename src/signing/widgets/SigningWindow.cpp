@@ -15,15 +15,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QScopedValueRollback>
 
 #include <utility>
 
 namespace {
 
 constexpr QSize kDesignSize(626, 468);
-constexpr int kTagRole = Qt::UserRole;
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, const QRect& geometry, Qt::Alignment alignment)
 {
@@ -71,18 +69,17 @@ SigningWindow::SigningWindow(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     mLabel3 = label(this, QStringLiteral("Label3"), QStringLiteral("Items to be CodeSigned"), QRect(20, 83, 174, 20),
                     Qt::AlignRight | Qt::AlignVCenter);
 
-    mSigningList = new QTreeWidget(this);
+    mSigningList = new ProjectListBox(1, this);
     mSigningList->setObjectName(QStringLiteral("SigningList"));
     mSigningList->setGeometry(206, 83, 400, 385);
-    mSigningList->setColumnCount(1);
     mSigningList->setHeaderHidden(true);
-    mSigningList->setRootIsDecorated(false);
-    mSigningList->setSelectionMode(QAbstractItemView::SingleSelection);
     mSigningList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mSigningList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    mSigningList->setDragEnabled(false);
     mSigningList->setAttribute(Qt::WA_MacShowFocusRect, false);
-    mSigningList->setUniformRowHeights(true);
+    mSigningList->SetColumnType(0, ListBoxCellType::CheckBox);
+    // The help tag of a row is the whole path of its item.
+    mSigningList->OnRowInserted = [list = mSigningList](QTreeWidgetItem* item, int row) {
+        item->setToolTip(0, list->RowTag(row).toString());
+    };
 
     mLabel4 = label(this, QStringLiteral("Label4"), QStringLiteral("(Uncheck an item to exclude it from signing)"),
                     QRect(30, 151, 152, 60), Qt::AlignHCenter | Qt::AlignTop);
@@ -110,7 +107,7 @@ SigningWindow::SigningWindow(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     setTabOrder(mCacheCheckbox, mClearCacheButton);
 
     connect(mAppSigningCerificate, &QComboBox::currentIndexChanged, this, &SigningWindow::AppSigningCerificate_Change);
-    connect(mSigningList, &QTreeWidget::itemChanged, this, &SigningWindow::SigningList_CellAction);
+    connect(mSigningList, &ProjectListBox::CheckChanged, this, &SigningWindow::SigningList_CellAction);
     connect(mVerifyCheckBox, &QCheckBox::toggled, this, &SigningWindow::VerifyCheckBox_Action);
     connect(mCacheCheckbox, &QCheckBox::toggled, this, &SigningWindow::CacheCheckbox_Action);
     connect(mClearCacheButton, &QPushButton::clicked, this, &SigningWindow::ClearCacheButton_Action);
@@ -129,7 +126,8 @@ void SigningWindow::resizeEvent(QResizeEvent* event)
 
 QString SigningWindow::RowTag(const QTreeWidgetItem* row)
 {
-    return row ? row->data(0, kTagRole).toString() : QString();
+    const auto* list = qobject_cast<const ProjectListBox*>(row ? row->treeWidget() : nullptr);
+    return list ? list->RowTag(list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(row))).toString() : QString();
 }
 
 void SigningWindow::AppSigningCerificate_Change()
@@ -166,12 +164,12 @@ void SigningWindow::CacheCheckbox_Action()
 
 void SigningWindow::SigningList_CellAction()
 {
+    if (mFilling)
+        return;
     QStringList excluded;
-    for (int i = 0; i < mSigningList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* row = mSigningList->topLevelItem(i);
-        if (row->checkState(0) != Qt::Checked)
-            excluded.append(BundleDiscovery::ExclusionKey(mBundlePath, RowTag(row)));
-    }
+    for (int row = 0; row < mSigningList->RowCount(); ++row)
+        if (!mSigningList->CellCheck(row, 0))
+            excluded.append(BundleDiscovery::ExclusionKey(mBundlePath, mSigningList->RowTag(row).toString()));
     ExclusionList = excluded;
 }
 
@@ -255,26 +253,21 @@ void SigningWindow::ShowItems(const QString& bundlePath, const QStringList& item
     if (ExclusionList && !bundlePath.isEmpty())
         ExclusionList = BundleDiscovery::ExclusionKeys(bundlePath, *ExclusionList);
 
-    const QSignalBlocker quiet(mSigningList);
-    mSigningList->clear();
-    QList<QTreeWidgetItem*> rows;
+    QList<ListBoxRow> rows;
     rows.reserve(items.size());
-    for (const QString& item : items) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(0, BundleDiscovery::ItemName(item));
-        row->setToolTip(0, item);
-        row->setData(0, kTagRole, item);
-        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-        const bool excluded = BundleDiscovery::IsExcluded(bundlePath, item, ExclusionList);
-        row->setCheckState(0, excluded ? Qt::Unchecked : Qt::Checked);
-        rows.append(row);
-    }
-    mSigningList->addTopLevelItems(rows);
-
     Paths.clear();
-    for (const QTreeWidgetItem* row : std::as_const(rows))
-        if (row->checkState(0) == Qt::Checked)
-            Paths.append(RowTag(row));
+    for (const QString& item : items) {
+        const bool excluded = BundleDiscovery::IsExcluded(bundlePath, item, ExclusionList);
+        rows.append({item,
+                     QIcon(),
+                     {{BundleDiscovery::ItemName(item), QVariant(), ListBoxCellType::Default, excluded ? 0 : 1}}});
+        if (!excluded)
+            Paths.append(item);
+    }
+    {
+        const QScopedValueRollback filling(mFilling, true);
+        mSigningList->SetRows(rows);
+    }
     ShowScanError(error);
 }
 

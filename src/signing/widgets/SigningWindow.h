@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/widgets/ProjectListBox.h"
 #include "support/PlistValue.h"
 #include "support/widgets/EdgeLocks.h"
 
@@ -12,7 +13,6 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
 class QTreeWidgetItem;
 class SigningCerificateBox;
 
@@ -45,7 +45,7 @@ public:
 
     SigningCerificateBox* AppSigningCerificate() const { return mAppSigningCerificate; }
     QLabel* Label1() const { return mLabel1; }
-    QTreeWidget* SigningList() const { return mSigningList; }
+    ProjectListBox* SigningList() const { return mSigningList; }
     QLabel* Label3() const { return mLabel3; }
     QLabel* Label4() const { return mLabel4; }
     QCheckBox* VerifyCheckBox() const { return mVerifyCheckBox; }
@@ -91,7 +91,7 @@ private:
     QCheckBox* mCacheCheckbox;
     QPushButton* mClearCacheButton;
     QLabel* mLabel3;
-    QTreeWidget* mSigningList;
+    ProjectListBox* mSigningList;
     QLabel* mLabel4;
     QLabel* mScanErrorLabel;
     EdgeLocks mLocks;
@@ -99,4 +99,6 @@ private:
     QString mBundlePath;
     // The default identity to select once the list answers, unless the project has one by then.
     QString mPendingDefault;
+    // Set while a scan rebuilds the rows: the rows follow ExclusionList then, not the reverse.
+    bool mFilling = false;
 };
