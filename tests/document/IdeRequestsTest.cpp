@@ -7,6 +7,7 @@
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/widgets/App.h"
+#include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
 #include "navigation/widgets/MainView.h"
@@ -198,8 +199,7 @@ TEST_F(IdeRequests, AJobThatFailsOrIsStoppedIsAnsweredAsFailed)
 TEST_F(IdeRequests, CreateInstallerAnswersZeroOnlyWhenTheInstallerWasBuilt)
 {
     PackagingTools tools(apps->path() + QStringLiteral("/tools"));
-    RecordingUrlOpener opener;
-    UrlOpener* previousOpener = UrlOpener::SetCurrent(&opener);
+    Installed<RecordingUrlOpener> opener;
     // No destination chosen yet: nothing runs.
     EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
     EXPECT_TRUE(tools.Calls().isEmpty());
@@ -218,5 +218,4 @@ TEST_F(IdeRequests, CreateInstallerAnswersZeroOnlyWhenTheInstallerWasBuilt)
 
     tools.Fail(QStringLiteral("pkgbuild"));
     EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
-    UrlOpener::SetCurrent(previousOpener);
 }

@@ -5,6 +5,7 @@
 
 #include "activity/Taskloom_ActivityList.h"
 #include "app/widgets/App.h"
+#include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
@@ -113,8 +114,7 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
     ProgramBundle::SetContentsFolderForTesting(contents);
     PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
-    RecordingUrlOpener opener;
-    UrlOpener* previousOpener = UrlOpener::SetCurrent(&opener);
+    Installed<RecordingUrlOpener> opener;
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
     window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
@@ -126,7 +126,6 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
     qputenv("PATH", oldPath);
-    UrlOpener::SetCurrent(previousOpener);
     TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);

@@ -5,6 +5,7 @@
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
@@ -38,7 +39,7 @@ protected:
         ProjectWindowTest::SetUp();
         previousScale = JobDelay::Scale();
         JobDelay::SetScale(0);
-        previousOpener = UrlOpener::SetCurrent(&opener);
+        opener = std::make_unique<Installed<RecordingUrlOpener>>();
         tools = std::make_unique<PackagingTools>(apps->path() + QStringLiteral("/tools"));
         // Blanks, quotes and a dollar sign in every path and name the tools are given.
         destination = apps->path() + QStringLiteral("/Out $HOME \"dir\"");
@@ -53,7 +54,7 @@ protected:
     void TearDown() override
     {
         tools.reset();
-        UrlOpener::SetCurrent(previousOpener);
+        opener.reset();
         ProjectWindowTest::TearDown();
         JobDelay::SetScale(previousScale);
     }
@@ -110,8 +111,7 @@ protected:
     QString Output() const { return destination + QStringLiteral("/Foo Installer.pkg"); }
 
     double previousScale = 1;
-    RecordingUrlOpener opener;
-    UrlOpener* previousOpener = nullptr;
+    std::unique_ptr<Installed<RecordingUrlOpener>> opener;
     std::unique_ptr<PackagingTools> tools;
     QString destination;
     QString bundle;
@@ -172,7 +172,7 @@ TEST_F(PackagingJobs, ASignedDistributionRunsTheFourToolsAndExtendsTheDistributi
     ASSERT_TRUE(row);
     EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
-    EXPECT_EQ(opener.Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
+    EXPECT_EQ((*opener)->Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
     const QString log = Log();
     EXPECT_TRUE(log.contains(QStringLiteral("pkgbuild: Wrote package"))) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("Status: signed by a certificate"))) << qPrintable(log);
@@ -234,7 +234,7 @@ TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingA
             tools->SetSynthesized(c.distribution);
         Configure(Identity);
         const qsizetype rows = RowCount();
-        opener.Opened.clear();
+        (*opener)->Opened.clear();
 
         EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
 
@@ -243,7 +243,7 @@ TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingA
         const auto row = LastRow();
         EXPECT_EQ(row->Label(), c.title);
         EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
-        EXPECT_TRUE(opener.Opened.isEmpty());
+        EXPECT_TRUE((*opener)->Opened.isEmpty());
         // The failed run's working folder stays for a look; the next run clears it.
         EXPECT_TRUE(QFileInfo(Work()).isDir());
     }
@@ -299,7 +299,7 @@ TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
     const auto row = LastRow();
     EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
-    EXPECT_EQ(opener.Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
+    EXPECT_EQ((*opener)->Opened, QList<QUrl>{QUrl::fromLocalFile(destination)});
     const QString log = Log();
     EXPECT_TRUE(log.contains(QStringLiteral("To test the installer, Open Terminal.app and run:\n"
                                             "sudo installer -store -pkg ") +
@@ -348,7 +348,7 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Failed);
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
-    EXPECT_TRUE(opener.Opened.isEmpty());
+    EXPECT_TRUE((*opener)->Opened.isEmpty());
 }
 
 TEST_F(PackagingJobs, AWorkingFolderThatIsALinkIsRemovedAsALink)
