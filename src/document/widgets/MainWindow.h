@@ -88,6 +88,7 @@ public:
     IconEdit* IconsPane() const { return myIconEdit; }
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
+    InstallerPane* InstallerPane1() const { return myInstallerPane; }
     ActivityContainer* ActivityPane() const { return myActivityView; }
 
     MainView* MainView1() const { return mMainView1; }
