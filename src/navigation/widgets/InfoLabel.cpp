@@ -89,6 +89,9 @@ void InfoLabel::paint(QPainter& g, bool active) const
     g.drawText(QPointF(left + 8, top + 20), Title);
     g.setPen(active ? QColor(0x00, 0x11, 0x22) : QColor(0x20, 0x00, 0x00));
     const qreal ascent = mLayout.lineCount() > 0 ? mLayout.lineAt(0).ascent() : 0;
-    mLayout.draw(&g, QPointF(left + 20, top + 28 + mLineHeight - ascent));
+    const QPointF at(left + 20, top + 28 + mLineHeight - ascent);
+    // Only the lines in the painted area are drawn: a card may hold a thousand.
+    const QRectF clip = g.hasClipping() ? g.clipBoundingRect().translated(-at) : QRectF();
+    mLayout.draw(&g, at, {}, clip);
     g.restore();
 }

@@ -180,6 +180,7 @@ void InfoPane::resizeEvent(QResizeEvent* event)
 void InfoPane::paintEvent(QPaintEvent* event)
 {
     QPainter g(this);
+    g.setClipRect(event->rect()); // lets the cards skip the lines outside it
     const bool active = isActiveWindow();
     for (const InfoLabel* card : std::as_const(mCards)) {
         // Shadows reach a few pixels beyond the card.
