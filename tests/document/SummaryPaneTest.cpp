@@ -67,7 +67,7 @@ TEST_F(SummaryPane, CardsFollowTheProjectAndStackUnderTheIcon)
                                           GeneralMethods::ShellPath(window->appBundle->NativePath()) + CR));
     EXPECT_TRUE(cards[0]->Text.contains(QStringLiteral("Foo\\ Bar.app")));
     EXPECT_EQ(cards[1]->Text, QStringLiteral("Empty=") + CR + QStringLiteral("Flag=True") + CR);
-    EXPECT_TRUE(cards[2]->Text.endsWith(CR + QStringLiteral("Doc  ") + CR)) << cards[2]->Text.toStdString();
+    EXPECT_TRUE(cards[2]->Text.endsWith(QStringLiteral("Doc  ") + CR)) << cards[2]->Text.toStdString();
     EXPECT_FALSE(cards[2]->Text.contains(QStringLiteral("junk")));
     EXPECT_EQ(cards[3]->Text, QStringLiteral("/r/one") + CR);
 

@@ -134,6 +134,7 @@ TEST(InfoLabel, PaintsTabBodyAndTextAtItsPlace)
     for (const bool active : {true, false}) {
         QImage image = WhiteCanvas(QSize(720, card.Height() + 40));
         QPainter p(&image);
+        p.setClipRect(image.rect()); // as in the pane's paint: only the lines inside are drawn
         card.paint(p, active);
         p.end();
         const int mid = card.top + 27 + (card.Height() - 27) / 2;

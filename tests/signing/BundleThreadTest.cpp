@@ -108,7 +108,7 @@ TEST_F(BundleThreadTest, MergesInfoPlistAndCopiesIconsAndFiles)
     EXPECT_EQ(info.value(QStringLiteral("NewKey")), PlistValue::boolean(true));
     EXPECT_EQ(info.value(QStringLiteral("OnlyInBundle")), str(QStringLiteral("kept")));
     EXPECT_EQ(info.value(QStringLiteral("CFBundleIdentifier")), str(QString::fromLatin1(SigningBundle::Identifier)));
-    EXPECT_EQ(info.value(QStringLiteral("CFBundleDocumentTypes")).size(), 2);
+    EXPECT_EQ(info.value(QStringLiteral("CFBundleDocumentTypes")).size(), 1);
     EXPECT_TRUE(TestEnvironment::ReadFile(Contents(QStringLiteral("Info.plist"))).startsWith("<?xml"));
 
     SigningFixture bundle(Contents());

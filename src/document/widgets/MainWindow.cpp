@@ -241,6 +241,8 @@ void MainWindow::CreatePanes()
     myInstallerPane = new InstallerPane;
     myActivityView = new ActivityContainer;
 
+    connect(myEntitlementsEdit, &EntitlementsEdit::TicksChanged, this, [this] { SaveEntitlements(); });
+
     mMainView1->AddView(QStringLiteral("Summary"), myInfoPane);
     mMainView1->AddView(QStringLiteral("Property List"), myplistEdit);
     mMainView1->AddView(QStringLiteral("File Types"), myFileTypesEdit);

@@ -85,6 +85,8 @@ public:
     // The panes, for the window's own code and tests; jobs reach the window through JobWindow.
     EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
     plistEdit* PropertyListPane() const { return myplistEdit; }
+    FileTypesEdit* FileTypesPane() const { return myFileTypesEdit; }
+    FileTypesEdit1* UTTypesPane() const { return myFileTypesEdit1; }
     IconEdit* IconsPane() const { return myIconEdit; }
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
@@ -127,6 +129,10 @@ public:
     // Asks the undo engine to record changes made since its last poll, so that ContentsChanged is
     // up to date before a close is decided.
     void CheckPendingChanges();
+    // Hands every edit still held by a pane's control (an open cell editor, a field that writes
+    // when it is left) to its pane: called before a save, when a job starts, before closing and
+    // when the pane list switches panes.
+    void CommitPendingEdits();
 
     // Binds File > Close and File > Save to this window while it is frontmost.
     void AddMenuHandlers();

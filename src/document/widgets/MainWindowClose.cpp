@@ -64,7 +64,10 @@ bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)
     });
 }
 
-void MainWindow::CheckPendingChanges() {}
+void MainWindow::CheckPendingChanges()
+{
+    CommitPendingEdits();
+}
 
 void MainWindow::Event_Close()
 {

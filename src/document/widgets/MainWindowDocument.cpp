@@ -214,6 +214,7 @@ bool MainWindow::SaveDoc(const QString& f)
 bool MainWindow::SaveInfo(const QString& f)
 {
     return CatchAll(QStringLiteral("MainWindow.SaveInfo"), [&] {
+        CommitPendingEdits();
         // Texts typed in the installer's areas reach their files with every save.
         if (myInstallerPane)
             myInstallerPane->WritePendingEdits();

@@ -63,13 +63,18 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
         return chainOutcome(std::move(before), settled(JobOutcome::NotRun));
     // Called when the job's turn comes: what the job takes from the window is taken then.
     QCoro::Task<JobOutcome> own = mJobs->Submit([this, kind, debug]() -> std::unique_ptr<Job> {
+        CommitPendingEdits();
         switch (kind) {
         case JobFactory::Kind::Signing:
             if (debug)
                 debugEnabled = *debug;
             // The signing job reads the entitlements as they are now, not as the user changes them.
-            if (myEntitlementsEdit)
+            // Both entitlements files are written now too, so the file the signing passes is the one
+            // shown in the pane, also for values typed since the last tick.
+            if (myEntitlementsEdit) {
                 myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+                SaveEntitlements();
+            }
             return JobFactory::Make(kind, this);
         case JobFactory::Kind::Packaging:
             // The job packs the texts as the user sees them.

@@ -8,6 +8,18 @@
 #include "editors/widgets/plistEdit.h"
 #include "icons/widgets/FileSelect.h"
 
+void MainWindow::CommitPendingEdits()
+{
+    if (myplistEdit)
+        myplistEdit->CommitPendingEdits();
+    if (myFileTypesEdit)
+        myFileTypesEdit->CommitPendingEdits();
+    if (myFileTypesEdit1)
+        myFileTypesEdit1->CommitPendingEdits();
+    if (myEntitlementsEdit)
+        myEntitlementsEdit->CommitPendingEdits();
+}
+
 PlistValue MainWindow::Entitlements() const
 {
     return myEntitlementsEdit->TheDict();

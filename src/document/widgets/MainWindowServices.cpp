@@ -23,6 +23,7 @@
 
 void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
 {
+    CommitPendingEdits();
     if (pane == myInfoPane)
         myInfoPane->UpdateInfos();
     if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)

@@ -1,25 +1,67 @@
 #pragma once
 
-#include "navigation/widgets/PlaceholderPane.h"
+#include "editors/EntitlementTable.h"
 #include "support/PlistValue.h"
+#include "support/widgets/EdgeLocks.h"
 
-// The Entitlements pane: the App Sandbox and capability entitlements the signing passes on.
-class EntitlementsEdit final : public PlaceholderPane
+#include <QWidget>
+
+class ProjectListBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+
+// The Entitlements pane: the fixed table of entitlements, each with a tick; rows of the array and
+// string kinds also take a value, typed one item per line. The table is the model; TheDict builds
+// the dictionary from it.
+class EntitlementsEdit final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit EntitlementsEdit(QWidget* parent = nullptr);
 
-    // The entitlements now set, as a new dictionary; empty when none is set, never null.
+    // The entitlements of the ticked rows, as a new dictionary; never null.
     PlistValue TheDict() const;
-    // Sets each entitlement the dictionary holds; the others stay as they are. Null changes nothing.
+    // Ticks the rows whose keys the dictionary holds and loads their values; unticks nothing.
     void LoadDict(const PlistValue& entitlements);
+    // Nothing is held back: ticks and typed values reach the table at once.
+    void CommitPendingEdits() {}
 
-    // The entitlements as they were when the user last changed them or a signing started: what
-    // a running job reads. Null until then.
+    // The dictionary as last built: what a job that has started reads. Null until set.
     PlistValue Dict;
 
+    // The hovered row's key and description go to the group box.
+    void ShowRowInfo(int row);
+    // Merges a dropped property-list file; anything else changes nothing.
+    void DropFile(const QString& path);
+
+    ProjectListBox* Listbox1() const { return mListbox1; }
+    QGroupBox* GroupBox1() const { return mGroupBox1; }
+    QLabel* Label1() const { return mLabel1; }
+    QPlainTextEdit* TextArea1() const { return mTextArea1; }
+    QLabel* Label2() const { return mLabel2; }
+
+Q_SIGNALS:
+    // The user ticked or unticked a row (or a restore did): the entitlements files follow.
+    void TicksChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
-    PlistValue mEntitlements = PlistValue::dictionary();
+    QList<EntitlementTable::RowState> States() const;
+    void Listbox1_Change();
+    void Listbox1_CellAction();
+    void TextArea1_TextChange();
+
+    ProjectListBox* mListbox1;
+    QGroupBox* mGroupBox1;
+    QLabel* mLabel1;
+    QPlainTextEdit* mTextArea1;
+    QLabel* mLabel2;
+    EdgeLocks mLocks;
+    bool mFilling = false;
 };

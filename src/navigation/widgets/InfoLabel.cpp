@@ -91,7 +91,7 @@ void InfoLabel::paint(QPainter& g, bool active) const
     const qreal ascent = mLayout.lineCount() > 0 ? mLayout.lineAt(0).ascent() : 0;
     const QPointF at(left + 20, top + 28 + mLineHeight - ascent);
     // Only the lines in the painted area are drawn: a card may hold a thousand.
-    const QRectF clip = g.hasClipping() ? g.clipBoundingRect().translated(-at) : QRectF();
+    const QRectF clip = g.hasClipping() ? g.clipBoundingRect() : QRectF();
     mLayout.draw(&g, at, {}, clip);
     g.restore();
 }
