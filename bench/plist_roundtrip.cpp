@@ -1,5 +1,5 @@
-// Reading and writing back a ~1 MB Info.plist-like document: PlistIO's XML reader and writer
-// against libplist's own XML reading and writing, timed in the same run.
+// Writing, and reading and writing back, a ~1 MB Info.plist-like document: PlistIO's XML reader
+// and writer against libplist's own, timed in the same run; prints the median and the worst run.
 #include "support/PlistIO.h"
 
 #include <plist/plist.h>
@@ -62,8 +62,14 @@ PlistValue infoPlistLike()
     return PlistValue::dictionary(root);
 }
 
-// Fastest of several runs, in microseconds: the least disturbed by the rest of the machine.
-double bestMicros(int runs, const std::function<void()>& once)
+struct Times
+{
+    double median = 0;
+    double worst = 0;
+};
+
+// Median and worst of several runs, in microseconds: the usual cost and the one a user may meet.
+Times measure(int runs, const std::function<void()>& once)
 {
     std::vector<double> times;
     for (int r = 0; r < runs; ++r) {
@@ -71,16 +77,35 @@ double bestMicros(int runs, const std::function<void()>& once)
         once();
         times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
-    return *std::min_element(times.begin(), times.end());
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.back()};
+}
+
+void print(const char* what, const Times& ours, const Times& theirs)
+{
+    std::printf("%-11s PlistIO median %8.0f us worst %8.0f us | libplist median %8.0f us worst %8.0f us | "
+                "median ratio %.2f (goal: <= 1.00)\n",
+                what, ours.median, ours.worst, theirs.median, theirs.worst, ours.median / theirs.median);
 }
 
 } // namespace
 
 int main()
 {
-    const QByteArray xml = PlistIO::WriteXml(infoPlistLike());
+    const PlistValue document = infoPlistLike();
+    const QByteArray xml = PlistIO::WriteXml(document);
     std::size_t sink = 0;
 
+    plist_t parsed = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &parsed);
+    const auto oursWrite = [&] { sink += static_cast<std::size_t>(PlistIO::WriteXml(document).size()); };
+    const auto libplistWrite = [&] {
+        char* out = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(parsed, &out, &length);
+        sink += length;
+        plist_to_xml_free(out);
+    };
     const auto ours = [&] {
         const Result<PlistValue> v = PlistIO::ReadPlistData(xml);
         if (!v) {
@@ -100,14 +125,12 @@ int main()
         plist_free(root);
     };
 
-    constexpr int runs = 25;
-    ours();
-    libplist();
-    const double oursMicros = bestMicros(runs, ours);
-    const double libplistMicros = bestMicros(runs, libplist);
-    std::printf("document: %lld bytes of XML\n", static_cast<long long>(xml.size()));
-    std::printf("PlistIO read+write:  %9.0f us per round trip\n", oursMicros);
-    std::printf("libplist read+write: %9.0f us per round trip\n", libplistMicros);
-    std::printf("ratio PlistIO/libplist: %.2f (goal: <= 1.00)\n", oursMicros / libplistMicros);
+    constexpr int runs = 31;
+    oursWrite();
+    libplistWrite();
+    std::printf("document: %lld bytes of XML, %d runs each\n", static_cast<long long>(xml.size()), runs);
+    print("write", measure(runs, oursWrite), measure(runs, libplistWrite));
+    print("read+write", measure(runs, ours), measure(runs, libplist));
+    plist_free(parsed);
     return sink == 0;
 }

@@ -15,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)IdeMessage::EncodeRequest(*request);
         if (const Result<IdeAnswer> answer = IdeMessage::DecodeAnswer(payload))
             (void)IdeMessage::EncodeAnswer(*answer);
+        if (const Result<QString> document = IdeMessage::DecodeOpenDocument(payload))
+            (void)IdeMessage::EncodeOpenDocument(*document);
     }
     (void)IdeMessage::DecodeRequest(bytes);
     (void)IdeMessage::DecodeAnswer(bytes);
+    (void)IdeMessage::DecodeOpenDocument(bytes);
     return 0;
 }

@@ -12,6 +12,7 @@ namespace {
 
 const QByteArray RequestMagic = QByteArrayLiteral("KSRQ");
 const QByteArray AnswerMagic = QByteArrayLiteral("KSAN");
+const QByteArray OpenMagic = QByteArrayLiteral("KSOD");
 
 template <typename T> void append(QByteArray& out, T value)
 {
@@ -165,7 +166,7 @@ Result<IdeAnswer> DecodeAnswer(const QByteArray& payload)
     if (Status head = readHead(in, AnswerMagic); !head)
         return R::failure(head.error());
     quint8 status = 0;
-    if (!in.Read(&status) || status > quint8(IdeStatus::Failed))
+    if (!in.Read(&status) || status > quint8(IdeStatus::Busy))
         return R::failure(QStringLiteral("The answer's status is not known."));
     quint32 messageLength = 0;
     QByteArray message;
@@ -177,6 +178,48 @@ Result<IdeAnswer> DecodeAnswer(const QByteArray& payload)
     if (in.Left() != 0)
         return R::failure(QStringLiteral("The answer has bytes after its last field."));
     return IdeAnswer{IdeStatus(status), *text};
+}
+
+Result<QByteArray> EncodeOpenDocument(const QString& path)
+{
+    const QByteArray bytes = path.toUtf8();
+    if (bytes.size() > MaxPathBytes || bytes.contains('\0'))
+        return Result<QByteArray>::failure(
+            QStringLiteral("The path must be at most %1 bytes long and hold no NUL character.").arg(MaxPathBytes));
+    QByteArray payload = OpenMagic;
+    append<quint16>(payload, Version);
+    append<quint32>(payload, quint32(bytes.size()));
+    payload.append(bytes);
+    return framed(payload);
+}
+
+PayloadKind KindOf(const QByteArray& payload)
+{
+    if (payload.startsWith(RequestMagic))
+        return PayloadKind::Request;
+    if (payload.startsWith(OpenMagic))
+        return PayloadKind::OpenDocument;
+    return PayloadKind::Other;
+}
+
+Result<QString> DecodeOpenDocument(const QByteArray& payload)
+{
+    using R = Result<QString>;
+    if (payload.size() > MaxPayloadBytes)
+        return R::failure(QStringLiteral("The message is too long."));
+    Reader in(payload);
+    if (Status head = readHead(in, OpenMagic); !head)
+        return R::failure(head.error());
+    quint32 pathLength = 0;
+    QByteArray path;
+    if (!in.Read(&pathLength) || pathLength > MaxPathBytes || !in.Read(pathLength, &path))
+        return R::failure(QStringLiteral("The document's path is not well formed."));
+    const std::optional<QString> pathText = strictUtf8(path);
+    if (!pathText)
+        return R::failure(QStringLiteral("The document's path is not valid UTF-8 text."));
+    if (in.Left() != 0)
+        return R::failure(QStringLiteral("The message has bytes after its last field."));
+    return *pathText;
 }
 
 FrameState TakeFrame(QByteArray& buffer, QByteArray* payload)

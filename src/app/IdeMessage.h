@@ -13,12 +13,17 @@
 // (printable ASCII), path length (4 bytes) and the path (UTF-8). Answer payload: "KSAN", version
 // (2 bytes), status (1 byte), message length (4 bytes) and the message (UTF-8). All integers are
 // big-endian; nothing may follow the last field.
+//
+// A second start of the program hands each of its documents to the running one as an open
+// payload: "KSOD", version (2 bytes), path length (4 bytes) and the path (UTF-8; empty when the
+// start named no document). It is answered like a request, at once.
 
 // How the program answered a request.
 enum class IdeStatus : quint8 {
     Handled = 0,    // the job ran and ended well
     NotHandled = 1, // the request was refused, or no job ran
     Failed = 2,     // the job ran and failed, or was stopped
+    Busy = 3,       // too many requests are open; nothing was done, try again later
 };
 
 struct IdeRequest
@@ -47,9 +52,17 @@ constexpr qsizetype MaxPayloadBytes = 8192;
 Result<QByteArray> EncodeRequest(const IdeRequest& request);
 QByteArray EncodeAnswer(const IdeAnswer& answer);
 
+// A whole open frame; the path may be empty.
+Result<QByteArray> EncodeOpenDocument(const QString& path);
+
+enum class PayloadKind { Request, OpenDocument, Other };
+// Which kind of message a payload (without the length prefix) claims to be, by its magic.
+PayloadKind KindOf(const QByteArray& payload);
+
 // Payloads without the length prefix. A failure's message says what is wrong with the bytes.
 Result<IdeRequest> DecodeRequest(const QByteArray& payload);
 Result<IdeAnswer> DecodeAnswer(const QByteArray& payload);
+Result<QString> DecodeOpenDocument(const QByteArray& payload);
 
 enum class FrameState {
     Incomplete, // more bytes are needed

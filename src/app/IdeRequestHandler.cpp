@@ -62,7 +62,7 @@ IdeAnswer IdeRequestHandler::AnswerFor(JobOutcome outcome)
     return refused(QStringLiteral("No job was started."));
 }
 
-QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request)
+QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request, std::function<bool()> senderWaiting)
 {
     // The id is looked at first, so that a request no one can carry out opens no project.
     const std::optional<Action> action = ActionFor(request.EventId);
@@ -74,12 +74,14 @@ QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request)
     if (!window)
         co_return refused(QStringLiteral("No project window could be opened for \"%1\".").arg(request.Path));
     if (!window->HasSavedProject()) {
-        Prompter::Current().ShowMessage(SaveFirstMessage());
+        // The answer and the requests behind this one do not wait for someone to read it.
+        Prompter::Current().ShowMessageLater(SaveFirstMessage());
         co_return refused(SaveFirstMessage());
     }
     if (action->DebugEnabled)
         window->SetDebugEnabled(*action->DebugEnabled);
-    QCoro::Task<JobOutcome> job = window->PushJobButton(action->Job);
+    QCoro::Task<JobOutcome> job = senderWaiting ? window->PushJobButtonFor(action->Job, std::move(senderWaiting))
+                                                : window->PushJobButton(action->Job);
     // The window may be gone once the job has ended: nothing here touches it again.
     const JobOutcome outcome = co_await std::move(job);
     co_return AnswerFor(outcome);

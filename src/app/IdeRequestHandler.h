@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // Carries out one IDE request: finds or opens the project window for the bundle, pushes the job
@@ -29,7 +30,9 @@ public:
 
     // Everything up to the push happens before the task is returned, so requests handled one
     // after another reach their window in that order.
-    QCoro::Task<IdeAnswer> Handle(IdeRequest request);
+    // A job whose sender no longer waits (senderWaiting answers false) when its turn comes is not
+    // started.
+    QCoro::Task<IdeAnswer> Handle(IdeRequest request, std::function<bool()> senderWaiting = {});
 
     struct Action
     {

@@ -1,5 +1,6 @@
 #include "app/IdeRequestServer.h"
 
+#include "app/IdeChannel.h"
 #include "support/Failure.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -57,7 +57,13 @@ bool someoneListens(const QString& path)
 
 } // namespace
 
-IdeRequestServer::IdeRequestServer(Handler handler, QObject* parent) : QObject(parent), mHandler(std::move(handler)) {}
+IdeRequestServer::IdeRequestServer(Handler handler, QObject* parent) : QObject(parent)
+{
+    if (handler)
+        mHandler = [handler = std::move(handler)](IdeRequest request, SenderWaiting) {
+            return handler(std::move(request));
+        };
+}
 
 IdeRequestServer::~IdeRequestServer()
 {
@@ -66,8 +72,7 @@ IdeRequestServer::~IdeRequestServer()
 
 QString IdeRequestServer::SocketPath(const QString& bundleIdentifier)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QStringLiteral("%1/%2.%3/ide-requests").arg(runtime, bundleIdentifier).arg(::geteuid());
+    return IdeChannel::SocketPath(bundleIdentifier);
 }
 
 Status IdeRequestServer::Listen(const QString& socketPath)
@@ -116,6 +121,7 @@ void IdeRequestServer::Close()
         socket->deleteLater();
     }
     mConnections.clear();
+    mTurnedAwayCount = 0;
     mWaiting.clear();
 }
 
@@ -131,14 +137,18 @@ void IdeRequestServer::Accept()
         QLocalSocket* socket = mServer->nextPendingConnection();
         if (!socket)
             break;
-        if (mConnections.size() >= mLimits.MaxConnections) {
+        // Over the cap a sender still learns that the program is busy, not that none runs.
+        const bool turnedAway = mConnections.size() - mTurnedAwayCount >= mLimits.MaxConnections;
+        if (turnedAway && mTurnedAwayCount >= mLimits.MaxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         // A request is small; a client that keeps sending fills this and then waits.
         socket->setReadBufferSize(IdeMessage::MaxPayloadBytes + 4);
-        mConnections.insert(socket, Connection{});
+        mConnections.insert(socket, Connection{{}, false, turnedAway});
+        if (turnedAway)
+            ++mTurnedAwayCount;
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, socket] {
@@ -160,8 +170,37 @@ void IdeRequestServer::Accept()
 
 void IdeRequestServer::Forget(QLocalSocket* socket)
 {
-    if (mConnections.remove(socket))
-        socket->deleteLater();
+    const auto it = mConnections.constFind(socket);
+    if (it == mConnections.cend())
+        return;
+    if (it->TurnedAway)
+        --mTurnedAwayCount;
+    mConnections.erase(it);
+    socket->deleteLater();
+}
+
+IdeAnswer IdeRequestServer::BusyAnswer()
+{
+    return IdeAnswer{IdeStatus::Busy, QStringLiteral("Kestrel is busy with too many requests; try again later.")};
+}
+
+void IdeRequestServer::Open(QLocalSocket* socket, const QByteArray& payload)
+{
+    Result<QString> path = IdeMessage::DecodeOpenDocument(payload);
+    if (!path) {
+        Answer(socket, IdeAnswer{IdeStatus::NotHandled, path.error()});
+        return;
+    }
+    if (!mOpenHandler) {
+        Answer(socket, IdeAnswer{IdeStatus::NotHandled, QStringLiteral("Documents cannot be handed over.")});
+        return;
+    }
+    Answer(socket, IdeAnswer{IdeStatus::Handled, {}});
+    // Opening may show dialogs: not inside the socket's handler.
+    QTimer::singleShot(0, this, [this, document = std::move(path).value()] {
+        if (mOpenHandler)
+            mOpenHandler(document);
+    });
 }
 
 void IdeRequestServer::Receive(QLocalSocket* socket)
@@ -184,14 +223,21 @@ void IdeRequestServer::Receive(QLocalSocket* socket)
     // One request per connection: anything after it is left unread.
     it->Received = true;
     it->Buffer.clear();
+    if (IdeMessage::KindOf(payload) == IdeMessage::PayloadKind::OpenDocument) {
+        Open(socket, payload);
+        return;
+    }
+    if (it->TurnedAway) {
+        Answer(socket, BusyAnswer());
+        return;
+    }
     Result<IdeRequest> request = IdeMessage::DecodeRequest(payload);
     if (!request) {
         Answer(socket, IdeAnswer{IdeStatus::NotHandled, request.error()});
         return;
     }
     if (qsizetype(mWaiting.size()) >= mLimits.MaxWaiting) {
-        Answer(socket,
-               IdeAnswer{IdeStatus::NotHandled, QStringLiteral("Too many requests are waiting; try again later.")});
+        Answer(socket, BusyAnswer());
         return;
     }
     mWaiting.push_back(Waiting{socket, std::move(request).value()});
@@ -218,11 +264,15 @@ void IdeRequestServer::Pump()
 
 QCoro::Task<> IdeRequestServer::Serve(QPointer<QLocalSocket> socket, IdeRequest request)
 {
-    const Handler handler = mHandler;
+    const WatchingHandler handler = mHandler;
+    // A sender that has gone is noticed when its job's turn comes (its socket is forgotten then).
+    SenderWaiting waiting = [socket] { return socket && socket->state() == QLocalSocket::ConnectedState; };
     IdeAnswer answer{IdeStatus::NotHandled, QStringLiteral("The request could not be carried out.")};
     try {
-        if (handler)
-            answer = co_await handler(std::move(request));
+        if (handler) {
+            QCoro::Task<IdeAnswer> handled = handler(std::move(request), std::move(waiting));
+            answer = co_await std::move(handled);
+        }
     } catch (const std::exception& e) {
         ReportUnexpectedFailure(e, QStringLiteral("App.HandleAppleEvent"));
     }

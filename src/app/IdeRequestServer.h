@@ -20,22 +20,31 @@ class QLocalSocket;
 // reach, in a folder of its own (mode 0700) in the user's runtime folder. Each connection carries
 // one request and gets one answer (see IdeMessage), sent when the request's job has ended.
 //
+// A second start of the program hands its documents over on the same socket (see IdeMessage);
+// they are answered at once and passed to the open handler on the next turn of the event loop.
+//
 // Requests wait until Release (the program's open event), then are handed to the handler one at
 // a time, in the order they arrived; the next is handed over as soon as the handler has pushed
 // its job, so long jobs do not hold up the queue. Nothing here blocks the event loop: a client
 // that sends nothing is dropped after a few seconds, a malformed request is answered at once, and
-// connections and waiting requests are capped.
+// connections and waiting requests are capped: beyond the caps a request is answered Busy. A
+// request whose sender has gone before its job starts runs no job.
 class IdeRequestServer final : public QObject
 {
     Q_OBJECT
 
 public:
     using Handler = std::function<QCoro::Task<IdeAnswer>(IdeRequest)>;
+    // A handler that is also told whether the request's sender still waits for the answer.
+    using SenderWaiting = std::function<bool()>;
+    using WatchingHandler = std::function<QCoro::Task<IdeAnswer>(IdeRequest, SenderWaiting)>;
+    // Gets each document a second start hands over; an empty path when it named none.
+    using OpenHandler = std::function<void(const QString& path)>;
 
     struct Limits
     {
         int ReceiveTimeoutMs = 5000; // a client must have sent its whole request by then
-        int MaxConnections = 256;    // beyond this, new connections are closed at once
+        int MaxConnections = 256;    // beyond this, new requests are answered Busy (as many again), then closed
         int MaxWaiting = 128;        // requests waiting for their turn; beyond this, refused
     };
 
@@ -58,6 +67,9 @@ public:
     bool IsReleased() const { return mReleased; }
 
     void SetLimits(const Limits& limits) { mLimits = limits; }
+    // In place of the handler given at construction.
+    void SetHandler(WatchingHandler handler) { mHandler = std::move(handler); }
+    void SetOpenHandler(OpenHandler handler) { mOpenHandler = std::move(handler); }
 
     int ConnectionCount() const { return int(mConnections.size()); }
     int WaitingCount() const { return int(mWaiting.size()); }
@@ -67,6 +79,7 @@ private:
     {
         QByteArray Buffer;
         bool Received = false;
+        bool TurnedAway = false; // over the cap: its request is only answered Busy
     };
     struct Waiting
     {
@@ -84,7 +97,12 @@ private:
     QCoro::Task<> Serve(QPointer<QLocalSocket> socket, IdeRequest request);
     static void Answer(QLocalSocket* socket, const IdeAnswer& answer);
 
-    Handler mHandler;
+    void Open(QLocalSocket* socket, const QByteArray& payload);
+    static IdeAnswer BusyAnswer();
+
+    WatchingHandler mHandler;
+    OpenHandler mOpenHandler;
+    int mTurnedAwayCount = 0;
     Limits mLimits;
     QLocalServer* mServer = nullptr;
     QHash<QLocalSocket*, Connection> mConnections;

@@ -33,6 +33,14 @@ public:
     // job was started (nothing to run it on, or its request was dropped), Stopped when the
     // window closed while the job ran.
     virtual QCoro::Task<JobOutcome> PushJobButton(IdeJob which) = 0;
+    // As PushJobButton, for a request whose sender may go away: when stillWanted answers false at
+    // the job's turn, the job is not started and the push ends NotRun. A window that cannot drop
+    // a queued job runs it as PushJobButton does.
+    virtual QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted)
+    {
+        Q_UNUSED(stillWanted);
+        return PushJobButton(which);
+    }
 };
 
 // Finds or opens the project window for an application bundle or a project package; null when

@@ -10,12 +10,6 @@ public:
     QString ChooseItemToOpen(const FileType&) override { return {}; }
 };
 
-std::unique_ptr<FileChooser>& installed()
-{
-    static std::unique_ptr<FileChooser> chooser;
-    return chooser;
-}
-
 } // namespace
 
 FileChooser::~FileChooser() = default;
@@ -30,15 +24,8 @@ QString FileChooser::ChooseFolder(const QString&)
     return {};
 }
 
-FileChooser& FileChooser::Current()
+FileChooser& FileChooser::Fallback()
 {
     static CancellingFileChooser fallback;
-    FileChooser* chooser = installed().get();
-    return chooser ? *chooser : fallback;
-}
-
-std::unique_ptr<FileChooser> FileChooser::Install(std::unique_ptr<FileChooser> chooser)
-{
-    std::swap(installed(), chooser);
-    return chooser;
+    return fallback;
 }

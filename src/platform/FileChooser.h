@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/Seam.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 struct FileType;
 
 // The open dialogs. The GUI installs the real dialogs at start; tests install scripted answers.
 // Without one installed (programs without a window) every dialog is cancelled.
-class FileChooser
+class FileChooser : public Seam<FileChooser>
 {
 public:
     virtual ~FileChooser();
@@ -25,9 +25,6 @@ public:
     // Asks for one existing folder. Returns its absolute path, or empty when cancelled.
     virtual QString ChooseFolder(const QString& prompt);
 
-    // The installed chooser, else the one that cancels every dialog.
-    static FileChooser& Current();
-
-    // Installs a chooser (null: none) and hands back the one it replaces.
-    static std::unique_ptr<FileChooser> Install(std::unique_ptr<FileChooser> chooser);
+    // Cancels every dialog.
+    static FileChooser& Fallback();
 };

@@ -2,31 +2,20 @@
 
 #include <QGuiApplication>
 
-#include <utility>
-
 namespace {
 
-Keyboard::Reader& installed()
+class SystemKeyboard final : public Keyboard
 {
-    static Keyboard::Reader reader;
-    return reader;
-}
+public:
+    bool CommandKey() override { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); }
+};
 
 } // namespace
 
-namespace Keyboard {
+Keyboard::~Keyboard() = default;
 
-bool CommandKey()
+Keyboard& Keyboard::Fallback()
 {
-    if (installed())
-        return installed()();
-    // Asked of the system, not taken from the last event: the key may have been pressed since.
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    static SystemKeyboard system;
+    return system;
 }
-
-Reader SetCommandKeyReaderForTesting(Reader reader)
-{
-    return std::exchange(installed(), std::move(reader));
-}
-
-} // namespace Keyboard

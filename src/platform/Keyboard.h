@@ -1,18 +1,18 @@
 #pragma once
 
-#include <functional>
+#include "platform/Seam.h"
 
 // The keyboard state the program reads while it handles a click. The Command key of the
-// platform the program was designed for is Ctrl here. Tests replace the reading with a scripted
-// answer, since nothing can hold a key down on the offscreen platform.
-namespace Keyboard {
+// platform the program was designed for is Ctrl here. Tests install a keyboard whose keys they
+// hold, since nothing can hold a key down on the offscreen platform.
+class Keyboard : public Seam<Keyboard>
+{
+public:
+    virtual ~Keyboard();
 
-// Whether Ctrl is held at this moment.
-bool CommandKey();
+    // Whether Ctrl is held at this moment.
+    virtual bool CommandKey() = 0;
 
-// Replaces the reading (tests); an empty function puts the system's back. Returns the previous
-// reading, empty for the system's.
-using Reader = std::function<bool()>;
-Reader SetCommandKeyReaderForTesting(Reader reader);
-
-} // namespace Keyboard
+    // Asks the system, not the last event: the key may have been pressed since.
+    static Keyboard& Fallback();
+};

@@ -1,9 +1,6 @@
 #include "platform/ProcessStarter.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
-#include <unistd.h>
+#include "platform/ChildProcess.h"
 
 namespace {
 ProcessStarter::Function& installed()
@@ -13,7 +10,7 @@ ProcessStarter::Function& installed()
 }
 } // namespace
 
-void ProcessStarter::Start(QProcess& process, const ToolRequest& request)
+void ProcessStarter::Start(ChildProcess& process, const ToolRequest& request)
 {
     if (const auto& starter = installed())
         starter(process, request);
@@ -21,20 +18,9 @@ void ProcessStarter::Start(QProcess& process, const ToolRequest& request)
         StartDirectly(process, request);
 }
 
-void ProcessStarter::StartDirectly(QProcess& process, const ToolRequest& request)
+void ProcessStarter::StartDirectly(ChildProcess& process, const ToolRequest& request)
 {
-    if (!request.Environment.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (auto it = request.Environment.cbegin(); it != request.Environment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        process.setProcessEnvironment(env);
-    }
-    if (!request.WorkingDirectory.isEmpty())
-        process.setWorkingDirectory(request.WorkingDirectory);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Runs in the child between fork and exec; setpgid is safe there.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(request.Program, request.Arguments, QIODevice::ReadOnly);
+    process.Start(request);
 }
 
 void ProcessStarter::Install(Function starter)

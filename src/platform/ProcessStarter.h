@@ -4,22 +4,22 @@
 
 #include <functional>
 
-class QProcess;
+class ChildProcess;
 
 // Starts the process of a tool. Every tool of the program is started through here, so tests can
 // put stand-in scripts in place of the real tools, or record each argument list.
 class ProcessStarter final
 {
 public:
-    using Function = std::function<void(QProcess& process, const ToolRequest& request)>;
+    using Function = std::function<void(ChildProcess& process, const ToolRequest& request)>;
 
     // Starts the process through the installed starter (the direct one unless a test replaced it).
-    static void Start(QProcess& process, const ToolRequest& request);
+    static void Start(ChildProcess& process, const ToolRequest& request);
 
     // The real start: program, argument list, environment and folder, no shell, standard input
     // empty, and the tool in a process group of its own so that stopping it also stops whatever
-    // it started.
-    static void StartDirectly(QProcess& process, const ToolRequest& request);
+    // it started (see ChildProcess).
+    static void StartDirectly(ChildProcess& process, const ToolRequest& request);
 
     // Replaces the starter; an empty function restores the direct one. A starter must start the
     // process (StartDirectly does); one that does not makes the tool count as not started.

@@ -1,5 +1,8 @@
 #include "platform/Prompter.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <cstdio>
 
 namespace {
@@ -21,25 +24,24 @@ public:
     }
 };
 
-std::unique_ptr<Prompter>& installed()
-{
-    static std::unique_ptr<Prompter> prompter;
-    return prompter;
-}
-
 } // namespace
 
 Prompter::~Prompter() = default;
 
-Prompter& Prompter::Current()
+void Prompter::ShowMessageLater(const QString& text)
 {
-    static StandardErrorPrompter fallback;
-    Prompter* prompter = installed().get();
-    return prompter ? *prompter : fallback;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        ShowMessage(text);
+        return;
+    }
+    // Whoever is installed by then shows it.
+    QMetaObject::invokeMethod(
+        app, [text] { Prompter::Current().ShowMessage(text); }, Qt::QueuedConnection);
 }
 
-std::unique_ptr<Prompter> Prompter::Install(std::unique_ptr<Prompter> prompter)
+Prompter& Prompter::Fallback()
 {
-    std::swap(installed(), prompter);
-    return prompter;
+    static StandardErrorPrompter fallback;
+    return fallback;
 }

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <signal.h>
+#include <cstring>
 
 namespace {
 // A tool whose outcome nobody reads must still not live forever.
@@ -24,26 +24,24 @@ ToolRunner::ToolRunner(ToolRequest request, QObject* parent) : QObject(parent), 
     mResult.Program = mRequest.Program;
     mTimeout.setSingleShot(true);
     connect(&mTimeout, &QTimer::timeout, this, [this] { Kill(KillReason::Timeout); });
-    mProcess.setProcessChannelMode(QProcess::MergedChannels);
-    connect(&mProcess, &QProcess::readyRead, this, &ToolRunner::ReadOutput);
-    connect(&mProcess, &QProcess::finished, this, &ToolRunner::OnFinished);
-    connect(&mProcess, &QProcess::errorOccurred, this, &ToolRunner::OnError);
+    connect(&mProcess, &ChildProcess::readyRead, this, &ToolRunner::ReadOutput);
+    connect(&mProcess, &ChildProcess::finished, this, &ToolRunner::OnFinished);
 }
 
 ToolRunner::~ToolRunner()
 {
-    if (mProcess.state() != QProcess::NotRunning) {
-        mProcess.disconnect(this);
-        Kill(KillReason::Cancel);
-        mProcess.waitForFinished(1000);
-    }
+    // mProcess kills and reaps a tool still running.
+    mProcess.disconnect(this);
 }
 
 void ToolRunner::Start()
 {
     ProcessStarter::Start(mProcess, mRequest);
+    if (!mFinished && mProcess.CurrentState() == ChildProcess::State::FailedToStart)
+        Finish(ToolOutcome::DidNotStart, -1,
+               ProgramExists(mRequest.Program) ? mProcess.ErrorText() : QStringLiteral("not found"));
     // A starter that started nothing would otherwise leave the caller waiting for ever.
-    if (!mFinished && mProcess.state() == QProcess::NotRunning)
+    if (!mFinished && mProcess.CurrentState() == ChildProcess::State::NotStarted)
         Finish(ToolOutcome::DidNotStart, -1, QStringLiteral("not started"));
     if (!mFinished && mRequest.TimeoutMs > 0)
         mTimeout.start(mRequest.TimeoutMs);
@@ -53,7 +51,7 @@ void ToolRunner::Cancel()
 {
     if (mFinished)
         return;
-    if (mProcess.state() == QProcess::NotRunning)
+    if (!mProcess.IsRunning())
         Finish(ToolOutcome::Cancelled, -1, {});
     else
         Kill(KillReason::Cancel);
@@ -70,7 +68,7 @@ void ToolRunner::RunAndForget(ToolRequest request)
 
 void ToolRunner::ReadOutput()
 {
-    const QByteArray chunk = mProcess.readAll();
+    const QByteArray chunk = mProcess.ReadAll();
     const qsizetype room = mRequest.OutputLimit - mOutput.size();
     if (chunk.size() > room) {
         mOutput.append(chunk.left(qMax<qsizetype>(room, 0)));
@@ -80,7 +78,7 @@ void ToolRunner::ReadOutput()
     }
 }
 
-void ToolRunner::OnFinished(int exitCode, QProcess::ExitStatus status)
+void ToolRunner::OnFinished()
 {
     ReadOutput();
     switch (mKillReason) {
@@ -93,31 +91,19 @@ void ToolRunner::OnFinished(int exitCode, QProcess::ExitStatus status)
     case KillReason::None:
         break;
     }
-    if (status == QProcess::CrashExit)
-        Finish(ToolOutcome::Crashed, -1, mProcess.errorString());
+    if (mProcess.Crashed())
+        Finish(ToolOutcome::Crashed, -1, QString::fromLocal8Bit(::strsignal(mProcess.Signal())));
     else
-        Finish(ToolOutcome::Exited, exitCode, {});
-}
-
-void ToolRunner::OnError(QProcess::ProcessError error)
-{
-    // Every other error is followed by finished(), which decides the outcome.
-    if (error != QProcess::FailedToStart || mFinished)
-        return;
-    Finish(ToolOutcome::DidNotStart, -1,
-           ProgramExists(mRequest.Program) ? mProcess.errorString() : QStringLiteral("not found"));
+        Finish(ToolOutcome::Exited, mProcess.ExitCode(), {});
 }
 
 void ToolRunner::Kill(KillReason reason)
 {
-    if (mProcess.state() == QProcess::NotRunning)
+    if (!mProcess.IsRunning())
         return;
     mKillReason = reason;
-    const qint64 pid = mProcess.processId();
-    // The tool leads its own process group (ProcessStarter), so this also ends what it started.
-    if (pid > 0)
-        ::kill(static_cast<pid_t>(-pid), SIGKILL);
-    mProcess.kill();
+    // The tool leads its own process group, so this also ends what it started.
+    mProcess.KillGroup();
 }
 
 void ToolRunner::Finish(ToolOutcome outcome, int exitStatus, const QString& errorText)

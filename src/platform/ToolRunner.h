@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/ChildProcess.h"
 #include "platform/ToolRequest.h"
 #include "platform/ToolResult.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QProcess>
 #include <QTimer>
 
 // Runs one tool to its end without blocking the event loop: combined output, exit status, the
@@ -38,13 +38,12 @@ private:
     enum class KillReason { None, Timeout, Cancel };
 
     void ReadOutput();
-    void OnFinished(int exitCode, QProcess::ExitStatus status);
-    void OnError(QProcess::ProcessError error);
+    void OnFinished();
     void Kill(KillReason reason);
     void Finish(ToolOutcome outcome, int exitStatus, const QString& errorText);
 
     ToolRequest mRequest;
-    QProcess mProcess;
+    ChildProcess mProcess;
     QTimer mTimeout;
     QByteArray mOutput;
     ToolResult mResult;

@@ -3,30 +3,18 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <utility>
-
 namespace {
 
-UrlOpener*& installed()
+class DesktopUrlOpener final : public UrlOpener
 {
-    static UrlOpener* opener = nullptr;
-    return opener;
-}
+public:
+    bool Open(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
 
 } // namespace
 
-UrlOpener& UrlOpener::Current()
+UrlOpener& UrlOpener::Fallback()
 {
     static DesktopUrlOpener desktop;
-    return installed() ? *installed() : desktop;
-}
-
-UrlOpener* UrlOpener::SetCurrent(UrlOpener* opener)
-{
-    return std::exchange(installed(), opener);
-}
-
-bool DesktopUrlOpener::Open(const QUrl& url)
-{
-    return QDesktopServices::openUrl(url);
+    return desktop;
 }

@@ -1,5 +1,7 @@
 #include "signing/FolderWalk.h"
 
+#include "platform/FileFaults.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -49,7 +51,11 @@ namespace FolderWalk {
 Result<std::vector<Entry>> Children(const fs::path& folder)
 {
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
+    fs::directory_iterator it;
+    if (const int injected = FileFaults::Injected(FileFaults::Operation::ListFolder, ToQString(folder)))
+        ec.assign(injected, std::generic_category());
+    else
+        it = fs::directory_iterator(folder, ec);
     if (ec)
         return Result<std::vector<Entry>>::failure(Describe(QStringLiteral("Cannot read the folder"), folder, ec));
     std::vector<Entry> entries;

@@ -1,5 +1,6 @@
 #include "support/PlistIO.h"
 
+#include "platform/FileFaults.h"
 #include "support/AtomicFile.h"
 #include "support/BinaryPlistCheck.h"
 #include "support/PlistXmlReader.h"
@@ -10,6 +11,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -48,7 +50,7 @@ PlistValue integerValue(plist_t node)
     plist_get_uint_val(node, &u);
     if (u <= static_cast<uint64_t>(std::numeric_limits<qint64>::max()) || isNegativeInteger(node))
         return PlistValue::integer(static_cast<qint64>(u));
-    return PlistValue::real(static_cast<double>(u));
+    return PlistValue::unsignedInteger(u);
 }
 
 PlistValue dateValue(plist_t node)
@@ -216,6 +218,8 @@ Status WritePlistFile(const QString& path, const PlistValue& v)
 {
     if (v.isNull())
         return Status::failure(fileFailure("write", path, QStringLiteral("There is no value to write.")));
+    if (const int injected = FileFaults::Injected(FileFaults::Operation::WriteFile, path))
+        return Status::failure(fileFailure("write", path, QString::fromLocal8Bit(std::strerror(injected))));
     return AtomicFile::Write(path, PlistXmlWriter::Write(v));
 }
 

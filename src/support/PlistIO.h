@@ -15,7 +15,7 @@ namespace PlistIO {
 inline constexpr int MaxNesting = 512;
 
 // Reads an XML or binary property list of any root kind. Damaged input gives a failure with a
-// message the user can read. Integers above the signed 64-bit range become reals; a UID of a
+// message the user can read. Integers above the signed 64-bit range stay (unsigned) integers; a UID of a
 // keyed archive becomes the platform's XML form of it, a dictionary whose one key "CF$UID" holds
 // the number.
 Result<PlistValue> ReadPlistData(const QByteArray& bytes);

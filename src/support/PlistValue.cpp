@@ -38,6 +38,15 @@ PlistValue PlistValue::integer(qint64 i)
     return v;
 }
 
+PlistValue PlistValue::unsignedInteger(quint64 u)
+{
+    if (u <= static_cast<quint64>(std::numeric_limits<qint64>::max()))
+        return integer(static_cast<qint64>(u));
+    PlistValue v;
+    v.mValue = UnsignedBox{u};
+    return v;
+}
+
 PlistValue PlistValue::real(double r)
 {
     PlistValue v;
@@ -70,6 +79,8 @@ PlistValue PlistValue::stringArray(const QStringList& list)
 
 PlistValue::Type PlistValue::type() const
 {
+    if (std::holds_alternative<UnsignedBox>(mValue))
+        return Type::Integer;
     return static_cast<Type>(mValue.index());
 }
 
@@ -91,6 +102,8 @@ qint64 PlistValue::toInteger() const
 {
     if (const auto* i = std::get_if<qint64>(&mValue))
         return *i;
+    if (std::holds_alternative<UnsignedBox>(mValue))
+        return std::numeric_limits<qint64>::max();
     if (const auto* r = std::get_if<double>(&mValue)) {
         // Out of range (or NaN) the cast would be undefined; such reals come from outside.
         if (std::isnan(*r))
@@ -110,7 +123,21 @@ double PlistValue::toReal() const
         return *r;
     if (const auto* i = std::get_if<qint64>(&mValue))
         return static_cast<double>(*i);
+    if (const auto* u = std::get_if<UnsignedBox>(&mValue))
+        return static_cast<double>(u->u);
     return 0.0;
+}
+
+bool PlistValue::isUnsignedOnly() const
+{
+    return std::holds_alternative<UnsignedBox>(mValue);
+}
+
+quint64 PlistValue::toUnsigned() const
+{
+    if (const auto* u = std::get_if<UnsignedBox>(&mValue))
+        return u->u;
+    return 0;
 }
 
 QDateTime PlistValue::toDate() const

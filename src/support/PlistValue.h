@@ -27,6 +27,9 @@ public:
     static PlistValue string(const QString& s);
     static PlistValue boolean(bool b);
     static PlistValue integer(qint64 i);
+    // An integer that may lie above the signed range (property lists allow unsigned 64-bit
+    // values); it is an integer like any other, kept signed while it fits.
+    static PlistValue unsignedInteger(quint64 u);
     static PlistValue real(double r);
     static PlistValue date(const QDateTime& d);
     static PlistValue data(const QByteArray& d);
@@ -48,7 +51,10 @@ public:
     QString toString() const;
     bool toBool() const;
     qint64 toInteger() const; // a real is truncated, and clamped to the range (NaN gives 0)
-    double toReal() const;    // an integer is widened
+    // An integer above the signed range (toInteger clamps it); false for every other value.
+    bool isUnsignedOnly() const;
+    quint64 toUnsigned() const; // that value; 0 for any other
+    double toReal() const;      // an integer is widened
     QDateTime toDate() const;
     QByteArray toData() const;
     Dict toDict() const;
@@ -81,6 +87,13 @@ private:
         QByteArray d;
         bool operator==(const DataBox& o) const { return d == o.d; }
     };
-    using Storage = std::variant<std::monostate, Dict, Array, QString, bool, qint64, double, DateBox, DataBox>;
+    struct UnsignedBox
+    {
+        quint64 u;
+        bool operator==(const UnsignedBox& o) const { return u == o.u; }
+    };
+    // In the order of Type; UnsignedBox, last, is an Integer too.
+    using Storage =
+        std::variant<std::monostate, Dict, Array, QString, bool, qint64, double, DateBox, DataBox, UnsignedBox>;
     Storage mValue;
 };

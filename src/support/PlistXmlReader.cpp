@@ -82,8 +82,8 @@ QString element(std::string_view name)
     return QStringLiteral("<%1>").arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
-// Decimal, or hexadecimal after "0x", with an optional sign. Values above the signed range become
-// reals, as in the binary form.
+// Decimal, or hexadecimal after "0x", with an optional sign. Values above the signed range stay
+// integers (unsigned), as property lists allow.
 bool parseInteger(std::string_view s, PlistValue& out)
 {
     bool negative = false;
@@ -109,8 +109,7 @@ bool parseInteger(std::string_view s, PlistValue& out)
         out = PlistValue::integer(magnitude == signedMax + 1 ? std::numeric_limits<qint64>::min()
                                                              : -static_cast<qint64>(magnitude));
     } else {
-        out = magnitude <= signedMax ? PlistValue::integer(static_cast<qint64>(magnitude))
-                                     : PlistValue::real(static_cast<double>(magnitude));
+        out = PlistValue::unsignedInteger(magnitude);
     }
     return true;
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -16,10 +16,12 @@ namespace {
 class XmlWriter
 {
 public:
-    QByteArray take() const { return QByteArray(mOut.data(), static_cast<qsizetype>(mOut.size())); }
+    QByteArray take() { return std::move(mOut); }
 
     void document(const PlistValue& root)
     {
+        // One allocation for the usual document: the estimate is close for ASCII text.
+        mOut.reserve(static_cast<qsizetype>(256 + estimate(root, 0) * 9 / 8));
         put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -32,8 +34,10 @@ public:
 private:
     static bool hasXmlForm(const PlistValue& v) { return !v.isNull() && !(v.isDate() && !v.toDate().isValid()); }
 
-    void put(std::string_view s) { mOut.append(s); }
-    void tabs(int n) { mOut.append(static_cast<std::size_t>(n), '\t'); }
+    static std::size_t estimate(const PlistValue& v, int indent);
+
+    void put(std::string_view s) { mOut.append(s.data(), static_cast<qsizetype>(s.size())); }
+    void tabs(int n) { mOut.append(static_cast<qsizetype>(n), '\t'); }
     void element(int indent, std::string_view tag, std::string_view body)
     {
         tabs(indent);
@@ -69,8 +73,43 @@ private:
     void data(const QByteArray& bytes, int indent);
     void date(const QDateTime& d, int indent);
 
-    std::string mOut; // appends to std::string are cheaper than to QByteArray
+    // Written in place and handed out as it is, never copied.
+    QByteArray mOut;
 };
+
+// Bytes the value will take, counting text as one byte per UTF-16 unit.
+std::size_t XmlWriter::estimate(const PlistValue& v, int indent)
+{
+    const auto line = static_cast<std::size_t>(indent) + 1;
+    switch (v.type()) {
+    case PlistValue::Type::Dictionary: {
+        std::size_t n = 2 * line + 14;
+        const PlistValue::Dict d = v.toDict();
+        for (auto it = d.cbegin(); it != d.cend(); ++it)
+            n += line + 12 + static_cast<std::size_t>(it.key().size()) + estimate(it.value(), indent + 1);
+        return n;
+    }
+    case PlistValue::Type::Array: {
+        std::size_t n = 2 * line + 16;
+        for (const PlistValue& item : v.toArray())
+            n += estimate(item, indent + 1);
+        return n;
+    }
+    case PlistValue::Type::String:
+        return line + 17 + static_cast<std::size_t>(v.toString().size());
+    case PlistValue::Type::Data: {
+        const auto encoded = static_cast<std::size_t>((v.toData().size() + 2) / 3 * 4);
+        return 2 * line + 15 + encoded + encoded / 40 * 9;
+    }
+    case PlistValue::Type::Boolean:
+    case PlistValue::Type::Integer:
+    case PlistValue::Type::Real:
+    case PlistValue::Type::Date:
+    case PlistValue::Type::Null:
+        break;
+    }
+    return line + 40;
+}
 
 void XmlWriter::value(const PlistValue& v, int indent)
 {
@@ -114,7 +153,8 @@ void XmlWriter::value(const PlistValue& v, int indent)
         return;
     case PlistValue::Type::Integer: {
         char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v.toInteger());
+        const auto r = v.isUnsignedOnly() ? std::to_chars(buf, buf + sizeof buf, v.toUnsigned())
+                                          : std::to_chars(buf, buf + sizeof buf, v.toInteger());
         element(indent, "integer", std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
         return;
     }
@@ -147,9 +187,13 @@ void XmlWriter::value(const PlistValue& v, int indent)
 
 void XmlWriter::text(const QString& s)
 {
-    // Worst case: every unit becomes a five-byte reference such as "&amp;".
-    const std::size_t start = mOut.size();
-    mOut.resize(start + static_cast<std::size_t>(s.size()) * 5);
+    // Worst case: every unit becomes a five-byte reference such as "&amp;". Growing a QByteArray
+    // leaves the new bytes unset and shrinking it keeps its capacity, so this costs no copy.
+    const qsizetype start = mOut.size();
+    const qsizetype worst = start + s.size() * 5;
+    if (worst > mOut.capacity())
+        mOut.reserve(std::max(worst, mOut.capacity() * 2));
+    mOut.resize(worst);
     char* out = mOut.data() + start;
     const auto* in = reinterpret_cast<const char16_t*>(s.constData());
     const char16_t* end = in + s.size();
@@ -192,7 +236,7 @@ void XmlWriter::text(const QString& s)
             *out++ = static_cast<char>(0x80 | (u & 0x3F));
         }
     }
-    mOut.resize(static_cast<std::size_t>(out - mOut.data()));
+    mOut.resize(out - mOut.data());
 }
 
 // Base64 in lines whose length shrinks by eight for each level of indentation (at most eight
@@ -206,7 +250,7 @@ void XmlWriter::data(const QByteArray& bytes, int indent)
     const QByteArray encoded = bytes.toBase64();
     for (qsizetype at = 0; at < encoded.size(); at += lineLength) {
         tabs(lineIndent);
-        mOut.append(encoded.constData() + at, static_cast<std::size_t>(std::min(lineLength, encoded.size() - at)));
+        mOut.append(encoded.constData() + at, std::min(lineLength, encoded.size() - at));
         put("\n");
     }
     tabs(indent);

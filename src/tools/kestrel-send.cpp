@@ -7,10 +7,11 @@
 //   2  handled, but the job failed or was stopped
 //   3  no running Kestrel was reached within 5 seconds, or it went away (or answered
 //      something unreadable) before answering; whether the job ran is then unknown
+//   4  Kestrel runs but is busy with too many requests; nothing was done, try again later
 //  64  wrong arguments
 // Kestrel's reason for a status other than 0 is written to standard error.
+#include "app/IdeChannel.h"
 #include "app/IdeMessage.h"
-#include "app/IdeRequestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum ExitStatus { Handled = 0, NotHandled = 1, Failed = 2, NotReached = 3, Usage = 64 };
+enum ExitStatus { Handled = 0, NotHandled = 1, Failed = 2, NotReached = 3, Busy = 4, Usage = 64 };
 
 constexpr int ConnectTimeoutMs = 5000;
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     }
 
     QLocalSocket socket;
-    socket.connectToServer(IdeRequestServer::SocketPath());
+    socket.connectToServer(IdeChannel::SocketPath());
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return notReached(QStringLiteral("Kestrel is not running (%1).").arg(socket.errorString()));
     socket.write(*request);
@@ -88,6 +89,8 @@ int main(int argc, char** argv)
         return NotHandled;
     case IdeStatus::Failed:
         return Failed;
+    case IdeStatus::Busy:
+        return Busy;
     }
     return NotReached;
 }

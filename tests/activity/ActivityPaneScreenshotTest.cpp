@@ -1,14 +1,18 @@
-// Draws the Activity pane with a running, a finished and a cancelled row into a picture, for a
-// person to look at. Runs only when KESTREL_SCREENSHOT_DIR names a folder.
+// Draws the Activity pane with a running, a finished and a cancelled row into a picture, kept in
+// the test's temporary home for a person to look at (KESTREL_KEEP_TEST_HOME keeps it).
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/TestEnvironment.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
 
-#include <QDir>
+#include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -16,10 +20,6 @@ using ReportingJob = JobTestSupport::TestJob<Taskloom_ThreadExtension>;
 
 TEST(ActivityPaneScreenshot, RunningFinishedAndCancelledRows)
 {
-    const QString folder = qEnvironmentVariable("KESTREL_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "KESTREL_SCREENSHOT_DIR is not set";
-
     ActivityContainer pane;
     pane.resize(560, 460);
     pane.show();
@@ -47,9 +47,17 @@ TEST(ActivityPaneScreenshot, RunningFinishedAndCancelledRows)
 
     for (int i = 0; i < 12; ++i)
         pane.AddLine(QStringLiteral("/usr/bin/codesign --force --sign - item %1: replacing existing signature").arg(i));
-    QTest::qWait(150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.IsLogFlushArmed() && !list->IsRefreshArmed(); }));
+    EXPECT_EQ(list->ProcessItems().size(), 3);
+    EXPECT_EQ(pane.TextArea1()->toPlainText().count(QStringLiteral("replacing existing signature")), 12);
 
-    const QString path = QDir(folder).filePath(QStringLiteral("activity-pane.png"));
-    ASSERT_TRUE(pane.grab().save(path));
+    const QImage picture = pane.grab().toImage();
+    ASSERT_TRUE(picture.save(TestEnvironment::ScreenshotPath(QStringLiteral("activity-pane.png"))));
+    // Rows, bars and text are drawn: the picture holds many colours, not a blank pane.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3)
+            colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
     signing.Finish();
 }

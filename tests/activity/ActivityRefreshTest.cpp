@@ -113,11 +113,13 @@ TEST_F(ActivityRefreshTest, EndedRowLosesItsBarWhenTheListTakesTheEnd)
     Settle();
     const std::shared_ptr<ActivityProgressBar> bar = row->myProgressBar;
     QSignalSpy finished(mList.get(), &Taskloom_ActivityList::ActivityFinished);
+    const int passes = mList->DisplayPassCount();
     row->DoFinish();
     ASSERT_TRUE(RunUntil([&] { return finished.size() == 1; }));
     EXPECT_EQ(row->myProgressBar, nullptr) << "closed by the layout pass of the end, not the next refresh";
     EXPECT_TRUE(bar->IsClosed());
-    EXPECT_TRUE(mList->IsRefreshArmed());
+    // A refresh follows the end; on a busy machine it may already have run.
+    EXPECT_TRUE(mList->IsRefreshArmed() || mList->DisplayPassCount() > passes);
 }
 
 TEST_F(ActivityRefreshTest, NothingIsLaidOutOrRefreshedBeforeTheListIsShown)

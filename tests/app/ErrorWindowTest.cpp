@@ -1,5 +1,6 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/ErrorReport.h"
+#include "common/Installed.h"
 #include "common/RecordingUrlOpener.h"
 #include "platform/ProgramBundle.h"
 #include "platform/UrlOpener.h"
@@ -30,7 +31,6 @@ class ErrorWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        mPreviousOpener = UrlOpener::SetCurrent(&mOpener);
         mPreviousEnd = ErrorWindow::SetEndProgram([this](int status) {
             mEnds.append(status);
             if (QThread::currentThread() != qApp->thread())
@@ -43,7 +43,6 @@ protected:
     {
         Window().hide();
         ErrorWindow::SetEndProgram(std::move(mPreviousEnd));
-        UrlOpener::SetCurrent(mPreviousOpener);
     }
 
     static ErrorWindow& Window() { return ErrorWindow::Instance(); }
@@ -67,13 +66,12 @@ protected:
         EXPECT_NE(ErrorWindow::ExitStatus, 0);
     }
 
-    RecordingUrlOpener mOpener;
+    Installed<RecordingUrlOpener> mOpener;
     QList<int> mEnds;
     std::atomic<bool> mEndedOffGuiThread = false;
     ErrorWindow::EndProgram mPreviousEnd;
 
 private:
-    UrlOpener* mPreviousOpener = nullptr;
 };
 
 QList<QWidget*> tabChain(QWidget* start)
@@ -146,7 +144,7 @@ TEST_F(ErrorWindowTest, QuitEndsTheProgramWithAFailureStatus)
         QTest::mouseClick(Window().PushButton2(), Qt::LeftButton);
     });
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(mOpener.Opened.isEmpty());
+    EXPECT_TRUE(mOpener->Opened.isEmpty());
     ExpectEndedWithFailureStatus();
     EXPECT_EQ(Window().TextArea1()->toPlainText(),
               ErrorReport::DetailsText(failure, QStringLiteral("MainWindow.SaveDoc")).replace(QChar(13), QChar(10)));
@@ -161,8 +159,8 @@ TEST_F(ErrorWindowTest, SendNowMailsTheTextsAsTheyStand)
     });
     EXPECT_FALSE(Window().isVisible());
     ExpectEndedWithFailureStatus();
-    ASSERT_EQ(mOpener.Opened.size(), 1);
-    const QUrl url = mOpener.Opened.first();
+    ASSERT_EQ(mOpener->Opened.size(), 1);
+    const QUrl url = mOpener->Opened.first();
     EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(url.path(), ErrorReport::ReportAddress());
     const QUrlQuery query(url);

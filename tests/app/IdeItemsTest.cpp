@@ -400,6 +400,10 @@ TEST(IdeItems, ClassItemIsTheWholeClassInOneWellFormedContainer)
         expectedTop << QStringLiteral("Prop");
     expectedTop << QStringLiteral("VwBh") << QStringLiteral("Strx") << QStringLiteral("Padn");
     EXPECT_EQ(TopLevel(item).join(QLatin1Char(',')).toStdString(), expectedTop.join(QLatin1Char(',')).toStdString());
+    // The source text is sized so that the block needs the padding the IDE's own item has.
+    ASSERT_FALSE(item.Fields.empty());
+    EXPECT_EQ(item.Fields.back().Type, QByteArray("Padn"));
+    EXPECT_EQ(item.Fields.back().Value, 300u);
     EXPECT_EQ(item.Fields[0].Text, QStringLiteral("SSFolderitem"));
     EXPECT_EQ(item.Fields[1].Value, 897928644u);
     EXPECT_EQ(item.Fields[4].Text, QStringLiteral("FolderItem"));

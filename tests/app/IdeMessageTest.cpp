@@ -100,10 +100,36 @@ TEST(IdeMessage, MalformedAnswersAreRefused)
 {
     const QByteArray good = PayloadOf(IdeMessage::EncodeAnswer({IdeStatus::Handled, QStringLiteral("ok")}));
     QByteArray badStatus = good;
-    badStatus[6] = 3;
+    badStatus[6] = 4;
     QByteArray longer = good;
     longer[10] = 3; // message length past the end
     for (const QByteArray& bytes :
          {QByteArray(), good.left(6), badStatus, longer, good + '\0', QByteArray("KSRQ") + good.mid(4)})
         EXPECT_FALSE(IdeMessage::DecodeAnswer(bytes).ok()) << bytes.toHex().toStdString();
+}
+
+TEST(IdeMessage, OpenDocumentsRoundTripAndAreToldApartFromRequests)
+{
+    for (const QString& path : {QString(), QStringLiteral("/Users/a/Foo \u00e9.app")}) {
+        const Result<QByteArray> frame = IdeMessage::EncodeOpenDocument(path);
+        ASSERT_TRUE(frame.ok());
+        const QByteArray payload = PayloadOf(*frame);
+        EXPECT_EQ(IdeMessage::KindOf(payload), IdeMessage::PayloadKind::OpenDocument);
+        EXPECT_FALSE(IdeMessage::DecodeRequest(payload).ok());
+        const Result<QString> decoded = IdeMessage::DecodeOpenDocument(payload);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(*decoded, path);
+        EXPECT_FALSE(IdeMessage::DecodeOpenDocument(payload + 'x').ok());
+        EXPECT_FALSE(IdeMessage::DecodeOpenDocument(payload.left(payload.size() - 1)).ok());
+    }
+    const QByteArray request =
+        PayloadOf(IdeMessage::EncodeRequest({QStringLiteral("ks01"), QStringLiteral("/A.app")}).value());
+    EXPECT_EQ(IdeMessage::KindOf(request), IdeMessage::PayloadKind::Request);
+    EXPECT_FALSE(IdeMessage::DecodeOpenDocument(request).ok());
+    EXPECT_EQ(IdeMessage::KindOf(QByteArray("KSAN")), IdeMessage::PayloadKind::Other);
+    EXPECT_FALSE(IdeMessage::EncodeOpenDocument(QString(5000, QLatin1Char('a'))).ok());
+
+    const Result<IdeAnswer> busy = IdeMessage::DecodeAnswer(PayloadOf(IdeMessage::EncodeAnswer({IdeStatus::Busy, {}})));
+    ASSERT_TRUE(busy.ok());
+    EXPECT_EQ(busy->Status, IdeStatus::Busy);
 }

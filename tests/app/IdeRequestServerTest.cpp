@@ -63,6 +63,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        server.SetHandler([this](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
+            return handler.Handle(std::move(request), std::move(waiting));
+        });
         bundle = dir.path() + QStringLiteral("/Built App.app");
         ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents")));
         const Status listening = server.Listen(SocketPath());
@@ -81,13 +84,15 @@ protected:
 
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kide-XXXXXX")};
     QString bundle;
+    QString otherBundle; // goes to otherWindow once made
     std::unique_ptr<FakeWindow> window = std::make_unique<FakeWindow>();
+    std::unique_ptr<FakeWindow> otherWindow = std::make_unique<FakeWindow>();
     QStringList lookups;
     IdeRequestHandler handler{[this](const QString& path) -> IdeRequestWindow* {
         lookups.append(path);
-        return window.get();
+        return !otherBundle.isEmpty() && path == otherBundle ? otherWindow.get() : window.get();
     }};
-    IdeRequestServer server{[this](IdeRequest request) { return handler.Handle(std::move(request)); }};
+    IdeRequestServer server{IdeRequestServer::Handler()};
 };
 
 } // namespace
@@ -241,6 +246,7 @@ TEST_F(IdeServerTest, NoWindowOrAnUnsavedProjectIsNotHandled)
     ASSERT_TRUE(RunUntil([&] { return unsaved->Done(); }));
     EXPECT_EQ(unsaved->Answer.value().Status, IdeStatus::NotHandled);
     EXPECT_EQ(unsaved->Answer->Message, QStringLiteral("Please save the Kestrel document and try again."));
+    ASSERT_TRUE(RunUntil([&] { return !prompter.Messages().isEmpty(); }));
     EXPECT_EQ(prompter.Messages(), QStringList{QStringLiteral("Please save the Kestrel document and try again.")});
     EXPECT_TRUE(window->Runs.empty());
 
@@ -249,6 +255,111 @@ TEST_F(IdeServerTest, NoWindowOrAnUnsavedProjectIsNotHandled)
     ASSERT_TRUE(RunUntil([&] { return noWindow->Done(); }));
     EXPECT_EQ(noWindow->Answer.value().Status, IdeStatus::NotHandled);
     EXPECT_EQ(prompter.Messages().size(), 1);
+}
+
+namespace {
+
+// A message box as the widgets show it: modal, running the event loop until it is dismissed,
+// which here happens once the test's condition holds (or after a while).
+class ModalPrompter final : public Prompter
+{
+public:
+    std::function<bool()> DismissWhen;
+    QStringList Shown;
+    bool ConditionMetWhileShown = false;
+
+    void ShowMessage(const QString& text) override
+    {
+        Shown.append(text);
+        ConditionMetWhileShown = RunUntil(DismissWhen, 3000);
+    }
+    int Ask(const QString&, const QString&, const QStringList&) override { return -1; }
+};
+
+} // namespace
+
+TEST_F(IdeServerTest, TheSaveFirstMessageHoldsNeitherItsAnswerNorLaterRequests)
+{
+    auto* modal = new ModalPrompter;
+    std::unique_ptr<Prompter> previous = Prompter::Install(std::unique_ptr<Prompter>(modal));
+    window->Saved = false;
+    otherBundle = dir.path() + QStringLiteral("/Other.app");
+    ASSERT_TRUE(QDir().mkpath(otherBundle + QStringLiteral("/Contents")));
+    otherWindow->FinishAtOnce = true;
+
+    auto unsaved = Send(QStringLiteral("ks02"), bundle);
+    std::unique_ptr<TestClient> later;
+    modal->DismissWhen = [&] {
+        if (!later && unsaved->Done())
+            later = Send(QStringLiteral("ks01"), otherBundle);
+        return later && later->Done();
+    };
+    ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }, 5000));
+    EXPECT_TRUE(modal->ConditionMetWhileShown) << "an answer waited for the message to be dismissed";
+    Prompter::Install(std::move(previous));
+
+    ASSERT_TRUE(unsaved->Answer.has_value());
+    EXPECT_EQ(unsaved->Answer->Status, IdeStatus::NotHandled);
+    EXPECT_EQ(unsaved->Answer->Message, IdeRequestHandler::SaveFirstMessage());
+    EXPECT_EQ(modal->Shown, QStringList{IdeRequestHandler::SaveFirstMessage()});
+    ASSERT_TRUE(later && later->Answer.has_value());
+    EXPECT_EQ(later->Answer->Status, IdeStatus::Handled);
+    EXPECT_TRUE(window->Runs.empty());
+}
+
+TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
+{
+    auto first = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+
+    std::vector<std::unique_ptr<TestClient>> gone;
+    for (int i = 0; i < 20; ++i)
+        gone.push_back(Send(QStringLiteral("ks02"), bundle));
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 21; }));
+    for (const auto& client : gone)
+        client->Leave();
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 1; }));
+
+    window->Runs.front().Finish = true;
+    ASSERT_TRUE(RunUntil([&] { return first->Done(); }));
+    window->FinishAtOnce = true;
+    auto next = Send(QStringLiteral("ks03"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return next->Done(); }));
+    EXPECT_EQ(next->Answer.value().Status, IdeStatus::Handled);
+    ASSERT_EQ(window->Runs.size(), 22u);
+    const auto started =
+        std::count_if(window->Runs.begin(), window->Runs.end(), [](const auto& r) { return r.Started; });
+    EXPECT_EQ(started, 2) << "jobs ran for senders that had gone";
+    EXPECT_TRUE(window->Runs.back().Started);
+}
+
+TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
+{
+    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 2, .MaxWaiting = 1});
+    TestClient silent1(SocketPath());
+    TestClient silent2(SocketPath());
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 2; }));
+    auto over = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return over->Done(); }));
+    ASSERT_TRUE(over->Answer.has_value()) << "closed without a word";
+    EXPECT_EQ(over->Answer->Status, IdeStatus::Busy);
+    EXPECT_TRUE(window->Runs.empty());
+    silent1.Leave();
+    silent2.Leave();
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0; }));
+
+    // A full waiting line says the same.
+    IdeRequestServer held([this](IdeRequest request) { return handler.Handle(std::move(request)); });
+    const QString path = dir.path() + QStringLiteral("/held/ide-requests");
+    ASSERT_TRUE(held.Listen(path).ok());
+    held.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 8, .MaxWaiting = 1});
+    TestClient waits(path);
+    waits.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 1; }));
+    TestClient full(path);
+    full.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return full.Done(); }));
+    EXPECT_EQ(full.Answer.value().Status, IdeStatus::Busy);
 }
 
 TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
@@ -444,6 +555,17 @@ TEST_F(KestrelSendTest, RefusalsAndARelativePath)
     EXPECT_EQ(ExitCode(*usage), 64);
     auto badId = Start({QStringLiteral("k s"), bundle});
     EXPECT_EQ(ExitCode(*badId), 64);
+}
+
+TEST_F(KestrelSendTest, ABusyProgramIsNotTakenForNone)
+{
+    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128});
+    TestClient silent(SocketPath());
+    ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 1; }));
+    auto busy = Start({QStringLiteral("ks01"), bundle});
+    EXPECT_EQ(ExitCode(*busy), 4);
+    EXPECT_NE(busy->readAllStandardError().indexOf("busy"), -1);
+    EXPECT_TRUE(window->Runs.empty());
 }
 
 TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)

@@ -38,15 +38,16 @@ public:
 
     bool HasSavedProject() const override { return Saved; }
     void SetDebugEnabled(bool enabled) override { DebugEnabled = enabled; }
-    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override
+    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override { return PushJobButtonFor(which, {}); }
+    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override
     {
         Runs.push_back(Run{which, DebugEnabled});
         Run* run = &Runs.back();
         if (FinishAtOnce)
             run->Finish = true;
         const bool none = StartsNoJob;
-        return Queue.Submit([run, none]() -> std::unique_ptr<Job> {
-            if (none)
+        return Queue.Submit([run, none, stillWanted]() -> std::unique_ptr<Job> {
+            if (none || (stillWanted && !stillWanted()))
                 return nullptr;
             using PlainJob = JobTestSupport::TestJob<Job>;
             return std::make_unique<PlainJob>([run](PlainJob& job) -> QCoro::Task<bool> {
@@ -89,6 +90,8 @@ public:
     }
 
     bool Done() const { return Answer.has_value() || Closed; }
+    // Goes away without waiting for the answer.
+    void Leave() { mSocket.abort(); }
 
     std::optional<IdeAnswer> Answer;
     bool Closed = false;

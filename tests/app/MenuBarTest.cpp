@@ -1,6 +1,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/MenuEnabler.h"
+#include "common/Installed.h"
 #include "common/ScriptedFileChooser.h"
 #include "windows/widgets/LaunchWindow.h"
 #include "windows/widgets/prefWin.h"
@@ -386,9 +387,7 @@ TEST_F(MenuBarTest, ControlSemicolonOpensANewPreferencesWindowEachTime)
 
 TEST_F(MenuBarTest, OpenAsksForAnApplicationAndACancelledDialogDoesNothing)
 {
-    auto scripted = std::make_unique<ScriptedFileChooser>(QStringList{QString(), QStringLiteral("/apps/Some.app")});
-    ScriptedFileChooser* chooser = scripted.get();
-    auto previous = FileChooser::Install(std::move(scripted));
+    Installed<ScriptedFileChooser> chooser(QStringList{QString(), QStringLiteral("/apps/Some.app")});
     QSignalSpy requests(TheApp(), &App::documentRequested);
 
     EXPECT_TRUE(TheApp()->_FileOpen_Action());
@@ -399,7 +398,6 @@ TEST_F(MenuBarTest, OpenAsksForAnApplicationAndACancelledDialogDoesNothing)
     EXPECT_EQ(requests.at(0).at(0).toString(), QStringLiteral("/apps/Some.app"));
     EXPECT_TRUE(requests.at(0).at(1).toBool());
     EXPECT_EQ(chooser->Asked, (QStringList{QStringLiteral("app"), QStringLiteral("app")}));
-    FileChooser::Install(std::move(previous));
 }
 
 TEST_F(MenuBarTest, WindowKestrelBringsTheStartWindowBackAfterItWasClosed)

@@ -23,33 +23,27 @@ public:
     QQueue<int> answers;
 };
 
-ScriptedPrompter::ScriptedPrompter() : mFake(new Fake)
-{
-    mPrevious = Prompter::Install(std::unique_ptr<Prompter>(mFake));
-}
+ScriptedPrompter::ScriptedPrompter() : mFake(std::make_unique<Installed<Fake>>()) {}
 
-ScriptedPrompter::~ScriptedPrompter()
-{
-    Prompter::Install(std::move(mPrevious));
-}
+ScriptedPrompter::~ScriptedPrompter() = default;
 
 void ScriptedPrompter::AnswerNext(int index)
 {
-    mFake->answers.enqueue(index);
+    (*mFake)->answers.enqueue(index);
 }
 
 const QStringList& ScriptedPrompter::Messages() const
 {
-    return mFake->messages;
+    return (*mFake)->messages;
 }
 
 const QList<ScriptedPrompter::Question>& ScriptedPrompter::Questions() const
 {
-    return mFake->questions;
+    return (*mFake)->questions;
 }
 
 void ScriptedPrompter::Clear()
 {
-    mFake->messages.clear();
-    mFake->questions.clear();
+    (*mFake)->messages.clear();
+    (*mFake)->questions.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Installed.h"
 #include "platform/Prompter.h"
 
 #include <QList>
@@ -32,6 +33,5 @@ public:
 
 private:
     class Fake;
-    Fake* mFake; // owned by the installation
-    std::unique_ptr<Prompter> mPrevious;
+    std::unique_ptr<Installed<Fake>> mFake;
 };

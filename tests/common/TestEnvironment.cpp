@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace {
 QTemporaryDir*& homeDir()
 {
@@ -43,6 +45,26 @@ void UseBuiltBundle()
 QString Home()
 {
     return homeDir() ? homeDir()->path() : QString();
+}
+
+void RemoveHome()
+{
+    QTemporaryDir*& dir = homeDir();
+    if (!dir)
+        return;
+    if (!qEnvironmentVariableIsEmpty("KESTREL_KEEP_TEST_HOME")) {
+        dir->setAutoRemove(false);
+        std::fprintf(stderr, "test home kept: %s\n", qPrintable(dir->path()));
+    }
+    delete dir;
+    dir = nullptr;
+}
+
+QString ScreenshotPath(const QString& name)
+{
+    const QString folder = Home() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
 }
 
 QByteArray ReadFile(const QString& path)

@@ -13,6 +13,13 @@ void UseBuiltBundle();
 // The temporary home of this run.
 QString Home();
 
+// Removes the temporary home when the program ends, unless KESTREL_KEEP_TEST_HOME is set (then its
+// path is printed, so a person can look at the screenshots in it).
+void RemoveHome();
+
+// A path for a screenshot or scratch file inside this run's temporary home.
+QString ScreenshotPath(const QString& name);
+
 // Reads a whole file, or an empty array.
 QByteArray ReadFile(const QString& path);
 // Writes a whole file, creating its folder; false on failure.

@@ -11,7 +11,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestEnvironment::IsolateHome();
     ::testing::InitGoogleTest(&argc, argv);
-    App app(argc, argv);
-    TestEnvironment::UseBuiltBundle();
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        App app(argc, argv);
+        TestEnvironment::UseBuiltBundle();
+        status = RUN_ALL_TESTS();
+    }
+    TestEnvironment::RemoveHome();
+    return status;
 }

@@ -38,7 +38,7 @@ TEST_F(EditorPanesScreenshot, FourPanesOnTheFixtureProject)
 
     const QList<std::pair<QWidget*, const char*>> panes{{window->PropertyListPane(), "property-list.png"},
                                                         {window->FileTypesPane(), "file-types.png"},
-                                                        {window->UTTypesPane(), "uttypes.png"},
+                                                        {window->TypeDeclarationsPane(), "uttypes.png"},
                                                         {entitlements, "entitlements.png"}};
     for (const auto& [pane, name] : panes) {
         window->MainView1()->ShowPane(pane);

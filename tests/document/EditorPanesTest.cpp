@@ -114,7 +114,7 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     // The editor opens with its text selected: typing replaces it.
     QTest::keyClicks(rows->ActiveEditor(), QStringLiteral("Bar"));
 
-    FileTypesEdit1* types = window->UTTypesPane();
+    FileTypesEdit1* types = window->TypeDeclarationsPane();
     window->MainView1()->ShowPane(types);
     types->UTTypeReferenceURL()->setText(QStringLiteral("https://example.com/foo"));
     // The field never lost the focus: the save takes it all the same.

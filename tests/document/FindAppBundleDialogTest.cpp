@@ -4,6 +4,7 @@
 #include "document/widgets/MainWindow.h"
 #include "support/SSFolderitem.h"
 
+#include "common/Installed.h"
 #include "common/ScriptedFileChooser.h"
 
 #include <QApplication>
@@ -34,22 +35,6 @@ void WhenSheetShows(std::function<void(FindAppBundleDialog*)> act)
     timer->start();
 }
 
-class ChooserScript
-{
-public:
-    explicit ChooserScript(QStringList answers)
-    {
-        auto chooser = std::make_unique<ScriptedFileChooser>(std::move(answers));
-        Chooser = chooser.get();
-        mPrevious = FileChooser::Install(std::move(chooser));
-    }
-    ~ChooserScript() { FileChooser::Install(std::move(mPrevious)); }
-    ScriptedFileChooser* Chooser;
-
-private:
-    std::unique_ptr<FileChooser> mPrevious;
-};
-
 } // namespace
 
 class LocateBundle : public ProjectWindowTest
@@ -59,7 +44,7 @@ TEST_F(LocateBundle, SheetReturnsWhatLocateChoseAndNothingOnCancel)
 {
     MainWindow* window = new MainWindow;
     opened.append(window);
-    ChooserScript script({QStringLiteral("/apps/Found.app"), QString()});
+    Installed<ScriptedFileChooser> chooser(QStringList{QStringLiteral("/apps/Found.app"), QString()});
 
     WhenSheetShows([](FindAppBundleDialog* sheet) {
         EXPECT_EQ(sheet->Label1()->text(), QStringLiteral("Could not locate App Bundle."));
@@ -67,7 +52,7 @@ TEST_F(LocateBundle, SheetReturnsWhatLocateChoseAndNothingOnCancel)
         sheet->PushButton1()->click();
     });
     EXPECT_EQ(FindAppBundleDialog::GetBundle(window), QStringLiteral("/apps/Found.app"));
-    EXPECT_EQ(script.Chooser->Asked, QStringList{QStringLiteral("app")});
+    EXPECT_EQ(chooser->Asked, QStringList{QStringLiteral("app")});
 
     // "Locate" and then cancelling the open dialog.
     WhenSheetShows([](FindAppBundleDialog* sheet) { sheet->PushButton1()->click(); });
@@ -78,7 +63,7 @@ TEST_F(LocateBundle, SheetReturnsWhatLocateChoseAndNothingOnCancel)
 
     WhenSheetShows([](FindAppBundleDialog* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); });
     EXPECT_TRUE(FindAppBundleDialog::GetBundle(window).isEmpty());
-    EXPECT_EQ(script.Chooser->Asked.size(), 2);
+    EXPECT_EQ(chooser->Asked.size(), 2);
 }
 
 TEST_F(LocateBundle, MissingTargetIsReplacedOnlyByAnApplication)

@@ -32,7 +32,7 @@ protected:
     }
     static StyledTextArea* Area(MainWindow* window, const char* name)
     {
-        return window->InstallerPane1()->findChild<StyledTextArea*>(QLatin1String(name));
+        return window->InstallerSettingsPane()->findChild<StyledTextArea*>(QLatin1String(name));
     }
     static QString Resource(MainWindow* window, const QString& name)
     {
@@ -53,19 +53,19 @@ TEST_F(InstallerPaneTest, NewProjectStartsWithTheDefaults)
 {
     MainWindow* window = OpenFoo();
     ASSERT_NE(window, nullptr);
-    const InstallerSettings& s = window->InstallerPane1()->Settings();
+    const InstallerSettings& s = window->InstallerSettingsPane()->Settings();
     EXPECT_EQ(s.DestName, QStringLiteral("com.example.Foo.pkg"));
     EXPECT_EQ(s.InstallerPath, QStringLiteral("/Applications"));
     EXPECT_EQ(s.Scale, QStringLiteral("To Fit"));
     EXPECT_EQ(s.Align, QStringLiteral("Center"));
-    EXPECT_FALSE(window->InstallerPane1()->AppStoreCompatible());
-    EXPECT_EQ(window->InstallerPane1()->DestFolder(), nullptr);
-    auto* destination = window->InstallerPane1()->findChild<QLineEdit*>(QStringLiteral("DestinationField"));
+    EXPECT_FALSE(window->InstallerSettingsPane()->AppStoreCompatible());
+    EXPECT_EQ(window->InstallerSettingsPane()->DestFolder(), nullptr);
+    auto* destination = window->InstallerSettingsPane()->findChild<QLineEdit*>(QStringLiteral("DestinationField"));
     EXPECT_EQ(destination->text(), QStringLiteral("/Applications"));
 
     // The App Store switch disables the distribution-only group.
-    window->InstallerPane1()->findChild<QCheckBox*>(QStringLiteral("AppStoreCheck"))->setChecked(true);
-    EXPECT_TRUE(window->InstallerPane1()->AppStoreCompatible());
+    window->InstallerSettingsPane()->findChild<QCheckBox*>(QStringLiteral("AppStoreCheck"))->setChecked(true);
+    EXPECT_TRUE(window->InstallerSettingsPane()->AppStoreCompatible());
     EXPECT_FALSE(Area(window, "WelcomeText")->isEnabled());
     EXPECT_FALSE(destination->isEnabled());
 }
@@ -102,7 +102,7 @@ TEST_F(InstallerPaneTest, TypedTextIsSavedAndReloadedWithItsStyles)
     QTextCursor all(Area(window, "WelcomeText")->document());
     all.select(QTextCursor::Document);
     all.removeSelectedText();
-    window->InstallerPane1()->WritePendingEdits();
+    window->InstallerSettingsPane()->WritePendingEdits();
     EXPECT_FALSE(QFile::exists(Resource(window, QStringLiteral("Welcome.rtf"))));
 }
 
@@ -144,9 +144,9 @@ TEST_F(InstallerPaneTest, StoredIdentityKeptUntilTheListAnswers)
 {
     MainWindow* window = OpenFoo();
     ASSERT_NE(window, nullptr);
-    window->InstallerPane1()->LoadInfo(
+    window->InstallerSettingsPane()->LoadInfo(
         Dict({{"InstallerSigningCerificate", Str("3rd Party Mac Developer Installer: $O'Brien")}}));
-    EXPECT_EQ(window->InstallerPane1()->GetInfo().value(QStringLiteral("InstallerSigningCerificate")).toString(),
+    EXPECT_EQ(window->InstallerSettingsPane()->GetInfo().value(QStringLiteral("InstallerSigningCerificate")).toString(),
               QStringLiteral("3rd Party Mac Developer Installer: $O'Brien"));
 }
 
@@ -178,7 +178,7 @@ TEST_F(InstallerPaneTest, Screenshot)
     ASSERT_NE(window, nullptr);
     window->resize(1000, 860);
     window->show();
-    window->MainView1()->ShowPane(window->InstallerPane1());
+    window->MainView1()->ShowPane(window->InstallerSettingsPane());
     while (window->MainView1()->AdvanceTransitions()) {
     }
     Area(window, "WelcomeText")->setFocus();

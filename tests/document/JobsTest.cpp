@@ -325,7 +325,7 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
               (QStringList{QStringLiteral("Finished"), QStringLiteral("Cancelled"), QStringLiteral("running")}));
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    const QString path = QDir::tempPath() + QStringLiteral("/kestrel-activity-jobs.png");
+    const QString path = TestEnvironment::ScreenshotPath(QStringLiteral("activity-jobs.png"));
     EXPECT_TRUE(window->grab().save(path));
 }
 

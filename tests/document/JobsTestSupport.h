@@ -5,6 +5,7 @@
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/Installed.h"
 #include "document/widgets/JobFactory.h"
 #include "document/widgets/MainWindow.h"
 #include "editors/widgets/EntitlementsEdit.h"
@@ -125,19 +126,25 @@ private:
     bool mHeld;
 };
 
-// Holds Ctrl (the Command key) for its lifetime.
+// A keyboard whose Ctrl (the Command key) is held or not, as told.
+class HeldKeyboard final : public Keyboard
+{
+public:
+    explicit HeldKeyboard(bool held) : mHeld(held) {}
+    bool CommandKey() override { return mHeld; }
+
+private:
+    bool mHeld;
+};
+
+// Holds Ctrl for its lifetime.
 class CommandKeyHeld final
 {
 public:
-    explicit CommandKeyHeld(bool held = true)
-        : mPrevious(Keyboard::SetCommandKeyReaderForTesting([held] { return held; }))
-    {}
-    ~CommandKeyHeld() { Keyboard::SetCommandKeyReaderForTesting(std::move(mPrevious)); }
-    CommandKeyHeld(const CommandKeyHeld&) = delete;
-    CommandKeyHeld& operator=(const CommandKeyHeld&) = delete;
+    explicit CommandKeyHeld(bool held = true) : mKeyboard(held) {}
 
 private:
-    Keyboard::Reader mPrevious;
+    Installed<HeldKeyboard> mKeyboard;
 };
 
 } // namespace JobsTestSupport

@@ -57,12 +57,12 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     signing.insert(QStringLiteral("AppSigningCerificate"), Str("Developer ID Application: Example"));
     signing.insert(QStringLiteral("ExclusionList"), PlistValue::array({Str("/x/Contents/Helpers/tool")}));
     window->SigningPane()->LoadInfo(signing);
-    window->SetContentFrame(QRect(40, 50, 900, 560));
+    window->SetContentFrame(QRect(40, 50, 700, 460));
     window->ContentsChanged = true;
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_FALSE(window->ContentsChanged);
     const PlistValue saved = ReadPlist(package + QStringLiteral("/Info.xml"));
-    EXPECT_EQ(saved.value(QStringLiteral("WindowFrame")).toString(), QStringLiteral("40 50 900 560"));
+    EXPECT_EQ(saved.value(QStringLiteral("WindowFrame")).toString(), QStringLiteral("40 50 700 460"));
     EXPECT_EQ(ReadPlist(package + QStringLiteral("/Entitlements.plist")), entitlements);
     EXPECT_EQ(ReadPlist(package + QStringLiteral("/EntitlementsDebug.plist")),
               ProjectInfo::DebugEntitlements(entitlements));
@@ -73,7 +73,7 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     EXPECT_EQ(reopened->savedLoc, package);
     ASSERT_NE(reopened->appBundle, nullptr);
     EXPECT_EQ(reopened->appBundle->NativePath(), bundle);
-    EXPECT_EQ(reopened->ContentFrame(), QRect(40, 50, 900, 560));
+    EXPECT_EQ(reopened->ContentFrame(), QRect(40, 50, 700, 460));
     EXPECT_EQ(reopened->Entitlements(), entitlements);
     EXPECT_EQ(Open(package), reopened); // the open project comes forward, no second window
 
@@ -145,7 +145,7 @@ TEST_F(ProjectDocument, SingleFileProjectOutsideTheProjectsFolderIsNeverReplaced
 TEST_F(ProjectDocument, WindowFrameOfFourNumbersPlacesTheWindow)
 {
     const QList<std::pair<QString, bool>> cases{
-        {QStringLiteral("60 70 820 540"), true},
+        {QStringLiteral("60 70 620 440"), true},
         {QStringLiteral("60 70 820"), false},
         {QStringLiteral("60 70 820 540 9"), false},
         {QStringLiteral("sixty 70 820 540"), false},
@@ -158,7 +158,7 @@ TEST_F(ProjectDocument, WindowFrameOfFourNumbersPlacesTheWindow)
         opened.append(window);
         const QRect before = window->ContentFrame();
         window->loadFromFile(PackageWith(QStringLiteral("Frame.ksdoc"), PlistIO::WriteXml(root)));
-        EXPECT_EQ(window->ContentFrame(), moves ? QRect(60, 70, 820, 540) : before);
+        EXPECT_EQ(window->ContentFrame(), moves ? QRect(60, 70, 620, 440) : before);
         CloseAndWait(window);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(ProjectDocument, ValuesOfTheWrongKindLoadAsEmptyWithoutAMessage)
     EXPECT_FALSE(saved.contains(QStringLiteral("CFBundleDocumentTypes")));
 }
 
-TEST_F(ProjectDocument, MissingProjectFileLoadsNothingAndSaysNothing)
+TEST_F(ProjectDocument, AMissingProjectLoadsNothingAndSaysSo)
 {
     const QString package = AppDataFolder() + QStringLiteral("/Bare.ksdoc");
     QDir().mkpath(package);
@@ -224,6 +224,8 @@ TEST_F(ProjectDocument, MissingProjectFileLoadsNothingAndSaysNothing)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Entitlements(), entitlements);
     EXPECT_EQ(window->plistList(), PlistValue());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 1; }));
+    EXPECT_TRUE(prompter->Messages().first().contains(QStringLiteral("holds no project file")));
 
     auto* nowhere = new MainWindow;
     opened.append(nowhere);
@@ -232,7 +234,9 @@ TEST_F(ProjectDocument, MissingProjectFileLoadsNothingAndSaysNothing)
     EXPECT_EQ(nowhere->windowTitle(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->MyWindowMenuItem->text(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->savedLoc, missing);
-    EXPECT_TRUE(prompter->Messages().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 2; }));
+    EXPECT_TRUE(prompter->Messages().last().contains(QStringLiteral("Missing.ksdoc")));
+    EXPECT_TRUE(prompter->Messages().last().contains(QStringLiteral("no longer exists")));
 }
 
 TEST_F(ProjectDocument, FailedSavesAreReportedAndLeaveTheWindowChanged)

@@ -1,4 +1,5 @@
 #include "icons/widgets/FileSelect.h"
+#include "common/Installed.h"
 #include "common/TestEnvironment.h"
 #include "platform/FileChooser.h"
 #include "support/Base64Lines.h"
@@ -48,9 +49,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mDir.isValid());
-        auto chooser = std::make_unique<ScriptedChooser>();
-        mChooser = chooser.get();
-        mPrevious = FileChooser::Install(std::move(chooser));
         mPane.DestinationMenu = [this](const QStringList& items, int checked, const QPoint&) {
             MenuItems = items;
             MenuChecked = checked;
@@ -59,7 +57,6 @@ protected:
         mPane.resize(604, 373);
         mPane.show();
     }
-    void TearDown() override { FileChooser::Install(std::move(mPrevious)); }
 
     QString File(const QString& name)
     {
@@ -82,8 +79,7 @@ protected:
 
     QTemporaryDir mDir;
     FileSelect mPane;
-    ScriptedChooser* mChooser = nullptr;
-    std::unique_ptr<FileChooser> mPrevious;
+    Installed<ScriptedChooser> mChooser;
     QStringList MenuItems;
     int MenuChecked = -2;
     int MenuAnswer = -1;

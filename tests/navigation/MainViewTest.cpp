@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "navigation/widgets/MainView.h"
+#include "common/TestEnvironment.h"
 #include "navigation/PaneListGeometry.h"
 #include "navigation/ScrollBars.h"
 #include "navigation/widgets/ContentView.h"
@@ -363,18 +364,29 @@ TEST_F(Navigator, BackgroundIsRenderedOncePerSize)
     EXPECT_EQ(area->BGScaled().size(), area->size() * area->devicePixelRatio());
 }
 
-// Not a check: leaves pictures of the navigator in the temporary folder for a person to look at.
+// Each step shows something the step before did not; the pictures stay in the test's temporary
+// home for a person to look at (KESTREL_KEEP_TEST_HOME keeps it).
 TEST_F(Navigator, Screenshots)
 {
-    window->grab().save(QStringLiteral("/tmp/kestrel-navigator-summary.png"));
+    const auto shot = [&](const char* name) {
+        const QImage picture = window->grab().toImage();
+        EXPECT_FALSE(picture.isNull()) << name;
+        EXPECT_TRUE(picture.save(TestEnvironment::ScreenshotPath(QString::fromLatin1(name)))) << name;
+        return picture;
+    };
+    const QImage summary = shot("navigator-summary.png");
     ClickRow(1);
     Settle();
-    window->grab().save(QStringLiteral("/tmp/kestrel-navigator.png"));
+    const QImage second = shot("navigator.png");
+    EXPECT_NE(second, summary);
     ClickRow(2);
     view->AdvanceTransitions();
     view->AdvanceTransitions();
-    window->grab().save(QStringLiteral("/tmp/kestrel-navigator-sliding.png"));
+    const QImage sliding = shot("navigator-sliding.png");
     Settle();
+    const QImage third = shot("navigator-settled.png");
+    EXPECT_NE(sliding, third);
+    EXPECT_NE(third, second);
     view->myscrollview()->SetScrollOrigin(QPoint(0, 300));
-    window->grab().save(QStringLiteral("/tmp/kestrel-navigator-scrolled.png"));
+    EXPECT_NE(shot("navigator-scrolled.png"), third);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -75,22 +76,69 @@ TEST(WidgetPrompter, ShowsTheMessageText)
 
 TEST(WidgetPrompter, AskReturnsTheIndexOfTheButtonClicked)
 {
-    QString title;
+    QString mainText;
+    QString informative;
     QStringList labels;
     WhenMessageBoxShows([&](QMessageBox* box) {
-        title = box->windowTitle();
+        mainText = box->text();
+        informative = box->informativeText();
         for (QAbstractButton* button : box->buttons())
             labels.append(button->text());
         EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Save"));
         for (QAbstractButton* button : box->buttons())
-            if (button->text() == QStringLiteral("Cancel"))
+            if (button->text() == QStringLiteral("Don't Save"))
                 button->click();
     });
     const int answer =
-        WidgetPrompter().Ask(QStringLiteral("Kestrel"), QStringLiteral("Save changes?"),
+        WidgetPrompter().Ask(QStringLiteral("Save changes?"), QStringLiteral("They are lost otherwise."),
                              {QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")});
-    EXPECT_EQ(answer, 2);
-    EXPECT_EQ(title, QStringLiteral("Kestrel"));
+    EXPECT_EQ(answer, 1);
+    // The question is what the box says, not its title bar.
+    EXPECT_EQ(mainText, QStringLiteral("Save changes?"));
+    EXPECT_EQ(informative, QStringLiteral("They are lost otherwise."));
     labels.sort();
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Don't Save"), QStringLiteral("Save")}));
+}
+
+TEST(WidgetPrompter, EscapeChoosesCancel)
+{
+    struct Case
+    {
+        QStringList Buttons;
+        int Expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}, 2},
+        {{QStringLiteral("Cancel"), QStringLiteral("Remove")}, 0},
+    };
+    for (const Case& c : cases) {
+        WhenMessageBoxShows([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        EXPECT_EQ(WidgetPrompter().Ask(QStringLiteral("Q?"), QString(), c.Buttons), c.Expected);
+    }
+}
+
+TEST(WidgetPrompter, AMessageShownLaterHoldsNoOneUpAndIsShownOnce)
+{
+    WidgetPrompter prompter;
+    const auto boxesSaying = [](const QString& text) {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == text)
+                ++count;
+        return count;
+    };
+    const QString text = QStringLiteral("Please save the Kestrel document and try again.");
+    prompter.ShowMessageLater(text);
+    prompter.ShowMessageLater(text);
+    EXPECT_EQ(boxesSaying(text), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->text() == text)
+            box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxesSaying(text) == 0; }));
+    prompter.ShowMessageLater(text);
+    EXPECT_EQ(boxesSaying(text), 1);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+            box->close();
 }

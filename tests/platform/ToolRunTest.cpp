@@ -1,4 +1,5 @@
 #include "common/TestEnvironment.h"
+#include "platform/ChildProcess.h"
 #include "platform/Job.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
@@ -7,10 +8,15 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 using namespace JobTestSupport;
 using PlainJob = TestJob<Job>;
@@ -182,7 +188,7 @@ TEST_F(ToolRunTest, InstalledStarterSeesEveryRequestAndCanSubstituteAStandIn)
 {
     const QString standIn = Script(QStringLiteral("codesign"), "echo \"signed $*\"\n");
     QList<QStringList> seen;
-    ProcessStarter::Install([&](QProcess& process, const ToolRequest& request) {
+    ProcessStarter::Install([&](ChildProcess& process, const ToolRequest& request) {
         seen << (QStringList{request.Program} + request.Arguments);
         ToolRequest redirected = request;
         redirected.Program = standIn;
@@ -211,7 +217,42 @@ TEST_F(ToolRunTest, OutputBeyondTheLimitIsDroppedAndSaidSo)
 
 TEST_F(ToolRunTest, AStarterThatStartsNothingDoesNotLeaveTheJobWaiting)
 {
-    ProcessStarter::Install([](QProcess&, const ToolRequest&) {});
+    ProcessStarter::Install([](ChildProcess&, const ToolRequest&) {});
     const ToolResult result = RunInJob(Request(QStringLiteral("/bin/true")));
     EXPECT_TRUE(result.DidNotStart());
+}
+
+TEST_F(ToolRunTest, AToolEndedBySignalCountsAsCrashedWithTheSignal)
+{
+    const QString tool = Script(QStringLiteral("crash"), "echo before\nkill -SEGV $$\necho never\n");
+    const ToolResult result = RunInJob(Request(tool));
+    EXPECT_EQ(result.Outcome, ToolOutcome::Crashed);
+    EXPECT_EQ(result.Output, QStringLiteral("before\n"));
+    EXPECT_EQ(result.ErrorText, QString::fromLocal8Bit(::strsignal(SIGSEGV)));
+    EXPECT_TRUE(result.Describe().contains(QStringLiteral("crashed"))) << qPrintable(result.Describe());
+}
+
+TEST_F(ToolRunTest, AToolEndsWhenItExitsThoughWhatItLeftBehindHoldsItsOutput)
+{
+    // The background sleep keeps the output pipe open; the tool's end is its own exit.
+    const QString tool = Script(QStringLiteral("leaves"), "sleep 30 &\necho \"left $!\"\n");
+    const ToolResult result = RunInJob(Request(tool));
+    EXPECT_TRUE(result.Succeeded());
+    ASSERT_TRUE(result.Output.startsWith(QStringLiteral("left "))) << qPrintable(result.Output);
+    const qint64 leftBehind = result.Output.mid(5).trimmed().toLongLong();
+    ASSERT_GT(leftBehind, 0);
+    ::kill(static_cast<pid_t>(leftBehind), SIGKILL);
+}
+
+TEST_F(ToolRunTest, AToolInheritsNoDescriptorOfTheProgram)
+{
+    // Opened without close-on-exec, as a careless library might.
+    const int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(fd, 3);
+    const QString tool =
+        Script(QStringLiteral("fds"),
+               QStringLiteral("if [ -e /proc/$$/fd/%1 ]; then echo inherited; else echo clean; fi\n").arg(fd).toUtf8());
+    const ToolResult result = RunInJob(Request(tool));
+    ::close(fd);
+    EXPECT_EQ(result.Output, QStringLiteral("clean\n"));
 }

@@ -1,4 +1,5 @@
 #include "SigningFixture.h"
+#include "platform/FileFaults.h"
 
 #include "signing/BundleDiscovery.h"
 
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -193,16 +197,28 @@ TEST_F(BundleDiscoveryTest, AFailedScanSaysWhyAndIsNoEmptyList)
 
 TEST_F(BundleDiscoveryTest, AnUnreadableFolderFailsTheScan)
 {
-    if (!SigningFixture::PermissionsBindUs())
-        GTEST_SKIP() << "permission bits do not bind this user";
     mFix.App(QStringLiteral("T.app"));
     mFix.File(QStringLiteral("T.app/Contents/Frameworks/Locked/libL.dylib"));
-    const QByteArray locked = QFile::encodeName(mFix.Path(QStringLiteral("T.app/Contents/Frameworks/Locked")));
-    ASSERT_EQ(::chmod(locked.constData(), 0), 0);
-    const auto items = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("T.app")));
-    ::chmod(locked.constData(), 0755);
-    ASSERT_FALSE(items.ok());
-    EXPECT_TRUE(items.error().contains(QLatin1String("Locked"))) << items.error().toStdString();
+    const QString locked = mFix.Path(QStringLiteral("T.app/Contents/Frameworks/Locked"));
+    // Refused by the system where permission bits bind this user, and through the fault seam
+    // everywhere (root reads any folder).
+    for (const bool throughSeam : {true, false}) {
+        if (!throughSeam && !SigningFixture::PermissionsBindUs())
+            continue;
+        if (throughSeam)
+            FileFaults::Install([&](FileFaults::Operation op, const QString& path) {
+                return op == FileFaults::Operation::ListFolder && path == locked ? EACCES : 0;
+            });
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        const auto items = BundleDiscovery::SearchBundle(mFix.Path(QStringLiteral("T.app")));
+        FileFaults::Install({});
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        ASSERT_FALSE(items.ok()) << throughSeam;
+        EXPECT_TRUE(items.error().contains(QLatin1String("Locked"))) << items.error().toStdString();
+        EXPECT_TRUE(items.error().contains(QString::fromLocal8Bit(std::strerror(EACCES))))
+            << items.error().toStdString();
+    }
 }
 
 TEST(BundleDiscovery, ItemNameIsTheLastComponent)

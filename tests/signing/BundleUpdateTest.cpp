@@ -1,4 +1,5 @@
 #include "SigningFixture.h"
+#include "platform/FileFaults.h"
 
 #include "signing/BundleUpdate.h"
 #include "support/Base64Lines.h"
@@ -8,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -144,20 +148,31 @@ TEST_F(BundleUpdateTest, InfoPlistOutcomes)
 
 TEST_F(BundleUpdateTest, AFailedWriteKeepsTheOldInfoPlist)
 {
-    if (!SigningFixture::PermissionsBindUs())
-        GTEST_SKIP() << "permission bits do not bind this user";
     const QByteArray good = "<plist><dict><key>A</key><string>a</string></dict></plist>";
     mFix.File(QStringLiteral("T.app/Contents/Info.plist"), good);
     const QByteArray contents = QFile::encodeName(mFix.Path(QStringLiteral("T.app/Contents")));
-    ASSERT_EQ(::chmod(contents.constData(), 0555), 0);
-    const InfoPlistUpdate u =
-        BundleUpdate::UpdateInfoPlist(mFix.Path(QStringLiteral("T.app")), {dict({{QStringLiteral("B"), str("b")}}),
-                                                                           PlistValue(), PlistValue(), PlistValue()});
-    ::chmod(contents.constData(), 0755);
-    EXPECT_EQ(u.Result, InfoPlistUpdate::Outcome::WriteFailed);
-    EXPECT_EQ(u.Title(), QStringLiteral("Can't write Info.plist"));
-    EXPECT_FALSE(u.Reason.isEmpty());
-    EXPECT_EQ(mFix.Read(QStringLiteral("T.app/Contents/Info.plist")), good);
+    // Refused by the system where permission bits bind this user, and through the fault seam
+    // everywhere (root writes into any folder).
+    for (const bool throughSeam : {true, false}) {
+        if (!throughSeam && !SigningFixture::PermissionsBindUs())
+            continue;
+        if (throughSeam)
+            FileFaults::Install([](FileFaults::Operation op, const QString& path) {
+                return op == FileFaults::Operation::WriteFile && path.endsWith(QLatin1String("/Info.plist")) ? ENOSPC
+                                                                                                             : 0;
+            });
+        else
+            ASSERT_EQ(::chmod(contents.constData(), 0555), 0);
+        const InfoPlistUpdate u = BundleUpdate::UpdateInfoPlist(
+            mFix.Path(QStringLiteral("T.app")),
+            {dict({{QStringLiteral("B"), str("b")}}), PlistValue(), PlistValue(), PlistValue()});
+        FileFaults::Install({});
+        ::chmod(contents.constData(), 0755);
+        EXPECT_EQ(u.Result, InfoPlistUpdate::Outcome::WriteFailed) << throughSeam;
+        EXPECT_EQ(u.Title(), QStringLiteral("Can't write Info.plist"));
+        EXPECT_FALSE(u.Reason.isEmpty());
+        EXPECT_EQ(mFix.Read(QStringLiteral("T.app/Contents/Info.plist")), good);
+    }
 }
 
 TEST(BundleUpdate, DestinationOfACopyFilesEntry)

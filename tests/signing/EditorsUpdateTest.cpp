@@ -5,7 +5,7 @@
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
-#include "signing/widgets/BundleThread.h"
+#include "signing/BundleThread.h"
 #include "support/PlistIO.h"
 
 #include <QLineEdit>
@@ -56,8 +56,8 @@ TEST_F(EditorsUpdateTest, EditsReachTheBundleAndTheRestIsLeftAlone)
             keys->ItemList()->SetCell(r, plistEdit::ColumnValue, QStringLiteral("Edited"));
     keys->UpdateList();
     window->FileTypesPane()->CFBundleTypeName()->setText(QStringLiteral("Edited Doc"));
-    window->UTTypesPane()->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
-    window->UTTypesPane()->AddToCurrentDict(window->UTTypesPane()->UTTypeDescription());
+    window->TypeDeclarationsPane()->UTTypeDescription()->setText(QStringLiteral("Edited Type"));
+    window->TypeDeclarationsPane()->AddToCurrentDict(window->TypeDeclarationsPane()->UTTypeDescription());
 
     BundleThread job(window);
     EXPECT_TRUE(RunReportingJob(job, window).Succeeded);

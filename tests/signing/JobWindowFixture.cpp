@@ -30,8 +30,11 @@ QByteArray codesignScript(const QString& log, const QString& verifyFails)
 {
     return "log=" + quoted(log) +
            "\n"
-           "{ printf '%s' \"$0\"; for a in \"$@\"; do printf '\\t%s' \"$a\"; done;"
-           " printf '\\t%s\\n' \"${CODESIGN_ALLOCATE-<unset>}\"; } >> \"$log\"\n"
+           // The record is built first and appended with one printf (one write), so a reader never
+           // meets it half-written.
+           "tab='\t'\n"
+           "rec=$0; for a in \"$@\"; do rec=$rec$tab$a; done\n"
+           "printf '%s\\n' \"$rec$tab${CODESIGN_ALLOCATE-<unset>}\" >> \"$log\"\n"
            "for last in \"$@\"; do :; done\n"
            "if [ \"$1\" = --verify ]; then\n"
            "  if [ -e " +
@@ -108,9 +111,16 @@ void StandInTools::RemoveSecurity() const
 QList<StandInTools::Call> StandInTools::Calls() const
 {
     QList<Call> calls;
-    const QString text = QString::fromUtf8(TestEnvironment::ReadFile(LogPath()));
+    QByteArray log = TestEnvironment::ReadFile(LogPath());
+    // A record the tool is still writing has no line end yet: it is read next time.
+    log.truncate(log.lastIndexOf('\n') + 1);
+    const QString text = QString::fromUtf8(log);
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 2) {
+            ADD_FAILURE() << "malformed call record: " << line.toStdString();
+            continue;
+        }
         Call call;
         call.Program = fields.takeFirst();
         call.Allocate = fields.takeLast();

@@ -140,8 +140,10 @@ TEST(PlistXml, ReaderAcceptsWhatWritersProduce)
         {"integers with signs, hex and spaces",
          wrapped("<array><integer> +5 </integer><integer>-0x10</integer><integer>010</integer></array>"),
          PlistValue::array({PlistValue::integer(5), PlistValue::integer(-16), PlistValue::integer(10)})},
-        {"unsigned integer above the signed range", wrapped("<integer>18446744073709551615</integer>"),
-         PlistValue::real(18446744073709551615.0)},
+        {"unsigned integers above the signed range stay integers",
+         wrapped("<array><integer>18446744073709551615</integer><integer>0x8000000000000000</integer></array>"),
+         PlistValue::array({PlistValue::unsignedInteger(18446744073709551615ULL),
+                            PlistValue::unsignedInteger(9223372036854775808ULL)})},
         {"reals", wrapped("<array><real>1e3</real><real>-.5</real><real>+infinity</real></array>"),
          PlistValue::array({PlistValue::real(1000), PlistValue::real(-0.5),
                             PlistValue::real(std::numeric_limits<double>::infinity())})},
@@ -180,7 +182,7 @@ TEST(PlistBinary, ReadsEveryKindLibplistWrites)
     PlistValue::Dict expected;
     expected.insert(QStringLiteral("Name"), str("Gr\u00fc\u00dfe"));
     expected.insert(QStringLiteral("Negative"), PlistValue::integer(-5));
-    expected.insert(QStringLiteral("Huge"), PlistValue::real(18446744073709551615.0));
+    expected.insert(QStringLiteral("Huge"), PlistValue::unsignedInteger(18446744073709551615ULL));
     expected.insert(QStringLiteral("Max"), PlistValue::integer(std::numeric_limits<qint64>::max()));
     expected.insert(QStringLiteral("Real"), PlistValue::real(2.5));
     expected.insert(QStringLiteral("Yes"), PlistValue::boolean(true));
@@ -303,4 +305,27 @@ TEST(PlistValueNumbers, RealsOutsideTheIntegerRangeClamp)
     EXPECT_EQ(PlistValue::real(-1e300).toInteger(), std::numeric_limits<qint64>::min());
     EXPECT_EQ(PlistValue::real(std::nan("")).toInteger(), 0);
     EXPECT_EQ(PlistValue::real(-2.9).toInteger(), -2);
+}
+
+TEST(PlistXml, AnIntegerAboveTheSignedRangeIsWrittenBackAsOne)
+{
+    const QByteArray xml = wrapped("<array><integer>18446744073709551615</integer><integer>9223372036854775808"
+                                   "</integer><integer>9223372036854775807</integer></array>");
+    for (const QByteArray& bytes : {xml, binaryFromXml(xml)}) {
+        const Result<PlistValue> read = PlistIO::ReadPlistData(bytes);
+        ASSERT_TRUE(read) << qPrintable(read.error());
+        const PlistValue huge = read->at(0);
+        EXPECT_TRUE(huge.isInteger());
+        EXPECT_FALSE(huge.isReal());
+        EXPECT_EQ(huge.toUnsigned(), 18446744073709551615ULL);
+        EXPECT_EQ(huge.toInteger(), std::numeric_limits<qint64>::max()) << "clamped for signed readers";
+        EXPECT_FALSE(read->at(2).isUnsignedOnly());
+
+        const QByteArray written = PlistIO::WriteXml(*read);
+        EXPECT_NE(written.indexOf("<integer>18446744073709551615</integer>"), -1) << written.constData();
+        EXPECT_NE(written.indexOf("<integer>9223372036854775808</integer>"), -1);
+        EXPECT_EQ(written.indexOf("<real>"), -1);
+        EXPECT_EQ(PlistIO::ReadPlistData(written).value(), *read);
+    }
+    EXPECT_EQ(PlistValue::unsignedInteger(42), PlistValue::integer(42));
 }

@@ -1,17 +1,22 @@
 #include "windows/widgets/LaunchWindow.h"
 #include "app/widgets/App.h"
+#include "common/Installed.h"
 #include "common/RecordingUrlOpener.h"
+#include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
+#include "document/widgets/MainWindow.h"
 #include "platform/UrlOpener.h"
 #include "windows/widgets/PaintCanvas.h"
 #include "windows/widgets/ProjectMenuItem.h"
 #include "windows/widgets/ShowDocsFolderMenuItem.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -141,7 +146,7 @@ TEST_F(LaunchWindowTest, DroppedApplicationOpensTheFirstOneAfterTheOpenEvent)
     window->show();
     QSignalSpy requests(TheApp(), &App::documentRequested);
 
-    std::unique_ptr<QMimeData> mime(urlsOf({dir.path() + QStringLiteral("/notes.txt"), first, second}));
+    std::unique_ptr<QMimeData> mime(urlsOf({first, dir.path() + QStringLiteral("/notes.txt"), second}));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -159,6 +164,58 @@ TEST_F(LaunchWindowTest, DroppedApplicationOpensTheFirstOneAfterTheOpenEvent)
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests.at(0).at(0).toString(), first);
     EXPECT_FALSE(requests.at(0).at(1).toBool());
+
+    // Only the first item counts: an application behind something else is not looked for.
+    std::unique_ptr<QMimeData> behind(urlsOf({dir.path() + QStringLiteral("/notes.txt"), first}));
+    QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, behind.get(), Qt::LeftButton, Qt::NoModifier);
+    other.setAccepted(false);
+    QCoreApplication::sendEvent(window.get(), &other);
+    EXPECT_FALSE(other.isAccepted());
+    QDropEvent otherDrop(QPointF(10, 10), Qt::CopyAction, behind.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &otherDrop);
+    EXPECT_EQ(requests.count(), 1);
+}
+
+TEST_F(LaunchWindowTest, SavedProjectsButtonTakesARealClickAtItsCentre)
+{
+    projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(allTimersOff(*window), 5000);
+    QPushButton* button = window->PushButton4();
+    const QPoint centre = button->mapTo(window.get(), button->rect().center());
+    // Whatever lies on top there, the click must reach the button.
+    EXPECT_EQ(window->childAt(centre), button);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_VERIFY_WITH_TIMEOUT(window->RecentsMenuOpen(), 2000);
+    ASSERT_NE(window->ProjectsMenu(), nullptr);
+    window->ProjectsMenu()->hide();
+}
+
+TEST_F(LaunchWindowTest, ASavedProjectGoneSinceTheMenuOpenedSaysSo)
+{
+    ScriptedPrompter prompter;
+    const QString folder = projectsFolderWith({QStringLiteral("Gone.ksdoc/")});
+    window->show();
+    ASSERT_TRUE(window->PushButton4_MouseDown());
+    const QList<QAction*> items = window->ProjectsMenu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    window->ProjectsMenu()->hide();
+    const QString package = folder + QStringLiteral("/Gone.ksdoc");
+    ASSERT_TRUE(QDir(package).removeRecursively());
+
+    items.at(0)->trigger();
+    QPointer<MainWindow> opened;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* project = qobject_cast<MainWindow*>(w); project && project->savedLoc == package)
+            opened = project;
+    ASSERT_NE(opened, nullptr) << "the project went nowhere";
+    EXPECT_EQ(opened->windowTitle(), QStringLiteral("Gone.ksdoc"));
+    QTRY_COMPARE_WITH_TIMEOUT(prompter.Messages().size(), 1, 2000);
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("no longer exists")));
+    opened->setAttribute(Qt::WA_DeleteOnClose);
+    opened->close();
+    QTRY_VERIFY_WITH_TIMEOUT(opened.isNull(), 5000);
 }
 
 TEST_F(LaunchWindowTest, DragWithoutAnApplicationIsRefused)
@@ -221,8 +278,7 @@ TEST_F(LaunchWindowTest, NoSavedProjectShowsNoMenuAtAll)
 TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)
 {
     const QString folder = projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
-    RecordingUrlOpener opener;
-    UrlOpener* previous = UrlOpener::SetCurrent(&opener);
+    Installed<RecordingUrlOpener> opener;
     QSignalSpy requests(TheApp(), &App::documentRequested);
     window->show();
     ASSERT_TRUE(window->PushButton4_MouseDown());
@@ -237,11 +293,10 @@ TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)
     // The folder is made again when it went away in the meantime.
     QDir(folder).removeRecursively();
     items.at(2)->trigger();
-    ASSERT_EQ(opener.Opened.size(), 1);
-    EXPECT_EQ(opener.Opened.at(0), QUrl::fromLocalFile(folder));
+    ASSERT_EQ(opener->Opened.size(), 1);
+    EXPECT_EQ(opener->Opened.at(0), QUrl::fromLocalFile(folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     window->ProjectsMenu()->hide();
-    UrlOpener::SetCurrent(previous);
 }
 
 TEST(ProjectMenuItem, FileGivesTheItemItsIcon)

@@ -42,6 +42,7 @@ protected:
         const QPoint at = mapToParent(event->position().toPoint());
         event->setAccepted(mPane->Event_MouseDown(at.x(), at.y()));
     }
+    void mouseReleaseEvent(QMouseEvent*) override { mPane->Event_MouseUp(); }
 
 private:
     ActivityContainer* mPane;
@@ -198,6 +199,12 @@ bool ActivityContainer::Event_MouseDown(int, int y)
     return mResizingLog;
 }
 
+void ActivityContainer::Event_MouseUp()
+{
+    // A drag that starts elsewhere later (on a row, whose moves reach the pane too) is not this one.
+    mResizingLog = false;
+}
+
 void ActivityContainer::Event_MouseDrag(int, int y)
 {
     if (!mResizingLog)
@@ -238,4 +245,9 @@ void ActivityContainer::mousePressEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     event->setAccepted(Event_MouseDown(at.x(), at.y()));
+}
+
+void ActivityContainer::mouseReleaseEvent(QMouseEvent*)
+{
+    Event_MouseUp();
 }

@@ -51,12 +51,14 @@ public:
     void Event_MouseMove(int x, int y);
     bool Event_MouseDown(int x, int y);
     void Event_MouseDrag(int x, int y);
+    void Event_MouseUp();
     bool ResizingLog() const { return mResizingLog; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     class SplitterBand;

@@ -5,6 +5,7 @@
 #include "app/IdeRequestServer.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
+#include "app/widgets/WindowOrder.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/FileChooser.h"
@@ -235,13 +236,33 @@ IdeRequestWindow* App::IdeWindowFor(const QString& path)
     return window && !window->IsClosed() ? window : nullptr;
 }
 
+void App::OpenHandedOver(const QString& path)
+{
+    if (!path.isEmpty()) {
+        Event_OpenDocument(path);
+        return;
+    }
+    // Started again without a document: the program comes forward, as its frontmost window.
+    CatchAll(QStringLiteral("App.OpenDocument"), [this] {
+        for (QWidget* window : WindowOrder::Instance().Windows())
+            if (window->isVisible()) {
+                bringForward(window);
+                return;
+            }
+        bringForward(launchWindow());
+    });
+}
+
 void App::StartIdeServer()
 {
     if (mIdeServer)
         return;
     mIdeHandler = std::make_unique<IdeRequestHandler>([this](const QString& path) { return IdeWindowFor(path); });
-    mIdeServer = new IdeRequestServer(
-        [handler = mIdeHandler.get()](IdeRequest request) { return handler->Handle(std::move(request)); }, this);
+    mIdeServer = new IdeRequestServer({}, this);
+    mIdeServer->SetHandler([handler = mIdeHandler.get()](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
+        return handler->Handle(std::move(request), std::move(waiting));
+    });
+    mIdeServer->SetOpenHandler([this](const QString& path) { OpenHandedOver(path); });
     if (const Status listening = mIdeServer->Listen(); !listening) {
         // The program works without it; only the IDE's build scripts cannot reach it.
         qWarning("Kestrel: %s", qPrintable(listening.error()));

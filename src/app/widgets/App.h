@@ -52,6 +52,9 @@ public:
     // The open project window of an application bundle, matched by path or by bundle identifier
     // (letter case ignored), brought forward and pointed at the bundle; null when none matches.
     MainWindow* FindWindowForDoc(const QString& path);
+    // The project window of a package: the open one that has it, or a new one that loads it
+    // (loading says what a package that is gone or incomplete gives).
+    MainWindow* OpenProjectPackage(const QString& path);
 
     // The window an IDE request for path goes to: the one MakeNewDoc gives, when it takes the
     // IDE's requests (a project window implements IdeRequestWindow); null otherwise.
@@ -97,6 +100,8 @@ private:
     IdeRequestServer* mIdeServer = nullptr;
 
     void StartIdeServer();
+    // A document a second start of the program handed over (empty: it named none).
+    void OpenHandedOver(const QString& path);
 };
 
 // The registered application object.

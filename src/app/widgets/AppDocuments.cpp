@@ -51,19 +51,24 @@ MainWindow* App::MakeNewDoc(const QString& path, bool flag)
             window->appBundle = std::make_shared<SSFolderitem>(item, false);
             return window;
         }
-        if (ProjectPaths::HasPackageExtension(item)) {
-            for (MainWindow* window : projectWindows())
-                if (!window->savedLoc.isEmpty() && samePath(window->savedLoc, item)) {
-                    window->ShowMe();
-                    return window;
-                }
-            auto* window = new MainWindow;
-            window->savedLoc = item;
-            window->loadFromFile(item);
-            return window;
-        }
+        if (ProjectPaths::HasPackageExtension(item))
+            return OpenProjectPackage(item);
         return nullptr;
     });
+}
+
+MainWindow* App::OpenProjectPackage(const QString& path)
+{
+    const QString item = absolute(path);
+    for (MainWindow* window : projectWindows())
+        if (!window->savedLoc.isEmpty() && samePath(window->savedLoc, item)) {
+            window->ShowMe();
+            return window;
+        }
+    auto* window = new MainWindow;
+    window->savedLoc = item;
+    window->loadFromFile(item);
+    return window;
 }
 
 MainWindow* App::FindWindowForDoc(const QString& path)

@@ -9,6 +9,7 @@
 #include "document/ProjectPaths.h"
 #include "document/TargetBundle.h"
 #include "document/ToolbarItems.h"
+#include "document/WindowPlacement.h"
 #include "document/widgets/mNSToolbar.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "editors/widgets/FileTypesEdit.h"
@@ -38,6 +39,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -152,7 +154,14 @@ QRect MainWindow::ContentFrame() const
 void MainWindow::SetContentFrame(const QRect& frame)
 {
     const int chrome = ChromeHeight();
-    setGeometry(frame.x(), frame.y() - chrome, frame.width(), frame.height() + chrome);
+    QRect window(frame.x(), frame.y() - chrome, frame.width(), frame.height() + chrome);
+    // A frame stored on a larger screen, or off it, is brought onto this one.
+    QScreen* screen = QGuiApplication::screenAt(window.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        window = WindowPlacement::Fitted(window, screen->availableGeometry());
+    setGeometry(window);
     mFramePlaced = true;
 }
 
@@ -175,11 +184,18 @@ void MainWindow::PlaceOnScreen()
         }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    if (!screen)
+        return;
+    // The window manager's frame goes around the window: the frame too stays on the screen. Its
+    // size is known once the window exists, else taken from a window already shown.
+    if (!windowHandle())
+        create();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    for (QWidget* window : windows)
+        if (frame.isNull() && window != this && window->isVisible() && window->windowHandle())
+            frame = window->windowHandle()->frameMargins();
+    const QRect inside = screen->availableGeometry().marginsRemoved(frame);
+    setGeometry(WindowPlacement::Centred(size(), inside));
 }
 
 void MainWindow::Event_Open()
@@ -213,10 +229,15 @@ void MainWindow::Event_Open()
                 }
             }
             savedLoc = ProjectPaths::PackagePath(TheApp()->AppDataFolder(), projectName);
-            if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink())
-                loadFromFile(savedLoc);
-            else
+            if (IsIncompletePackage(savedLoc)) {
+                // Made anew from the application rather than opened as an empty project.
+                Prompter::Current().ShowMessageLater(IncompletePackageMessage(savedLoc));
                 CreateProject(*info);
+            } else if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink()) {
+                loadFromFile(savedLoc);
+            } else {
+                CreateProject(*info);
+            }
             if (!TheApp()->Syslog.isEmpty())
                 myLogMonWindow->StartLog();
         } else {

@@ -86,11 +86,11 @@ public:
     EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
     plistEdit* PropertyListPane() const { return myplistEdit; }
     FileTypesEdit* FileTypesPane() const { return myFileTypesEdit; }
-    FileTypesEdit1* UTTypesPane() const { return myFileTypesEdit1; }
+    FileTypesEdit1* TypeDeclarationsPane() const { return myFileTypesEdit1; }
     IconEdit* IconsPane() const { return myIconEdit; }
     InfoPane* SummaryPane() const { return myInfoPane; }
     SigningWindow* SigningPane() const { return mySigningPane; }
-    InstallerPane* InstallerPane1() const { return myInstallerPane; }
+    InstallerPane* InstallerSettingsPane() const { return myInstallerPane; }
     ActivityContainer* ActivityPane() const { return myActivityView; }
 
     MainView* MainView1() const { return mMainView1; }
@@ -195,6 +195,7 @@ public:
     // change what that signing uses.
     void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
     QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
+    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override;
 
     // What the jobs take from the window (see JobWindow).
     QObject* JobWindowObject() override { return this; }
@@ -218,6 +219,10 @@ private:
     void CreatePanes();
     bool CreateProject(const PlistValue& infoPlist);
     void CopyBundleIcons();
+    bool MovePackageIntoPlace(const QString& built, const QString& target);
+    // A package folder without its project file, as a program that ended while creating it left.
+    static bool IsIncompletePackage(const QString& f);
+    static QString IncompletePackageMessage(const QString& f);
     void CompleteWindow();
     void AttachToolbar();
     void CloseWhileOpening();
@@ -255,6 +260,8 @@ private:
     QPushButton* mPackageButton = nullptr;
     JobQueue* mJobs = nullptr;
     std::optional<bool> mNextSigningDebug;
+    // While an IDE request pushes: whether its sender still waits (each job it queues asks at its turn).
+    std::function<bool()> mPushStillWanted;
     bool mStoppingJobs = false;
     bool mClosed = false;
     bool mFramePlaced = false;

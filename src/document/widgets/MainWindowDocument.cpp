@@ -22,6 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +45,9 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
 {
     mySigningPane->LoadInfo(PlistValue());
     myplistEdit->editList(ProjectInfo::PlainEntries(infoPlist));
+    // The new project keeps the place the window opens at, not the corner it was made in.
+    if (!mFramePlaced)
+        PlaceOnScreen();
 
     // The type lists go straight into the new package: handing them to their panes here as well
     // would leave each entry twice in the panes once the package is loaded back.
@@ -50,18 +57,65 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
     content.UTExportedTypeDeclarations =
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
-    QString setAside;
-    bool saved = PreparePackage(savedLoc, &setAside);
+
+    // The package is built beside its place and renamed into it once complete: a program that
+    // ends half-way leaves no package without its project file.
+    const QString target = savedLoc;
+    const QFileInfo targetInfo(target);
+    QTemporaryDir building(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
+                           QStringLiteral(".XXXXXX"));
+    bool saved = building.isValid();
+    if (!saved)
+        Prompter::Current().ShowMessage(QStringLiteral("The project could not be created in \u201c%1\u201d.")
+                                            .arg(displayPath(targetInfo.absolutePath())));
     if (saved) {
+        savedLoc = building.path();
         const bool entitlementsSaved = SaveEntitlements();
         saved = WriteProjectInfo(inPackage(savedLoc, ProjectPaths::InfoFileName), content) && entitlementsSaved;
+        if (saved) {
+            QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName);
+            CopyBundleIcons();
+        }
+        savedLoc = target;
     }
     if (saved) {
-        QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName);
-        CopyBundleIcons();
+        saved = MovePackageIntoPlace(building.path(), target);
+        if (saved)
+            building.setAutoRemove(false);
+    }
+    if (!saved) {
+        setWindowTitle(targetInfo.fileName());
+        return false;
     }
     loadFromFile(savedLoc);
-    return saved;
+    return true;
+}
+
+bool MainWindow::MovePackageIntoPlace(const QString& built, const QString& target)
+{
+    // A folder made with the user's usual permissions, not the private ones of a temporary folder.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(built).constData(), 0777 & ~mask);
+    // An incomplete package already there gives way, and goes only once the new one is in place.
+    QString aside;
+    const QFileInfo existing(target);
+    if (existing.isDir() && !existing.isSymLink()) {
+        aside = built + QStringLiteral(".replaced");
+        if (!QFile::rename(target, aside))
+            aside.clear();
+    }
+    if (::rename(QFile::encodeName(built).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (!aside.isEmpty())
+            QFile::rename(aside, target);
+        Prompter::Current().ShowMessage(
+            QStringLiteral("The project could not be created: \u201c%1\u201d could not be put in place.")
+                .arg(displayPath(target)));
+        return false;
+    }
+    if (!aside.isEmpty())
+        QDir(aside).removeRecursively();
+    return true;
 }
 
 void MainWindow::CopyBundleIcons()
@@ -71,10 +125,29 @@ void MainWindow::CopyBundleIcons()
     if (!resources.exists() || !icons.exists())
         return;
     const QStringList names = resources.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : names)
-        if (GeneralMethods::nameExtension(name).compare(QLatin1String("icns"), Qt::CaseInsensitive) == 0)
-            // An icon that cannot be copied is left out of the project.
-            QFile::copy(resources.filePath(name), icons.filePath(name));
+    for (const QString& name : names) {
+        if (GeneralMethods::nameExtension(name).compare(QLatin1String("icns"), Qt::CaseInsensitive) != 0)
+            continue;
+        // Only the bundle's own files: a link could lead anywhere outside it.
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(resources.filePath(name)).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // An icon that cannot be copied is left out of the project.
+        QFile::copy(resources.filePath(name), icons.filePath(name));
+    }
+}
+
+bool MainWindow::IsIncompletePackage(const QString& f)
+{
+    const QFileInfo package(f);
+    const QFileInfo info(inPackage(f, ProjectPaths::InfoFileName));
+    return package.isDir() && !package.isSymLink() && !info.exists() && !info.isSymLink();
+}
+
+QString MainWindow::IncompletePackageMessage(const QString& f)
+{
+    return QStringLiteral("The project \u201c%1\u201d holds no project file (%2), so it was treated as a new project.")
+        .arg(displayPath(f), ProjectPaths::InfoFileName);
 }
 
 void MainWindow::loadFromFile(const QString& f)
@@ -96,9 +169,19 @@ void MainWindow::loadFromFile(const QString& f)
             }
             projectFile = inPackage(f, ProjectPaths::InfoFileName);
         }
-        // A package without its project file (or nothing at all at f) loads nothing more.
-        if (!QFileInfo(projectFile).isFile())
+        // Nothing at f, or a package without its project file: nothing more loads, and the user
+        // is told so, since the window shows an empty project.
+        if (!QFileInfo::exists(f)) {
+            Prompter::Current().ShowMessageLater(
+                QStringLiteral("The project \u201c%1\u201d no longer exists. Saving the project creates it anew.")
+                    .arg(displayPath(f)));
             return;
+        }
+        if (!QFileInfo(projectFile).isFile()) {
+            if (projectFile != f)
+                Prompter::Current().ShowMessageLater(IncompletePackageMessage(f));
+            return;
+        }
         const Result<PlistValue> root = PlistIO::ReadPlistFile(projectFile);
         if (!root || !root->isDictionary()) {
             Prompter::Current().ShowMessage(
@@ -215,9 +298,6 @@ bool MainWindow::SaveInfo(const QString& f)
 {
     return CatchAll(QStringLiteral("MainWindow.SaveInfo"), [&] {
         CommitPendingEdits();
-        // Texts typed in the installer's areas reach their files with every save.
-        if (myInstallerPane)
-            myInstallerPane->WritePendingEdits();
         const ProjectContent content = GatherProjectContent();
         const bool entitlementsSaved = SaveEntitlements();
         const bool saved = WriteProjectInfo(f, content) && entitlementsSaved;

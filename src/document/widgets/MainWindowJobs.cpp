@@ -62,30 +62,31 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
     if (mClosed || !mJobs)
         return chainOutcome(std::move(before), settled(JobOutcome::NotRun));
     // Called when the job's turn comes: what the job takes from the window is taken then.
-    QCoro::Task<JobOutcome> own = mJobs->Submit([this, kind, debug]() -> std::unique_ptr<Job> {
-        CommitPendingEdits();
-        switch (kind) {
-        case JobFactory::Kind::Signing:
-            if (debug)
-                debugEnabled = *debug;
-            // The signing job reads the entitlements as they are now, not as the user changes them.
-            // Both entitlements files are written now too, so the file the signing passes is the one
-            // shown in the pane, also for values typed since the last tick.
-            if (myEntitlementsEdit) {
-                myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
-                SaveEntitlements();
+    QCoro::Task<JobOutcome> own =
+        mJobs->Submit([this, kind, debug, wanted = mPushStillWanted]() -> std::unique_ptr<Job> {
+            // No one waits for a job whose requester has gone.
+            if (wanted && !wanted())
+                return nullptr;
+            CommitPendingEdits();
+            switch (kind) {
+            case JobFactory::Kind::Signing:
+                if (debug)
+                    debugEnabled = *debug;
+                // The signing job reads the entitlements as they are now, not as the user changes them.
+                // Both entitlements files are written now too, so the file the signing passes is the one
+                // shown in the pane, also for values typed since the last tick.
+                if (myEntitlementsEdit) {
+                    myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+                    SaveEntitlements();
+                }
+                return JobFactory::Make(kind, this);
+            case JobFactory::Kind::Packaging:
+                return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
+            case JobFactory::Kind::BundleUpdate:
+                break;
             }
             return JobFactory::Make(kind, this);
-        case JobFactory::Kind::Packaging:
-            // The job packs the texts as the user sees them.
-            if (myInstallerPane)
-                myInstallerPane->WritePendingEdits();
-            return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
-        case JobFactory::Kind::BundleUpdate:
-            break;
-        }
-        return JobFactory::Make(kind, this);
-    });
+        });
     return chainOutcome(std::move(before), std::move(own));
 }
 
@@ -103,7 +104,7 @@ QCoro::Task<JobOutcome> MainWindow::CodeSignButton_Push()
     if (!PrepareJobRequest())
         return settled(JobOutcome::NotRun);
     std::optional<QCoro::Task<JobOutcome>> before;
-    if (Keyboard::CommandKey())
+    if (Keyboard::Current().CommandKey())
         before = BundleUpdateButton_Push();
     return QueueJob(JobFactory::Kind::Signing, std::move(before), debug);
 }
@@ -113,7 +114,7 @@ QCoro::Task<JobOutcome> MainWindow::PackageButton_Push()
     if (!PrepareJobRequest())
         return settled(JobOutcome::NotRun);
     std::optional<QCoro::Task<JobOutcome>> before;
-    if (Keyboard::CommandKey())
+    if (Keyboard::Current().CommandKey())
         before = CodeSignButton_Push();
     return QueueJob(JobFactory::Kind::Packaging, std::move(before));
 }
@@ -150,6 +151,14 @@ QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
         return PackageButton_Push();
     }
     return settled(JobOutcome::NotRun);
+}
+
+QCoro::Task<JobOutcome> MainWindow::PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted)
+{
+    mPushStillWanted = std::move(stillWanted);
+    QCoro::Task<JobOutcome> pushed = PushJobButton(which);
+    mPushStillWanted = nullptr;
+    return pushed;
 }
 
 Taskloom_ActivityList* MainWindow::JobActivityList()

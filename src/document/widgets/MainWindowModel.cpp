@@ -7,6 +7,7 @@
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
 #include "icons/widgets/FileSelect.h"
+#include "packaging/widgets/InstallerPane.h"
 
 void MainWindow::CommitPendingEdits()
 {
@@ -18,6 +19,9 @@ void MainWindow::CommitPendingEdits()
         myFileTypesEdit1->CommitPendingEdits();
     if (myEntitlementsEdit)
         myEntitlementsEdit->CommitPendingEdits();
+    // Texts typed in the installer's areas reach their files before a save, a job or a close.
+    if (myInstallerPane)
+        myInstallerPane->WritePendingEdits();
 }
 
 PlistValue MainWindow::Entitlements() const

@@ -117,7 +117,7 @@ void InfoPane::FillCard(int index, InfoLabel* card)
     }
     switch (index) {
     case 0: {
-        const InstallerPane* installer = window->InstallerPane1();
+        const InstallerPane* installer = window->InstallerSettingsPane();
         const SSFolderitem* destination = installer ? installer->DestFolder() : nullptr;
         card->Text = SummaryTexts::PathsText(window->appBundle ? window->appBundle->NativePath() : QString(),
                                              destination ? destination->NativePath() : QString());

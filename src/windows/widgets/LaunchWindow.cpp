@@ -241,6 +241,10 @@ void LaunchWindow::buildControls(QWidget* content)
         },
         content);
     mCanvas1->setGeometry(20, LaunchIntro::StartPosition(Slide::Logo), 256, 256);
+    // The picture layers lie over the saved-projects bar: a click goes through them to the
+    // button below, or to the background that moves the window.
+    mCanvas1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mCanvas3->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void LaunchWindow::Event_Open()
@@ -381,12 +385,11 @@ bool LaunchWindow::PushButton4_MouseDown()
 
 QString LaunchWindow::firstApplication(const QMimeData* mime)
 {
-    if (!mime || !mime->hasUrls())
+    // Only the drag's first item counts, whatever follows it.
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
         return {};
-    for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && FileTypes1::App().Accepts(url.toLocalFile()))
-            return url.toLocalFile();
-    return {};
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() && FileTypes1::App().Accepts(url.toLocalFile()) ? url.toLocalFile() : QString();
 }
 
 void LaunchWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -4,6 +4,8 @@
 #include "support/Failure.h"
 #include "windows/widgets/MenuItemIcon.h"
 
+#include <QFileInfo>
+
 ProjectMenuItem::ProjectMenuItem(const QString& title, QObject* parent) : QAction(title, parent)
 {
     connect(this, &QAction::triggered, this, &ProjectMenuItem::Action);
@@ -20,6 +22,12 @@ void ProjectMenuItem::Action()
 {
     // Opening a package brings forward the window that has it open, or makes one and loads it.
     const QString file = mFile;
-    TheApp()->WhenOpened(
-        [file] { CatchAll(QStringLiteral("ProjectMenuItem.Action"), [&file] { TheApp()->MakeNewDoc(file, false); }); });
+    TheApp()->WhenOpened([file] {
+        CatchAll(QStringLiteral("ProjectMenuItem.Action"), [&file] {
+            if (QFileInfo::exists(file))
+                TheApp()->MakeNewDoc(file, false);
+            else // gone since the menu was made: its window's loading says so
+                TheApp()->OpenProjectPackage(file);
+        });
+    });
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// Where a project window goes on a screen (frames include the window's own bars; the area is the
+// screen's available part).
+namespace WindowPlacement {
+
+// A window of this size centred in the area, made smaller where it is larger than the area.
+QRect Centred(QSize size, const QRect& area);
+
+// A stored frame as it may be shown: no larger than the area, and moved into it where part of it
+// (its title bar above all) would lie outside. A frame that fits is kept as it is.
+QRect Fitted(const QRect& frame, const QRect& area);
+
+} // namespace WindowPlacement

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// A seam for tests: makes chosen file operations fail as the system would refuse them. Permission
+// bits refuse nothing to root, so a test that needs an unreadable folder or a failed write asks
+// for it here and runs the same everywhere. Without a hook nothing fails.
+namespace FileFaults {
+
+enum class Operation {
+    ListFolder, // reading a folder's entries
+    WriteFile,  // writing a whole file in place
+};
+
+// Answers the errno value the operation fails with, or 0 to let it run.
+using Hook = std::function<int(Operation operation, const QString& path)>;
+
+// Installs the hook (an empty one removes it). Install it before the work starts: the hook is
+// called from the threads that do the work.
+void Install(Hook hook);
+
+// 0 unless a hook is installed and fails this operation.
+int Injected(Operation operation, const QString& path);
+
+} // namespace FileFaults
