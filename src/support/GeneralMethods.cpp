@@ -11,6 +11,23 @@ void AppendLine(QString& text, const QString& line)
     text += QChar(13);
 }
 
+QString ShellPath(const QString& path)
+{
+    static const QString special = QStringLiteral(" \t!\"#$&'()*,;<=>?[\\]^`{|}~");
+    QString out;
+    out.reserve(path.size() + 8);
+    for (const QChar c : path) {
+        if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("$'\\n'");
+            continue;
+        }
+        if (special.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
 QString AppDisplayName()
 {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();

@@ -8,6 +8,10 @@ namespace GeneralMethods {
 // text becomes its old text followed by line and a carriage return.
 void AppendLine(QString& text, const QString& line);
 
+// The path as a shell reads it back: characters special to the shell escaped with a backslash, a
+// line break as $'\n'. For showing paths to the user; commands never go through a shell.
+QString ShellPath(const QString& path);
+
 // The file name of the running program's executable (not a display name).
 QString AppDisplayName();
 

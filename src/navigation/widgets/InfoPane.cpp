@@ -1,27 +1,227 @@
 #include "navigation/widgets/InfoPane.h"
 
 #include "document/widgets/MainWindow.h"
+#include "navigation/SummaryTexts.h"
+#include "navigation/widgets/InfoLabel.h"
+#include "navigation/widgets/MainView.h"
+#include "navigation/widgets/ScrollView.h"
+#include "navigation/widgets/TitleLabel.h"
+#include "packaging/widgets/InstallerPane.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
 
-#include <QDir>
+#include "app/Pictures.h"
 
-InfoPane::InfoPane(QWidget* parent)
-    : PlaceholderPane(QStringLiteral("Summary"), QStringLiteral("An overview of the project and its application."),
-                      parent)
-{}
+#include <QFileInfo>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+// The height of the first Summary pane laid out in this run: every pane's minimum height.
+int startHeight = -1;
+
+constexpr int DesignWidth = 700;
+constexpr int DesignHeight = 600;
+constexpr int CardMargin = 40;
+
+class IconCanvas final : public QWidget
+{
+public:
+    explicit IconCanvas(InfoPane* pane) : QWidget(pane), mPane(pane) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter g(this);
+        mPane->InfoIcon_Paint(g);
+    }
+
+private:
+    InfoPane* mPane;
+};
+
+} // namespace
+
+InfoPane::InfoPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("InfoPane"));
+    // Locked left, top and right: the navigator widens it; the pane sets its own height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(DesignWidth, DesignHeight);
+
+    mInfoIcon = new IconCanvas(this);
+    mInfoIcon->setObjectName(QStringLiteral("InfoIcon"));
+    mInfoIcon->setGeometry(20, 14, 100, 100);
+    mInfoTitle = new TitleLabel(this);
+    mInfoTitle->setObjectName(QStringLiteral("InfoTitle"));
+    mInfoTitle->setGeometry(138, 14, 542, 100);
+    connect(mInfoTitle, &TitleLabel::UpdateInfo, this, [this] {
+        const MainWindow* window = ProjectWindow();
+        mInfoTitle->Title = window ? window->windowTitle() : QString();
+    });
+
+    const QStringList titles{QStringLiteral("File Paths"),   QStringLiteral("Info.plist Entries"),
+                             QStringLiteral("File Types"),   QStringLiteral("Resources"),
+                             QStringLiteral("Entitlements"), QStringLiteral("CodeSigning")};
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* card = new InfoLabel(titles[i], DesignWidth - CardMargin, this);
+        card->setObjectName(titles[i]);
+        connect(card, &InfoLabel::UpdateInfo, this, [this, i, card] { FillCard(i, card); });
+        connect(card, &InfoLabel::UpdateLayout, this, &InfoPane::UpdateLayout);
+        mCards.append(card);
+    }
+
+    mTimer1 = new QTimer(this);
+    mTimer1->setSingleShot(true);
+    mTimer1->setInterval(500);
+    connect(mTimer1, &QTimer::timeout, this, &InfoPane::Timer1_Action);
+    mTimer1->start();
+}
+
+MainWindow* InfoPane::ProjectWindow() const
+{
+    return qobject_cast<MainWindow*>(window());
+}
+
+bool InfoPane::IsCurrentPane() const
+{
+    const MainWindow* window = ProjectWindow();
+    return window && window->MainView1() && window->MainView1()->CurrentPane() == this;
+}
+
+void InfoPane::Timer1_Action()
+{
+    // A job may have brought another pane forward meanwhile; that pane keeps its scroll position.
+    if (IsCurrentPane())
+        ProjectWindow()->MainView1()->myscrollview()->ScrollToZero();
+    UpdateInfos();
+}
 
 void InfoPane::UpdateInfos()
 {
-    auto* window = qobject_cast<MainWindow*>(this->window());
+    FreeSpace = mInfoIcon->y() + mInfoIcon->height();
+    for (InfoLabel* card : std::as_const(mCards))
+        card->Update();
+    UpdateLayout();
+}
+
+void InfoPane::FillCard(int index, InfoLabel* card)
+{
+    const MainWindow* window = ProjectWindow();
+    if (!window) {
+        card->Text.clear();
+        return;
+    }
+    switch (index) {
+    case 0: {
+        const InstallerPane* installer = window->InstallerSettingsPane();
+        const SSFolderitem* destination = installer ? installer->DestFolder() : nullptr;
+        card->Text = SummaryTexts::PathsText(window->appBundle ? window->appBundle->NativePath() : QString(),
+                                             destination ? destination->NativePath() : QString());
+        break;
+    }
+    case 1:
+        card->Text = SummaryTexts::PlistText(window->plistList());
+        break;
+    case 2:
+        card->Text = SummaryTexts::FileTypesText(window->CFBundleDocumentTypes());
+        break;
+    case 3:
+        card->Text = SummaryTexts::ResourcesText(window->ResourceList());
+        break;
+    case 4:
+        card->Text = SummaryTexts::EntitlementsText(window->Entitlements());
+        break;
+    default: {
+        QStringList names;
+        if (const SigningWindow* signing = window->SigningPane()) {
+            const QTreeWidget* list = signing->SigningList();
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const QTreeWidgetItem* item = list->topLevelItem(row);
+                if (item->checkState(0) == Qt::Checked)
+                    names.append(item->text(0));
+            }
+        }
+        card->Text = SummaryTexts::LinesText(names);
+        break;
+    }
+    }
+}
+
+void InfoPane::UpdateLayout()
+{
+    const int iconBottom = mInfoIcon->y() + mInfoIcon->height();
+    if (startHeight < 0)
+        startHeight = height();
+    int y = iconBottom;
+    for (InfoLabel* card : std::as_const(mCards)) {
+        card->top = y;
+        if (card->Visible())
+            y += card->Height() + 2;
+    }
+    const int newHeight = std::max(FreeSpace + y - iconBottom, startHeight) + 5;
+    if (newHeight != height())
+        resize(width(), newHeight);
+    if (parentWidget() && IsCurrentPane())
+        ProjectWindow()->MainView1()->myscrollview()->SetDocumentSize(size());
+    update();
+}
+
+void InfoPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (InfoLabel* card : std::as_const(mCards))
+        card->SetWidth(width() - CardMargin);
+}
+
+void InfoPane::paintEvent(QPaintEvent* event)
+{
+    QPainter g(this);
+    g.setClipRect(event->rect()); // lets the cards skip the lines outside it
+    const bool active = isActiveWindow();
+    for (const InfoLabel* card : std::as_const(mCards)) {
+        // Shadows reach a few pixels beyond the card.
+        const QRect reach(card->left - 10, card->top - 10, card->Width() + 20, card->Height() + 20);
+        if (card->Visible() && event->rect().intersects(reach))
+            card->paint(g, active);
+    }
+}
+
+void InfoPane::LoadAppicon()
+{
+    const MainWindow* window = ProjectWindow();
     if (!window)
         return;
-    QStringList lines;
-    if (window->appBundle)
-        lines.append(QStringLiteral("Application: %1").arg(QDir::toNativeSeparators(window->appBundle->NativePath())));
-    if (!window->savedLoc.isEmpty())
-        lines.append(QStringLiteral("Project: %1").arg(QDir::toNativeSeparators(window->savedLoc)));
-    const QString identifier = window->TargetAppBundleID();
-    if (!identifier.isEmpty())
-        lines.append(QStringLiteral("Bundle identifier: %1").arg(identifier));
-    SetDetail(lines.join(QLatin1Char('\n')));
+    const QString path = SummaryTexts::IconFilePath(window->savedLoc, window->plistList());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    if (path == mFailedIconPath && info.lastModified() == mFailedIconTime && info.size() == mFailedIconSize)
+        return;
+    mAppicon = SummaryTexts::ReadIconPicture(path, mInfoIcon->width());
+    if (mAppicon.isNull()) {
+        mFailedIconPath = path;
+        mFailedIconTime = info.lastModified();
+        mFailedIconSize = info.size();
+    }
+}
+
+void InfoPane::InfoIcon_Paint(QPainter& g)
+{
+    if (!ProjectWindow())
+        return;
+    if (mAppicon.isNull())
+        LoadAppicon();
+    if (!mAppicon.isNull()) {
+        g.drawImage(QPoint(0, 0), mAppicon);
+        return;
+    }
+    const QImage generic = Pictures::GenericAppLarge();
+    if (generic.isNull())
+        return;
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(mInfoIcon->rect(), generic);
 }

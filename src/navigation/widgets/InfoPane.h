@@ -1,15 +1,68 @@
 #pragma once
 
-#include "navigation/widgets/PlaceholderPane.h"
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QWidget>
 
-// The Summary pane: an overview of the project and its target application.
-class InfoPane final : public PlaceholderPane
+class InfoLabel;
+class MainWindow;
+class QPainter;
+class QTimer;
+class TitleLabel;
+
+// The Summary pane: the target application's icon, the window's title and a column of cards on
+// the project's paths, Info.plist entries, file types, resources, entitlements and signed items.
+// It keeps no project data: each refresh rebuilds the card texts from the project window, and each
+// layout stacks the cards that have text and gives the pane the height they need, so that the
+// navigator scrolls over it.
+class InfoPane final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit InfoPane(QWidget* parent = nullptr);
 
-    // Refreshes the overview from the project window.
+    // Refreshes the cards and lays the pane out again.
     void UpdateInfos();
+    // Stacks the visible cards under the icon, sets the pane's height and, while the pane is the
+    // navigator's current one, the navigator's scroll range.
+    void UpdateLayout();
+
+    // The bottom edge of the icon as of the last refresh.
+    int FreeSpace = 0;
+
+    // The cards in stacking order: File Paths, Info.plist Entries, File Types, Resources,
+    // Entitlements, CodeSigning.
+    const QList<InfoLabel*>& Cards() const { return mCards; }
+    QWidget* InfoIcon() const { return mInfoIcon; }
+    TitleLabel* InfoTitle() const { return mInfoTitle; }
+    // Fires once, half a second after the pane is made: back to the navigator's origin, refresh.
+    QTimer* Timer1() const { return mTimer1; }
+    // The loaded application icon; null while the generic picture shows.
+    const QImage& Appicon() const { return mAppicon; }
+
+    // Paints the icon on the icon control.
+    void InfoIcon_Paint(QPainter& g);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    MainWindow* ProjectWindow() const;
+    bool IsCurrentPane() const;
+    void Timer1_Action();
+    void FillCard(int index, InfoLabel* card);
+    void LoadAppicon();
+
+    QWidget* mInfoIcon;
+    TitleLabel* mInfoTitle;
+    QTimer* mTimer1;
+    QList<InfoLabel*> mCards;
+    QImage mAppicon;
+    // The icon file last found unreadable, so that paints do not read it again until it changes.
+    QString mFailedIconPath;
+    QDateTime mFailedIconTime;
+    qint64 mFailedIconSize = -1;
 };
