@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasInput.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
+#include "icons/widgets/IconEdit.h"
 
 #include <QFontMetrics>
 #include <QImage>
@@ -57,32 +58,7 @@ struct IconsPaneCanvas
         pane.resize(597, 443);
         canvas = new QuollScrollingCanvas(&pane);
         canvas->setObjectName(QStringLiteral("Canvas1"));
-        canvas->MinZoom = 0.5;
-        canvas->MaxZoom = 3.0;
-        canvas->SetZoom(1.0);
-        canvas->setGeometry(0, 0, 597, 443);
-        canvas->SetBackgroundColor(QColor(0xFF, 0xFF, 0xFF));
-        canvas->SetScrollbarColor(QColor(0xFF, 0xFF, 0xFF));
-        canvas->SetScrollbarBorderColor(QColor(0, 0, 0));
-        canvas->SetScrollBarSize(10);
-        canvas->SetScrollBarsHaveBorder(false);
-        canvas->SetScrollbarBorderSize(1);
-        canvas->SetUseNSScrollview(true);
-        canvas->SetNSScrollerStyle(0);
-        canvas->SetBuiltInScrollers(true);
-        canvas->CumulativeScrolling = true;
-        canvas->SetInterpolation(false);
-        canvas->SetRenderMode(0);
-        canvas->ScrollPast = true;
-        canvas->UseDragLayer = false;
-        canvas->UseScrollingLayer = false;
-        canvas->UseOverlayLayer = true;
-        canvas->MaxYOffset = 0;
-        canvas->MaxXOffset = 0;
-        canvas->SetScrollingLayerWidth(-1);
-        canvas->SetScrollingLayerHeight(-1);
-        canvas->ScrollOnEdgeDrag = true;
-        canvas->SetAutoHideScrollers(false);
+        IconEdit::SetUpCanvas(*canvas, QSize(597, 443));
         canvas->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
             const QSize size(g.device()->width(), g.device()->height());
             if (dragInProgress) {

@@ -109,6 +109,38 @@ QLabel* WhiteLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
+// The pane's canvas: native bars, no built-in scrollers, render mode 0, the overlay layer on and
+// zoom between 0.5 and 3, set in this order.
+void IconEdit::SetUpCanvas(QuollScrollingCanvas& canvas, QSize size)
+{
+    canvas.MinZoom = 0.5;
+    canvas.MaxZoom = 3.0;
+    canvas.SetZoom(1.0);
+    canvas.setGeometry(QRect(QPoint(0, 0), size));
+    canvas.SetBackgroundColor(QColor(0xFF, 0xFF, 0xFF));
+    canvas.SetScrollbarColor(QColor(0xFF, 0xFF, 0xFF));
+    canvas.SetScrollbarBorderColor(QColor(0, 0, 0));
+    canvas.SetScrollBarSize(10);
+    canvas.SetScrollBarsHaveBorder(false);
+    canvas.SetScrollbarBorderSize(1);
+    canvas.SetUseNSScrollview(true);
+    canvas.SetNSScrollerStyle(0);
+    canvas.SetBuiltInScrollers(true);
+    canvas.CumulativeScrolling = true;
+    canvas.SetInterpolation(false);
+    canvas.SetRenderMode(0);
+    canvas.ScrollPast = true;
+    canvas.UseDragLayer = false;
+    canvas.UseScrollingLayer = false;
+    canvas.UseOverlayLayer = true;
+    canvas.MaxYOffset = 0;
+    canvas.MaxXOffset = 0;
+    canvas.SetScrollingLayerWidth(-1);
+    canvas.SetScrollingLayerHeight(-1);
+    canvas.ScrollOnEdgeDrag = true;
+    canvas.SetAutoHideScrollers(false);
+}
+
 IconEdit::IconEdit(QWidget* parent) : QWidget(parent)
 {
     resize(kPaneWidth, kPaneHeight);
@@ -139,32 +171,7 @@ void IconEdit::buildCanvas()
 {
     mCanvas1 = new QuollScrollingCanvas(this);
     mCanvas1->setObjectName(QStringLiteral("Canvas1"));
-    mCanvas1->MinZoom = 0.5;
-    mCanvas1->MaxZoom = 3.0;
-    mCanvas1->SetZoom(1.0);
-    mCanvas1->setGeometry(0, 0, kPaneWidth, kPaneHeight);
-    mCanvas1->SetBackgroundColor(QColor(0xFF, 0xFF, 0xFF));
-    mCanvas1->SetScrollbarColor(QColor(0xFF, 0xFF, 0xFF));
-    mCanvas1->SetScrollbarBorderColor(QColor(0, 0, 0));
-    mCanvas1->SetScrollBarSize(10);
-    mCanvas1->SetScrollBarsHaveBorder(false);
-    mCanvas1->SetScrollbarBorderSize(1);
-    mCanvas1->SetUseNSScrollview(true);
-    mCanvas1->SetNSScrollerStyle(0);
-    mCanvas1->SetBuiltInScrollers(true);
-    mCanvas1->CumulativeScrolling = true;
-    mCanvas1->SetInterpolation(false);
-    mCanvas1->SetRenderMode(0);
-    mCanvas1->ScrollPast = true;
-    mCanvas1->UseDragLayer = false;
-    mCanvas1->UseScrollingLayer = false;
-    mCanvas1->UseOverlayLayer = true;
-    mCanvas1->MaxYOffset = 0;
-    mCanvas1->MaxXOffset = 0;
-    mCanvas1->SetScrollingLayerWidth(-1);
-    mCanvas1->SetScrollingLayerHeight(-1);
-    mCanvas1->ScrollOnEdgeDrag = true;
-    mCanvas1->SetAutoHideScrollers(false);
+    SetUpCanvas(*mCanvas1, QSize(kPaneWidth, kPaneHeight));
 
     mCanvas1->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
         paintOverlay(g);

@@ -32,6 +32,9 @@ public:
     explicit IconEdit(QWidget* parent = nullptr);
     ~IconEdit() override;
 
+    // Configures a canvas the way this pane uses it (also for the canvas's own tests).
+    static void SetUpCanvas(QuollScrollingCanvas& canvas, QSize size);
+
     // The project package (empty while the project has none); the project window sets it.
     std::function<QString()> PackagePath;
     // Lists the icon files of the package the project window has just loaded.
