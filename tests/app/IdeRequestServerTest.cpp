@@ -296,7 +296,8 @@ TEST_F(IdeServerTest, TheSaveFirstMessageHoldsNeitherItsAnswerNorLaterRequests)
     };
     ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }, 5000));
     EXPECT_TRUE(modal->ConditionMetWhileShown) << "an answer waited for the message to be dismissed";
-    Prompter::Install(std::move(previous));
+    // The modal stand-in stays alive for the checks below.
+    const std::unique_ptr<Prompter> shown = Prompter::Install(std::move(previous));
 
     ASSERT_TRUE(unsaved->Answer.has_value());
     EXPECT_EQ(unsaved->Answer->Status, IdeStatus::NotHandled);
