@@ -258,13 +258,14 @@ TEST_F(PackagingJobs, AMissingDestinationOrABadFileNameRunsNoTool)
         bool removeDestination;
         QString title;
     };
+    // The bad names come first: the destination is removed by the later cases.
     const QList<Case> cases{
-        {false, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
-        {true, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
         {false, QStringLiteral("../Foo.pkg"), false,
          QStringLiteral("Error Building Installer: “../Foo.pkg” is not a file name in the destination folder.")},
         {true, QStringLiteral(".."), false,
          QStringLiteral("Build Error: “..” is not a file name in the destination folder.")},
+        {false, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
+        {true, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destName.toStdString() + (c.appStore ? " app store" : ""));
