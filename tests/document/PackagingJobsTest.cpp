@@ -249,40 +249,43 @@ TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingA
     }
 }
 
-TEST_F(PackagingJobs, AMissingDestinationOrABadFileNameRunsNoTool)
+struct RefusedRun
 {
-    struct Case
-    {
-        bool appStore;
-        QString destName;
-        bool removeDestination;
-        QString title;
-    };
-    // The bad names come first: the destination is removed by the later cases.
-    const QList<Case> cases{
-        {false, QStringLiteral("../Foo.pkg"), false,
-         QStringLiteral("Error Building Installer: “../Foo.pkg” is not a file name in the destination folder.")},
-        {true, QStringLiteral(".."), false,
-         QStringLiteral("Build Error: “..” is not a file name in the destination folder.")},
-        {false, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
-        {true, QStringLiteral("Foo.pkg"), true, QStringLiteral("No Destination Selected")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.destName.toStdString() + (c.appStore ? " app store" : ""));
-        QDir().mkpath(destination);
-        Configure(Identity, c.appStore, {}, c.destName);
-        if (c.removeDestination) {
-            // The bookmark still names the folder, which no longer exists.
-            ASSERT_TRUE(QDir(destination).removeRecursively());
-        }
-        EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
-        EXPECT_TRUE(tools->Calls().isEmpty());
-        const auto row = LastRow();
-        EXPECT_EQ(row->Label(), c.title);
-        EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
-        EXPECT_FALSE(QFileInfo::exists(apps->path() + QStringLiteral("/Foo.pkg")));
+    bool appStore;
+    const char* destName;
+    bool removeDestination;
+    const char* title;
+};
+
+// Each case in a window of its own, so no case sees another's rows or folders.
+class PackagingJobsRefused : public PackagingJobs, public ::testing::WithParamInterface<RefusedRun>
+{};
+
+TEST_P(PackagingJobsRefused, AMissingDestinationOrABadFileNameRunsNoTool)
+{
+    const RefusedRun& c = GetParam();
+    Configure(Identity, c.appStore, {}, QString::fromUtf8(c.destName));
+    if (c.removeDestination) {
+        // The bookmark still names the folder, which no longer exists.
+        ASSERT_TRUE(QDir(destination).removeRecursively());
     }
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+    EXPECT_TRUE(tools->Calls().isEmpty());
+    ASSERT_EQ(RowCount(), 1);
+    const auto row = LastRow();
+    EXPECT_EQ(row->Label(), QString::fromUtf8(c.title));
+    EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
+    EXPECT_FALSE(QFileInfo::exists(apps->path() + QStringLiteral("/Foo.pkg")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackagingJobsRefused,
+    ::testing::Values(
+        RefusedRun{false, "Foo.pkg", true, "No Destination Selected"},
+        RefusedRun{true, "Foo.pkg", true, "No Destination Selected"},
+        RefusedRun{false, "../Foo.pkg", false,
+                   "Error Building Installer: \u201c../Foo.pkg\u201d is not a file name in the destination folder."},
+        RefusedRun{true, "..", false, "Build Error: \u201c..\u201d is not a file name in the destination folder."}));
 
 TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
 {
