@@ -249,7 +249,7 @@ void FileTypesEdit1::AddToCurrentDict(QWidget* field)
     const auto [list, row] = SelectedEntry();
     if (row < 0)
         return;
-    // A value that cannot be written (a tag specification that is no dictionary) stays as it is.
+    // A value that cannot be written (a UTTypeTagSpecification that is not a dictionary) stays as it is.
     PlistValue entry = list->RowTag(row).value<PlistValue>();
     if (entry.isDictionary()) {
         const QString name = field->objectName();
