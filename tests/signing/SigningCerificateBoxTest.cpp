@@ -2,7 +2,6 @@
 
 #include "platform/JobTestSupport.h"
 #include "signing/widgets/SigningCerificateBox.h"
-#include "support/Failure.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -111,26 +110,23 @@ TEST_F(SigningCerificateBoxTest, UndoStateIsTheSelectedRow)
 {
     SigningCerificateBox box;
     Filled(box, 1);
-    const PlistValue none = box.CustomUndo_GetCurrentState();
-    EXPECT_EQ(none, PlistValue::dictionary({{QStringLiteral("Index"), PlistValue::integer(-1)}}));
-    EXPECT_TRUE(box.CustomUndo_CheckForStateChange(none, false).isNull());
+    const QVariantMap none = box.CustomUndo_GetCurrentState();
+    EXPECT_EQ(none, (QVariantMap{{QStringLiteral("Index"), -1}}));
+    EXPECT_FALSE(box.CustomUndo_CheckForStateChange(none, false).has_value());
 
     box.setCurrentIndex(2);
-    const PlistValue change = box.CustomUndo_CheckForStateChange(none, true);
-    EXPECT_EQ(change, PlistValue::dictionary({{QStringLiteral("Index"), PlistValue::integer(-1)},
-                                              {QStringLiteral("UndoType"),
-                                               PlistValue::string(QStringLiteral("Certificate Selection Change"))}}));
-    const PlistValue two = box.CustomUndo_GetCurrentState();
+    const auto change = box.CustomUndo_CheckForStateChange(none, true);
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(*change, (QVariantMap{{QStringLiteral("Index"), -1},
+                                    {QStringLiteral("UndoType"), QStringLiteral("Certificate Selection Change")}}));
+    const QVariantMap two = box.CustomUndo_GetCurrentState();
 
     QSignalSpy changed(&box, &QComboBox::currentIndexChanged);
-    EXPECT_TRUE(box.CustomUndo_SetCurrentState(change, true));
+    EXPECT_TRUE(box.CustomUndo_SetCurrentState(*change, true));
     EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_EQ(changed.count(), 1) << "the owner sees the restored row";
     EXPECT_TRUE(box.CustomUndo_SetCurrentState(two, false));
     EXPECT_EQ(box.currentIndex(), 2);
-    EXPECT_TRUE(box.CustomUndo_SetCurrentState(PlistValue::dictionary(), false));
+    EXPECT_TRUE(box.CustomUndo_SetCurrentState(QVariantMap(), false));
     EXPECT_EQ(box.currentIndex(), -1) << "a state without an index selects nothing";
-
-    EXPECT_THROW(box.CustomUndo_SetCurrentState(PlistValue(), false), Failure);
-    EXPECT_THROW(box.CustomUndo_CheckForStateChange(PlistValue(), false), Failure);
 }

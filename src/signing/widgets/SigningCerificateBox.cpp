@@ -10,19 +10,12 @@
 
 namespace {
 
-// The "Index" of a state dictionary (-1 when absent). The undo engine's keys ignore letter case.
-int indexOf(const PlistValue& state)
+// The "Index" of a state dictionary (-1 when absent or not a number).
+int indexOf(const QVariantMap& state)
 {
-    if (!state.isDictionary())
-        throw Failure(QStringLiteral("The undo state of the signing-identity pop-up is not a dictionary."));
-    const QString wanted = QStringLiteral("Index");
-    for (const QString& key : state.keys()) {
-        if (key.compare(wanted, Qt::CaseInsensitive) == 0) {
-            const PlistValue value = state.value(key);
-            return value.isNumber() ? int(value.toInteger()) : -1;
-        }
-    }
-    return -1;
+    bool ok = false;
+    const int index = state.value(QStringLiteral("Index")).toInt(&ok);
+    return ok ? index : -1;
 }
 
 } // namespace
@@ -100,25 +93,23 @@ QString SigningCerificateBox::Text() const
     return currentIndex() < 0 ? QString() : currentText();
 }
 
-PlistValue SigningCerificateBox::CustomUndo_GetCurrentState()
+QVariantMap SigningCerificateBox::CustomUndo_GetCurrentState()
 {
-    PlistValue state = PlistValue::dictionary();
-    state.insert(QStringLiteral("Index"), PlistValue::integer(currentIndex()));
-    return state;
+    return {{QStringLiteral("Index"), currentIndex()}};
 }
 
-bool SigningCerificateBox::CustomUndo_SetCurrentState(const PlistValue& state, bool)
+bool SigningCerificateBox::CustomUndo_SetCurrentState(const QVariantMap& change, bool)
 {
-    const int index = indexOf(state);
+    const int index = indexOf(change);
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
     return true;
 }
 
-PlistValue SigningCerificateBox::CustomUndo_CheckForStateChange(const PlistValue& previous, bool)
+std::optional<QVariantMap> SigningCerificateBox::CustomUndo_CheckForStateChange(const QVariantMap& previous, bool)
 {
     if (indexOf(previous) == currentIndex())
-        return {};
-    PlistValue change = previous;
-    change.insert(QStringLiteral("UndoType"), PlistValue::string(UndoType()));
+        return std::nullopt;
+    QVariantMap change = previous;
+    change.insert(QStringLiteral("UndoType"), UndoType());
     return change;
 }

@@ -46,9 +46,9 @@ public:
     // The selected row's text; empty when none is selected.
     QString Text() const;
 
-    PlistValue CustomUndo_GetCurrentState() override;
-    bool CustomUndo_SetCurrentState(const PlistValue& state, bool isUndo) override;
-    PlistValue CustomUndo_CheckForStateChange(const PlistValue& previous, bool isUndo) override;
+    QVariantMap CustomUndo_GetCurrentState() override;
+    bool CustomUndo_SetCurrentState(const QVariantMap& change, bool isUndo) override;
+    std::optional<QVariantMap> CustomUndo_CheckForStateChange(const QVariantMap& previous, bool isRedo) override;
 
     // The undo text of a change of selection.
     static QString UndoType(); // "Certificate Selection Change"
