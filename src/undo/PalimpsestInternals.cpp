@@ -270,9 +270,15 @@ std::optional<UndoDict> GetControlState(QObject* control)
 {
     if (!control || IsIgnored(control) || !Host().IsControlVisible(control))
         return std::nullopt;
-    if (Palimpsest_CustomUndo* custom = Host().CustomUndo(control))
-        return custom->CustomUndo_GetCurrentState();
-    std::optional<UndoDict> state = Host().CaptureControl(control);
+    std::optional<UndoDict> state;
+    try {
+        if (Palimpsest_CustomUndo* custom = Host().CustomUndo(control))
+            return custom->CustomUndo_GetCurrentState();
+        state = Host().CaptureControl(control);
+    } catch (...) {
+        // Tried again at the next poll; a timer must not end the program.
+        return std::nullopt;
+    }
     if (!state) {
         // A kind that is not captured is never looked at again.
         Watch(control);
