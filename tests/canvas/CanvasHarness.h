@@ -4,10 +4,8 @@
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "icons/widgets/IconEdit.h"
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 // A manual clock and scripted pointer for the canvas; put back on destruction.
