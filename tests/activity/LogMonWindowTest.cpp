@@ -76,7 +76,6 @@ protected:
     {
         for (const QPointer<MainWindow>& window : std::as_const(mWindows))
             if (window && !window->IsClosed()) {
-                window->ContentsChanged = false;
                 window->close();
             }
         for (const QPointer<MainWindow>& window : std::as_const(mWindows))
@@ -145,7 +144,6 @@ TEST_F(LogMonWindowTest, WatchesWithTheExactArgumentsOneProcessAtATime)
     EXPECT_EQ(pane->TextArea1()->toPlainText().count(QStringLiteral("[-w]")), 1);
 
     // Closing the window ends the watch.
-    window->ContentsChanged = false;
     window->close();
     EXPECT_FALSE(Alive(second));
 }

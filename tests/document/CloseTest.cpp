@@ -52,9 +52,8 @@ TEST_F(CloseWindow, EachAnswerOfTheSaveQuestion)
         const QString identifier = QStringLiteral("com.example.Close%1").arg(++n);
         QPointer<MainWindow> window = Open(Bundle(QStringLiteral("Close%1.app").arg(n), identifier));
         ASSERT_TRUE(window);
-        window->SetResourceList(oneResource());
         // Changed just now, before the undo engine's next poll.
-        window->ContentsChanged = true;
+        window->SetResourceList(oneResource());
         prompter->AnswerNext(c.answer);
         window->close();
 
@@ -70,7 +69,7 @@ TEST_F(CloseWindow, EachAnswerOfTheSaveQuestion)
         EXPECT_EQ(QTest::qWaitFor([&] { return window.isNull(); }, 200), !c.staysOpen);
         if (window) {
             EXPECT_TRUE(window->isVisible());
-            EXPECT_TRUE(window->ContentsChanged);
+            EXPECT_TRUE(window->isWindowModified());
             EXPECT_EQ(window->ResourceList(), oneResource());
         }
     }
@@ -96,7 +95,7 @@ TEST_F(CloseWindow, SaveAnswerWithoutAPackageKeepsTheWindowOpen)
         Open(MakeBundleWithInfoBytes(apps->path(), QStringLiteral("NoInfo.app"), QByteArray()));
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->savedLoc.isEmpty());
-    window->ContentsChanged = true;
+    window->SetResourceList(oneResource());
     prompter->AnswerNext(0);
     window->close();
     ASSERT_EQ(prompter->Questions().size(), 1);
@@ -116,7 +115,7 @@ TEST_F(CloseWindow, FailedSaveKeepsTheWindowOpen)
     ASSERT_TRUE(window);
     QFile::remove(InfoOf(window));
     QDir().mkpath(InfoOf(window) + QStringLiteral("/blocked"));
-    window->ContentsChanged = true;
+    window->SetResourceList(oneResource());
     prompter->AnswerNext(0);
     window->close();
     EXPECT_EQ(prompter->Messages().size(), 1);
@@ -157,8 +156,9 @@ TEST_F(CloseWindow, FileMenuItemsAreEnabledWhileAProjectWindowIsFrontmost)
 
     // File > Save goes to the frontmost project window.
     window->SetResourceList(oneResource());
-    window->ContentsChanged = true;
+    window->CheckPendingChanges();
+    EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(TheApp()->MenuBar()->Invoke(QStringLiteral("FileSave")));
-    EXPECT_FALSE(window->ContentsChanged);
+    EXPECT_FALSE(window->isWindowModified());
     EXPECT_TRUE(ReadPlist(InfoOf(window)).contains(QStringLiteral("ResourceFiles")));
 }

@@ -58,9 +58,10 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     signing.insert(QStringLiteral("ExclusionList"), PlistValue::array({Str("/x/Contents/Helpers/tool")}));
     window->SigningPane()->LoadInfo(signing);
     window->SetContentFrame(QRect(40, 50, 700, 460));
-    window->ContentsChanged = true;
+    window->CheckPendingChanges();
+    EXPECT_TRUE(window->isWindowModified());
     ASSERT_TRUE(window->SavefileHandler());
-    EXPECT_FALSE(window->ContentsChanged);
+    EXPECT_FALSE(window->isWindowModified());
     const PlistValue saved = ReadPlist(package + QStringLiteral("/Info.xml"));
     EXPECT_EQ(saved.value(QStringLiteral("WindowFrame")).toString(), QStringLiteral("40 50 700 460"));
     EXPECT_EQ(ReadPlist(package + QStringLiteral("/Entitlements.plist")), entitlements);
@@ -101,7 +102,7 @@ TEST_F(ProjectDocument, OlderSingleFileProjectIsMigratedAtItsFirstSave)
 
     MainWindow* window = Open(project);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("com.example.Old.ksdoc"));
+    EXPECT_EQ(window->DocumentTitle(), QStringLiteral("com.example.Old.ksdoc"));
     const PlistValue plain = window->plistList();
     EXPECT_EQ(plain.value(QStringLiteral("CFBundleVersion")), Str("2.0"));
     EXPECT_EQ(plain.value(QStringLiteral("CFBundleShortVersionString")), Str("2"));
@@ -133,12 +134,12 @@ TEST_F(ProjectDocument, SingleFileProjectOutsideTheProjectsFolderIsNeverReplaced
 
     MainWindow* window = Open(project);
     ASSERT_NE(window, nullptr);
-    window->ContentsChanged = true;
+    window->setWindowModified(true);
     EXPECT_FALSE(window->SavefileHandler());
     EXPECT_EQ(TestEnvironment::ReadFile(project), before);
     ASSERT_EQ(prompter->Messages().size(), 1);
     EXPECT_TRUE(prompter->Messages().at(0).contains(QStringLiteral("outside the Kestrel documents folder")));
-    EXPECT_TRUE(window->ContentsChanged);
+    EXPECT_TRUE(window->isWindowModified());
     EXPECT_EQ(Entries(apps->path()), QStringList{QStringLiteral("Elsewhere.ksdoc")});
 }
 
@@ -231,7 +232,7 @@ TEST_F(ProjectDocument, AMissingProjectLoadsNothingAndSaysSo)
     opened.append(nowhere);
     const QString missing = AppDataFolder() + QStringLiteral("/Missing.ksdoc");
     nowhere->loadFromFile(missing);
-    EXPECT_EQ(nowhere->windowTitle(), QStringLiteral("Missing.ksdoc"));
+    EXPECT_EQ(nowhere->DocumentTitle(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->MyWindowMenuItem->text(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->savedLoc, missing);
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 2; }));
@@ -248,9 +249,9 @@ TEST_F(ProjectDocument, FailedSavesAreReportedAndLeaveTheWindowChanged)
     // The project file cannot be replaced.
     QFile::remove(package + QStringLiteral("/Info.xml"));
     QDir().mkpath(package + QStringLiteral("/Info.xml/blocked"));
-    window->ContentsChanged = true;
+    window->setWindowModified(true);
     EXPECT_FALSE(window->SavefileHandler());
-    EXPECT_TRUE(window->ContentsChanged);
+    EXPECT_TRUE(window->isWindowModified());
     ASSERT_EQ(prompter->Messages().size(), 1);
     EXPECT_TRUE(prompter->Messages().at(0).startsWith(QStringLiteral("The project could not be saved to")));
     QDir(package + QStringLiteral("/Info.xml")).removeRecursively();
@@ -261,7 +262,7 @@ TEST_F(ProjectDocument, FailedSavesAreReportedAndLeaveTheWindowChanged)
     QDir().mkpath(package + QStringLiteral("/Entitlements.plist/blocked"));
     EXPECT_FALSE(window->SavefileHandler());
     EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not create Entitlements.plist")});
-    EXPECT_TRUE(window->ContentsChanged);
+    EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Info.xml")).isFile());
 }
 

@@ -114,7 +114,8 @@ void ProjectWindowTest::TearDown()
 {
     for (const QPointer<MainWindow>& window : std::as_const(opened))
         if (window && !window->IsClosed()) {
-            window->ContentsChanged = false;
+            // What the test changed goes unsaved.
+            prompter->AnswerNext(1);
             window->close();
         }
     for (const QPointer<MainWindow>& window : std::as_const(opened))

@@ -228,7 +228,8 @@ void JobWindowTest::TearDown()
 {
     for (const QPointer<MainWindow>& window : std::as_const(mOpened))
         if (window && !window->IsClosed()) {
-            window->ContentsChanged = false;
+            // What the test changed goes unsaved.
+            mPrompter->AnswerNext(1);
             window->close();
         }
     for (const QPointer<MainWindow>& window : std::as_const(mOpened))

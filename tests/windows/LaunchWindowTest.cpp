@@ -210,7 +210,7 @@ TEST_F(LaunchWindowTest, ASavedProjectGoneSinceTheMenuOpenedSaysSo)
         if (auto* project = qobject_cast<MainWindow*>(w); project && project->savedLoc == package)
             opened = project;
     ASSERT_NE(opened, nullptr) << "the project went nowhere";
-    EXPECT_EQ(opened->windowTitle(), QStringLiteral("Gone.ksdoc"));
+    EXPECT_EQ(opened->DocumentTitle(), QStringLiteral("Gone.ksdoc"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.Messages().size() == 1; }, 2000));
     EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("no longer exists")));
     opened->setAttribute(Qt::WA_DeleteOnClose);

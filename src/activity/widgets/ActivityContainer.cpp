@@ -3,6 +3,7 @@
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/widgets/Taskloom_ActivityListView.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -114,6 +115,8 @@ Taskloom_ActivityList* ActivityContainer::Taskloom_ActivityList1() const
 
 void ActivityContainer::TextArea1_Open()
 {
+    // The log is the jobs' report, not an edit to undo.
+    Palimpsest::IgnoreUndos(mLog, true);
     // The selection is shown only while the log is active.
     QPalette palette = mLog->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));

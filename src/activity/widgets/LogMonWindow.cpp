@@ -7,6 +7,7 @@
 #include "platform/FileChooser.h"
 #include "platform/ToolRequest.h"
 #include "support/SSFolderitem.h"
+#include "undo/Palimpsest.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -114,8 +115,9 @@ QString LogMonWindow::NoNameText()
 
 void LogMonWindow::TextArea1_Open()
 {
-    // The selection is shown only while the view is active. (The undo engine will be told to
-    // leave the view alone once it exists.)
+    // What the view shows is the system's, not an edit to undo.
+    Palimpsest::IgnoreUndos(mTextArea1, true);
+    // The selection is shown only while the view is active.
     QPalette palette = mTextArea1->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Inactive, QPalette::Base));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Inactive, QPalette::Text));

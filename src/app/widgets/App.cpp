@@ -14,12 +14,15 @@
 #include "support/Failure.h"
 #include "support/FileTypes.h"
 #include "support/Preferences.h"
+#include "undo/Palimpsest.h"
+#include "undo/widgets/QtUndoHost.h"
 #include "windows/widgets/LaunchWindow.h"
 #include "windows/widgets/about.h"
 #include "windows/widgets/prefWin.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
 
 #include <memory>
@@ -35,6 +38,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     Prompter::Install(std::make_unique<WidgetPrompter>());
     FileChooser::Install(std::make_unique<WidgetFileChooser>());
     mMenuBar = new MenuBar1(this);
+    // The undo engine sees the windows and menus through the widgets' host from the start, so
+    // that whatever starts it finds the Edit menu for its items.
+    QtUndoHost::Install([menus = QPointer<MenuBar1>(mMenuBar)] { return menus ? menus->Menus() : QList<QMenu*>(); },
+                        [] { return WindowOrder::Instance().Windows(); });
     AddMenuHandler(QStringLiteral("FileAboutKestrel"), [this] { return _FileAboutKestrel_Action(); });
     AddMenuHandler(QStringLiteral("FileOpen"), [this] { return _FileOpen_Action(); });
     AddMenuHandler(QStringLiteral("FilePreferences"), [this] { return _FilePreferences_Action(); });
@@ -193,7 +200,11 @@ void App::Event_Open()
         const QFileInfo info(SyslogPath);
         Syslog = (info.isDir() && info.isReadable() && info.isExecutable()) ? info.absoluteFilePath() : QString();
         Preferences::initprefs(QStringLiteral("Kestrel"));
-        // The undo engine is opened here once it exists.
+        // Before any project window is built: the engine polls the frontmost window once a
+        // second and keeps every window's modified mark.
+        Palimpsest::Init(1000);
+        Palimpsest::MonitorFrontWindowOnly(true);
+        Palimpsest::SetsContentsChangedFlags(true);
         mOpened = true;
         Q_EMIT opened();
         auto pending = std::move(mAfterOpen);
@@ -217,7 +228,13 @@ void App::Event_OpenDocument(const QString& path)
         [this, path] { CatchAll(QStringLiteral("App.OpenDocument"), [this, &path] { MakeNewDoc(path, false); }); });
 }
 
-void App::Event_Close() {}
+void App::Event_Close()
+{
+    CatchAll(QStringLiteral("App.Close"), [this] {
+        if (mOpened)
+            Palimpsest::Close();
+    });
+}
 
 QString App::AppDataFolder() const
 {

@@ -3,6 +3,8 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuEnabler.h"
 #include "app/widgets/TextEditCommands.h"
+#include "undo/Palimpsest.h"
+#include "undo/PalimpsestInternals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,6 +58,12 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     for (QAction* item : std::as_const(mItems))
         for (const QKeySequence& key : item->shortcuts())
             mMenuKeys.insert(key[0].toCombined());
+    // The undo engine's Undo and Redo items join the Edit menu when it starts.
+    for (const auto standard : {QKeySequence::Undo, QKeySequence::Redo})
+        for (const QKeySequence& key : QKeySequence::keyBindings(standard))
+            mMenuKeys.insert(key[0].toCombined());
+    mMenuKeys.insert(QKeyCombination(Qt::ControlModifier, Qt::Key_Z).toCombined());
+    mMenuKeys.insert(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z).toCombined());
 
     qApp->installEventFilter(this);
 }
@@ -227,8 +235,15 @@ void MenuBar1::EnableMenuItems()
         if (auto* enabler = dynamic_cast<MenuEnabler*>(front))
             enabler->EnableMenuItems();
     }
-    if (App* app = TheApp())
+    if (App* app = TheApp()) {
         app->Event_EnableMenuItems();
+        // The Undo item's refresh records the edits made since the engine's last poll first, so
+        // that Ctrl+Z right after typing finds the item enabled and undoes that typing.
+        if (app->IsOpened()) {
+            PalimpsestInternals::UndoMenuEnable();
+            PalimpsestInternals::RedoMenuEnable();
+        }
+    }
     mEnabling = false;
 }
 
@@ -254,6 +269,13 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event)
             mLastActivated = widget;
             EnableMenuItems();
         }
+        break;
+    case QEvent::WindowDeactivate:
+        // A window that stops being frontmost is polled no more: its edits of the last second
+        // become steps now rather than part of its recorded state.
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && widget->isWindow() && TheApp() && TheApp()->IsOpened())
+            Palimpsest::CheckPendingChanges(widget);
         break;
     case QEvent::ShortcutOverride:
         // A key equivalent acts on the items' state of this moment, as a menu opened now would.

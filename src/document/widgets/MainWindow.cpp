@@ -92,7 +92,7 @@ void MainWindow::BuildControls()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("Kestrel"));
+    SetDocumentTitle(QStringLiteral("Kestrel"));
     setMaximumSize(32000, 32000);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setAcceptDrops(true);
@@ -202,6 +202,8 @@ void MainWindow::Event_Open()
 {
     CatchAll(QStringLiteral("MainWindow.Open"), [this] {
         CreatePanes();
+        // A window that gets no project compares with its panes as they were made.
+        TakeContentBaseline();
         if (appBundle) {
             UpdateInfos();
             const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
@@ -290,10 +292,10 @@ void MainWindow::CreatePanes()
 void MainWindow::CompleteWindow()
 {
     if (QMenu* windows = WindowsMenu()) {
-        auto* item = new QAction(windowTitle(), windows);
+        auto* item = new QAction(DocumentTitle(), windows);
         connect(item, &QAction::triggered, this, &MainWindow::ShowMe);
         // The entry reads as the title whatever changes it.
-        connect(this, &QWidget::windowTitleChanged, item, &QAction::setText);
+        connect(this, &QWidget::windowTitleChanged, item, [this, item] { item->setText(DocumentTitle()); });
         windows->addAction(item);
         MyWindowMenuItem = item;
     }
@@ -313,6 +315,20 @@ void MainWindow::AttachToolbar()
     const int bar = MyToolbar->sizeHint().height();
     setMinimumHeight(minimumHeight() + bar);
     resize(width(), height() + bar);
+}
+
+QString MainWindow::DocumentTitle() const
+{
+    QString title = windowTitle();
+    if (title.endsWith(QLatin1String("[*]")))
+        title.chop(3);
+    return title;
+}
+
+void MainWindow::SetDocumentTitle(const QString& name)
+{
+    // The placeholder is where the modified mark shows.
+    setWindowTitle(name + QStringLiteral("[*]"));
 }
 
 void MainWindow::CloseWhileOpening()

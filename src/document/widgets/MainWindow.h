@@ -7,6 +7,7 @@
 #include "document/JobWindow.h"
 #include "platform/Job.h"
 #include "support/PlistValue.h"
+#include "undo/Palimpsest_CustomUndo.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -47,7 +48,11 @@ enum class Kind;
 // complete (Window-menu entry, toolbar, message timer), partial (the bundle has no readable
 // Contents/Info.plist: panes only), or closed (no folder given, or "Close and Fix Now"). A closed
 // window deletes itself once the event loop runs; hold it in a QPointer.
-class MainWindow final : public QMainWindow, public MenuEnabler, public IdeRequestWindow, public JobWindow
+class MainWindow final : public QMainWindow,
+                         public MenuEnabler,
+                         public IdeRequestWindow,
+                         public JobWindow,
+                         public Palimpsest_SavedContent
 {
     Q_OBJECT
 
@@ -78,9 +83,16 @@ public:
     QToolBar* MyToolbar = nullptr;
     QTimer* MsgBoxTimer = nullptr;
     QString timedMessage;
-    // The window's state differs from the project last saved or loaded. The undo engine keeps it;
-    // loading and saving clear it.
-    bool ContentsChanged = false;
+    // The window's modified mark (isWindowModified) says that the project differs from the one
+    // last loaded or saved. The undo engine raises it when it records an edit and recomputes it
+    // after undo, redo and saving, asking ContentDiffersFromSaved.
+
+    // What the project holds now differs from what was loaded or last saved: everything the
+    // package stores (the entitlements files included) but the window's place on the screen.
+    // Edits still held by a focused control count once CommitPendingEdits has handed them over.
+    bool ContentDiffersFromSaved() override;
+    // The title without the modified mark's placeholder: the package's (or the target's) name.
+    QString DocumentTitle() const;
 
     // The panes, for the window's own code and tests; jobs reach the window through JobWindow.
     EntitlementsEdit* EntitlementsPane() const { return myEntitlementsEdit; }
@@ -126,8 +138,8 @@ public:
 
     // Whether closing must wait: asks about unsaved changes. True keeps the window open.
     bool Event_CancelClose(bool appQuitting);
-    // Asks the undo engine to record changes made since its last poll, so that ContentsChanged is
-    // up to date before a close is decided.
+    // Hands pending edits to the panes, has the undo engine record the edits made since its last
+    // poll, and sets the modified mark to whether the project differs from the one saved.
     void CheckPendingChanges();
     // Hands every edit still held by a pane's control (an open cell editor, a field that writes
     // when it is left) to its pane: called before a save, when a job starts, before closing and
@@ -242,6 +254,13 @@ private:
     int ChromeHeight() const;
 
     ProjectContent GatherProjectContent() const;
+    // The same without the target's bookmark and the window's frame.
+    ProjectContent GatherPaneContent() const;
+    // What the comparison with the saved project looks at (see ContentDiffersFromSaved).
+    PlistValue ComparableContent() const;
+    // The project as it is now becomes the saved one.
+    void TakeContentBaseline();
+    void SetDocumentTitle(const QString& name);
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
     bool PreparePackage(const QString& f, QString* setAside);
 
@@ -268,4 +287,6 @@ private:
     bool mClosed = false;
     bool mFramePlaced = false;
     bool mClosingWhileOpening = false;
+    // The project as loaded or last saved; null until the window has its project.
+    PlistValue mSavedContent;
 };

@@ -10,6 +10,7 @@
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -39,7 +40,7 @@ bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)
 {
     return CatchAll(QStringLiteral("MainWindow.CancelClose"), [this] {
         CheckPendingChanges();
-        if (!ContentsChanged)
+        if (!isWindowModified())
             return false;
         const QString name = savedLoc.isEmpty() ? QStringLiteral("Untitled.ksdoc") : QFileInfo(savedLoc).fileName();
         // The same question whether one window closes or the program quits.
@@ -68,7 +69,13 @@ bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)
 
 void MainWindow::CheckPendingChanges()
 {
-    CommitPendingEdits();
+    CatchAll(QStringLiteral("MainWindow.CheckPendingChanges"), [this] {
+        CommitPendingEdits();
+        // An edit made within the engine's last second becomes a step to undo, not a lost one.
+        Palimpsest::CheckPendingChanges(this);
+        // Edits that make no step (a renamed document type, a case-only change) count as well.
+        setWindowModified(ContentDiffersFromSaved());
+    });
 }
 
 void MainWindow::Event_Close()

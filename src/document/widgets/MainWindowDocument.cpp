@@ -19,6 +19,7 @@
 #include "support/PlistIO.h"
 #include "support/SSFolderitem.h"
 #include "support/xmlValueHandler.h"
+#include "undo/Palimpsest.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,10 +86,12 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
             building.setAutoRemove(false);
     }
     if (!saved) {
-        setWindowTitle(targetInfo.fileName());
+        SetDocumentTitle(targetInfo.fileName());
         return false;
     }
     loadFromFile(savedLoc);
+    // The new package counts as saved.
+    Palimpsest::SavedState(this, Palimpsest::XML(this));
     return true;
 }
 
@@ -155,7 +158,7 @@ void MainWindow::loadFromFile(const QString& f)
 {
     CatchAll(QStringLiteral("MainWindow.loadFromFile"), [&] {
         savedLoc = f;
-        setWindowTitle(QFileInfo(f).fileName());
+        SetDocumentTitle(QFileInfo(f).fileName());
         // The Icons pane lists the package's icon files as they are now.
         myIconEdit->ProjectLoaded();
         QString projectFile = f;
@@ -214,16 +217,24 @@ void MainWindow::loadFromFile(const QString& f)
         if (content.WindowFrame)
             SetContentFrame(*content.WindowFrame);
         UpdateInfos();
-        // The content just loaded is the unchanged state.
-        ContentsChanged = false;
+        // The content just loaded is the unchanged state, and loading it is no edit to undo.
+        TakeContentBaseline();
+        Palimpsest::DeleteUndos(this);
     });
 }
 
 ProjectContent MainWindow::GatherProjectContent() const
 {
-    ProjectContent content;
+    ProjectContent content = GatherPaneContent();
     if (appBundle)
         content.AppBookmark = EncodeBase64Lines(appBundle->Bookmark());
+    content.WindowFrame = ContentFrame();
+    return content;
+}
+
+ProjectContent MainWindow::GatherPaneContent() const
+{
+    ProjectContent content;
     content.plistEntries = plistList();
     content.CFBundleDocumentTypes = CFBundleDocumentTypes();
     content.UTImportedTypeDeclarations = UTImportedTypeDeclarations();
@@ -231,8 +242,32 @@ ProjectContent MainWindow::GatherProjectContent() const
     content.ResourceFiles = ResourceList();
     content.CodeSigning = mySigningPane->GetInfo();
     content.Installer = myInstallerPane->GetInfo();
-    content.WindowFrame = ContentFrame();
     return content;
+}
+
+PlistValue MainWindow::ComparableContent() const
+{
+    PlistValue content = PlistValue::dictionary();
+    content.insert(QStringLiteral("Info"), ProjectInfo::Build(GatherPaneContent()));
+    // The target counts by its place: a build made again in the same place has a new bookmark,
+    // but the project still names the same application.
+    if (appBundle)
+        content.insert(QStringLiteral("Target"), PlistValue::string(appBundle->NativePath()));
+    const PlistValue entitlements = Entitlements();
+    content.insert(QStringLiteral("Entitlements"), entitlements);
+    content.insert(QStringLiteral("EntitlementsDebug"), ProjectInfo::DebugEntitlements(entitlements));
+    return content;
+}
+
+void MainWindow::TakeContentBaseline()
+{
+    mSavedContent = CatchAll(QStringLiteral("MainWindow.TakeContentBaseline"), [this] { return ComparableContent(); });
+}
+
+bool MainWindow::ContentDiffersFromSaved()
+{
+    return CatchAll(QStringLiteral("MainWindow.ContentDiffersFromSaved"),
+                    [this] { return !mSavedContent.isNull() && ComparableContent() != mSavedContent; });
 }
 
 bool MainWindow::PreparePackage(const QString& f, QString* setAside)
@@ -304,9 +339,11 @@ bool MainWindow::SaveInfo(const QString& f)
         const ProjectContent content = GatherProjectContent();
         const bool entitlementsSaved = SaveEntitlements();
         const bool saved = WriteProjectInfo(f, content) && entitlementsSaved;
-        // Hands the saved state to the undo engine, which counts the window unchanged from here.
-        if (saved)
-            ContentsChanged = false;
+        // What was written is the saved project from here; the undo engine recomputes the mark.
+        if (saved) {
+            TakeContentBaseline();
+            Palimpsest::SavedState(this, Palimpsest::XML(this));
+        }
         return saved;
     });
 }

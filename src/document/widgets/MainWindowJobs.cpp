@@ -201,7 +201,7 @@ PackagingSnapshot MainWindow::TakePackagingSnapshot()
     PackagingSnapshot snapshot;
     snapshot.BundlePath = appBundle ? appBundle->NativePath() : QString();
     snapshot.ProjectFolder = savedLoc;
-    snapshot.WindowTitle = windowTitle();
+    snapshot.WindowTitle = DocumentTitle();
     if (myInstallerPane) {
         const InstallerSettings& settings = myInstallerPane->Settings();
         const SSFolderitem* destination = myInstallerPane->DestFolder();

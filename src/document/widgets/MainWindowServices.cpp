@@ -42,10 +42,10 @@ void MainWindow::UpdateInfos()
 {
     CatchAll(QStringLiteral("MainWindow.UpdateInfos"), [this] {
         if (!savedLoc.isEmpty() && QFileInfo::exists(savedLoc)) {
-            setWindowTitle(QFileInfo(savedLoc).fileName());
+            SetDocumentTitle(QFileInfo(savedLoc).fileName());
             setWindowFilePath(savedLoc);
         } else if (appBundle && appBundle->Exists()) {
-            setWindowTitle(appBundle->Name());
+            SetDocumentTitle(appBundle->Name());
         }
         if (appBundle) {
             myLogMonWindow->StartLog();

@@ -4,6 +4,7 @@
 #include "support/Failure.h"
 #include "support/FileTypes.h"
 #include "support/PlistIO.h"
+#include "undo/Palimpsest.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -137,6 +138,9 @@ void EntitlementsEdit::Listbox1_Change()
         mFilling = true;
         mTextArea1->setPlainText(valued && value.isValid() ? value.toString() : QString());
         mFilling = false;
+        // The area now shows this row's value: an undo of an edit made to another row's value
+        // would write it into this one.
+        Palimpsest::DeleteUndos(mTextArea1);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "editors/widgets/IconSelect.h"
 #include "support/Failure.h"
 #include "support/xmlValueHandler.h"
+#include "undo/Palimpsest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,6 +129,8 @@ FileTypesEdit::FileTypesEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     mFileTypesBox = new ProjectListBox(1, mGroupBox2);
     mFileTypesBox->setObjectName(QStringLiteral("FileTypesBox"));
     mFileTypesBox->setHeaderHidden(true);
+    // Choosing a document type is no edit to undo.
+    Palimpsest::IgnoreUndos(mFileTypesBox, true);
     mFileTypesBox->setGeometry(8, 24, 164, 440);
     mPushButton1 = EditorParts::SmallButton(mGroupBox2, QStringLiteral("PushButton1"), QStringLiteral("+"));
     mPushButton1->move(8, 470);
@@ -263,6 +266,8 @@ void FileTypesEdit::FileTypesBox_Change()
         mLSHandlerRank->setCurrentIndex(xmlValueHandler::XMLGetMatchingIndexPopupMenu(
             shown, QStringLiteral("LSHandlerRank"), rowTexts(mLSHandlerRank)));
         mFilling = false;
+        // Neither the filling nor an edit of the type shown before can be undone now.
+        Palimpsest::DeleteUndos(this);
     });
     mFilling = false;
 }

@@ -7,6 +7,7 @@
 #include "editors/widgets/IconSelect.h"
 #include "support/Failure.h"
 #include "support/xmlValueHandler.h"
+#include "undo/Palimpsest.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -164,6 +165,19 @@ FileTypesEdit1::FileTypesEdit1(QWidget* parent) : QWidget(parent), mLocks(kDesig
     setTabOrder(mPublicmimetype, mPublicfilenameextension);
     setTabOrder(mPublicfilenameextension, mTabPanel1);
 
+    // A field is written when it is left. One changed while it has no focus (an undo, say) is
+    // written at once, so that the declaration always holds what is shown.
+    for (QLineEdit* line : {mUTTypeDescription, mUTTypeIdentifier, mUTTypeReferenceURL})
+        connect(line, &QLineEdit::textChanged, this, [this, line] {
+            if (!mFilling && !line->hasFocus())
+                AddToCurrentDict(line);
+        });
+    for (QPlainTextEdit* area : {mUTTypeConformsTo, mComappleostype, mPublicmimetype, mPublicfilenameextension})
+        connect(area, &QPlainTextEdit::textChanged, this, [this, area] {
+            if (!mFilling && !area->hasFocus())
+                AddToCurrentDict(area);
+        });
+
     connect(mTabPanel1, &QTabWidget::currentChanged, this, &FileTypesEdit1::TabPanel1_Change);
     connect(mUTTypeIconFile, &QComboBox::editTextChanged, this, [this] {
         if (!mFilling)
@@ -209,6 +223,8 @@ ProjectListBox* FileTypesEdit1::MakeList(QWidget* page, const QString& name, QPu
         return true;
     };
     connect(list, &ProjectListBox::SelectionChanged, this, [this, list] { List_Change(list); });
+    // Choosing a declaration is no edit to undo.
+    Palimpsest::IgnoreUndos(list, true);
     return list;
 }
 
@@ -295,6 +311,8 @@ void FileTypesEdit1::List_Change(ProjectListBox* list)
     const PlistValue icon = entry.value(QStringLiteral("UTTypeIconFile"));
     mUTTypeIconFile->setEditText(icon.isString() ? icon.toString() : QString());
     mFilling = false;
+    // Neither the filling nor an edit of the declaration shown before can be undone now.
+    Palimpsest::DeleteUndos(this);
 }
 
 void FileTypesEdit1::TabPanel1_Change()

@@ -5,6 +5,7 @@
 #include "editors/InfoPlistCatalogue.h"
 #include "editors/widgets/EditorParts.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -78,6 +79,8 @@ plistEdit::plistEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
     mButtonRemove->move(40, 352);
 
     mPopupMenu1 = new CommonKeysBox(this, this);
+    // A command, not a setting: it adds a row and goes back to its title.
+    Palimpsest::IgnoreUndos(mPopupMenu1, true);
     mPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     mPopupMenu1->setGeometry(63, 350, 193, 24);
     for (const InfoPlistCatalogue::CommonKey& key : InfoPlistCatalogue::CommonKeys()) {

@@ -104,6 +104,8 @@ FileSelect::FileSelect(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
     connect(mButtonRemove, &QPushButton::clicked, this, &FileSelect::buttonRemove_Action);
     connect(mItemList, &ProjectListBox::SelectionChanged, this, &FileSelect::ItemList_Change);
     connect(mItemList, &ProjectListBox::FilesDropped, this, &FileSelect::ItemList_DropObject);
+    // Rows put back by an undo are the entries from then on, as the rows a user adds.
+    connect(mItemList, &ProjectListBox::RowsChanged, this, &FileSelect::UpdateResourceList);
     FitColumns();
 }
 

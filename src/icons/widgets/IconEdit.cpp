@@ -5,6 +5,7 @@
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,11 +26,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-// The undo engine is not in the program yet. The pane's lists and check box are to be kept out
-// of undo tracking and its undo steps dropped after every load; these mark where that happens.
-void IgnoreUndos(QObject*, bool) {}
-void DeleteUndos(QObject*) {}
 
 constexpr int kPaneWidth = 597;
 constexpr int kPaneHeight = 443;
@@ -225,7 +221,7 @@ void IconEdit::buildControls()
         auto* item = new QListWidgetItem(mListbox1);
         item->setData(Qt::AccessibleTextRole, QString::fromLatin1(size.label));
     }
-    IgnoreUndos(mListbox1, true);
+    Palimpsest::IgnoreUndos(mListbox1, true);
     connect(mListbox1, &QListWidget::itemSelectionChanged, this, [this] {
         if (!mUpdating)
             CatchAll(QStringLiteral("IconEdit.Listbox1.Change"), [this] { sizeListChanged(); });
@@ -247,8 +243,8 @@ void IconEdit::buildControls()
             g.setPen(QColor(0xFF, 0xFF, 0xFF));
             g.drawText(cell.left() + 2, cell.bottom() - 2 - g.fontMetrics().descent() + 1, item->text());
         }));
-    IgnoreUndos(mIconListBox, true);
-    DeleteUndos(mIconListBox);
+    Palimpsest::IgnoreUndos(mIconListBox, true);
+    Palimpsest::DeleteUndos(mIconListBox);
     connect(mIconListBox, &QListWidget::currentRowChanged, this, [this] {
         if (!mUpdating)
             CatchAll(QStringLiteral("IconEdit.IconListBox.Change"), [this] { iconListChanged(); });
@@ -294,7 +290,7 @@ void IconEdit::buildControls()
     QPalette white = mCheckBox1->palette();
     white.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0xFF));
     mCheckBox1->setPalette(white);
-    IgnoreUndos(mCheckBox1, true);
+    Palimpsest::IgnoreUndos(mCheckBox1, true);
     connect(mCheckBox1, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             mTimer1->start();
@@ -594,7 +590,9 @@ void IconEdit::showRows()
     mUpdating = false;
     mListbox1->viewport()->update();
     SetDisplaypicture(mModel.SelectedPicture());
-    DeleteUndos(this);
+    // The icons are saved as they are edited: nothing of the pane is offered to undo.
+    Palimpsest::DeleteUndos(this);
+    Palimpsest::UpdateUndoStateNow(this, true);
 }
 
 void IconEdit::SetDisplaypicture(const QImage& picture)

@@ -60,7 +60,7 @@ InfoPane::InfoPane(QWidget* parent) : QWidget(parent)
     mInfoTitle->setGeometry(138, 14, 542, 100);
     connect(mInfoTitle, &TitleLabel::UpdateInfo, this, [this] {
         const MainWindow* window = ProjectWindow();
-        mInfoTitle->Title = window ? window->windowTitle() : QString();
+        mInfoTitle->Title = window ? window->DocumentTitle() : QString();
     });
 
     const QStringList titles{QStringLiteral("File Paths"),   QStringLiteral("Info.plist Entries"),

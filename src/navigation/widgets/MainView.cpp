@@ -8,6 +8,7 @@
 #include "navigation/widgets/SplitterCanvas.h"
 #include "navigation/widgets/TransitionTimer.h"
 #include "support/Failure.h"
+#include "undo/widgets/QtUndoHost.h"
 
 #include <QEvent>
 #include <QThread>
@@ -98,6 +99,20 @@ void MainView::AddView(const QString& label, QWidget* pane)
     pane->setGeometry(0, 0, design.width(), design.height());
     mPanes.push_back({pane, design, nullptr});
     mListView->Add(label);
+    // Named, so that the saved-state snapshot covers the pane's controls.
+    QtUndoHost::MarkContainer(pane, label);
+}
+
+void MainView::RevealControl(QWidget* control)
+{
+    for (const Slot& slot : mPanes) {
+        QWidget* pane = slot.Pane;
+        if (pane && (pane == control || pane->isAncestorOf(control))) {
+            if (pane != mCurrentPane)
+                ShowPane(pane);
+            return;
+        }
+    }
 }
 
 void MainView::SetCurrentPane(QWidget* pane)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "undo/widgets/ControlRevealer.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -23,7 +25,10 @@ class TransitionTimer;
 // A pane fills the area in the directions it grows in: a horizontal size policy with the grow flag
 // (the default) locks it to the right edge, a vertical one to the bottom edge. A pane that does not
 // grow vertically and is shorter than the area rests vertically centred.
-class MainView final : public QWidget
+//
+// Each pane is a container for the undo engine, named by its row; an undo or redo of a control on
+// a pane out of view brings that pane forward.
+class MainView final : public QWidget, public ControlRevealer
 {
     Q_OBJECT
 
@@ -63,6 +68,9 @@ public:
     // The size of the visible pane area (the area less any scroll bar).
     QSize AreaSize() const;
     QList<QWidget*> Panes() const;
+
+    // Shows the pane that holds the control, unless it is the current one already.
+    void RevealControl(QWidget* control) override;
 
     // One tick of every running transition; false when none runs any more. For tests and
     // benchmarks that step the slide without waiting.

@@ -10,6 +10,7 @@
 #include "signing/widgets/SigningCerificateBox.h"
 #include "support/Preferences.h"
 #include "support/SSFolderitem.h"
+#include "undo/Palimpsest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,9 @@ InstallerPane::InstallerPane(QWidget* parent) : QWidget(parent), mLocks(kDesignS
                                tr("Select a folder to create the installer package in"),
                                tr("The path at which to save the installer after creation."));
     mSaveLocationField->setReadOnly(true);
+    // It shows the folder chosen with "Select"; putting back its text alone would show a folder
+    // the project no longer names.
+    Palimpsest::IgnoreUndos(mSaveLocationField, true);
     mPushButton1 = new QPushButton(tr("Select"), this);
     mPushButton1->setObjectName(QStringLiteral("PushButton1"));
     mPushButton1->setGeometry(522, 46, 58, 20);

@@ -132,11 +132,10 @@ QString SigningWindow::RowTag(const QTreeWidgetItem* row)
 
 void SigningWindow::AppSigningCerificate_Change()
 {
-    // No selection (a list without the stored name, an undo to before the list answered) keeps
-    // the project's identity; only a chosen row replaces it.
+    // No selection (a list without the stored name, an undo back to before a row was chosen)
+    // gives the identity the project was loaded with; a chosen row replaces it.
     const QString chosen = mAppSigningCerificate->Text();
-    if (!chosen.isEmpty())
-        Appcert = chosen;
+    Appcert = chosen.isEmpty() ? mLoadedAppcert : chosen;
 }
 
 bool SigningWindow::IdentitiesListed() const
@@ -189,6 +188,7 @@ void SigningWindow::LoadInfo(const PlistValue& settings)
         return;
     }
     Appcert = xmlValueHandler::XMLGetString(settings, QStringLiteral("AppSigningCerificate"));
+    mLoadedAppcert = Appcert;
     mPendingDefault.clear();
     if (!Appcert.isEmpty()) {
         // When no row carries the stored name the selection stays, and so does Appcert.

@@ -97,6 +97,8 @@ private:
     EdgeLocks mLocks;
     // The bundle the rows were scanned from.
     QString mBundlePath;
+    // The identity the project named when it was loaded.
+    QString mLoadedAppcert;
     // The default identity to select once the list answers, unless the project has one by then.
     QString mPendingDefault;
     // Set while a scan rebuilds the rows: the rows follow ExclusionList then, not the reverse.

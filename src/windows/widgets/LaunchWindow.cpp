@@ -5,6 +5,7 @@
 #include "app/widgets/MenuBar1.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
+#include "undo/Palimpsest.h"
 #include "windows/SavedProjects.h"
 #include "windows/widgets/FixedSizeContent.h"
 #include "windows/widgets/PaintCanvas.h"
@@ -252,7 +253,7 @@ void LaunchWindow::Event_Open()
     CatchAll(QStringLiteral("LaunchWindow.Open"), [this] {
         // Dragging the background moves the window (mousePressEvent); drops of applications only.
         setAcceptDrops(true);
-        // Hook: exclude this window from undo tracking once the undo engine exists.
+        Palimpsest::IgnoreUndos(this, true);
         mCanvas7->setGeometry(rect());
         mCanvas7->raise();
     });

@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "platform/ProgramBundle.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 #include "windows/widgets/FixedSizeContent.h"
 #include "windows/widgets/IconDrop.h"
 #include "windows/widgets/PaintCanvas.h"
@@ -68,7 +69,7 @@ about::about(QWidget* parent) : QMainWindow(parent, Qt::Tool)
         // The controls' open events, then the window's.
         CatchAll(QStringLiteral("about.Canvas1.Open"), [this] { mTimer1->init(mCanvas1); });
         CatchAll(QStringLiteral("about.Label2.Open"), [this] { mLabel2->setText(ProgramBundle::ShortVersion()); });
-        // (The undo engine will be told to leave this window alone once it exists.)
+        Palimpsest::IgnoreUndos(this, true);
 
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), sizeHint());
