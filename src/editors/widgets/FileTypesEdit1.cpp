@@ -166,7 +166,7 @@ FileTypesEdit1::FileTypesEdit1(QWidget* parent) : QWidget(parent), mLocks(kDesig
     setTabOrder(mPublicfilenameextension, mTabPanel1);
 
     // A field is written when it is left. One changed while it has no focus (an undo, say) is
-    // written at once, so that the declaration always holds what is shown.
+    // written at once, so that the declaration holds what is shown.
     for (QLineEdit* line : {mUTTypeDescription, mUTTypeIdentifier, mUTTypeReferenceURL})
         connect(line, &QLineEdit::textChanged, this, [this, line] {
             if (!mFilling && !line->hasFocus())

@@ -3,6 +3,7 @@
 #include "platform/ToolRunner.h"
 #include "signing/SigningIdentities.h"
 #include "support/Failure.h"
+#include "undo/widgets/ControlRevealer.h"
 
 #include <QSignalBlocker>
 
@@ -102,6 +103,10 @@ bool SigningCerificateBox::CustomUndo_SetCurrentState(const QVariantMap& change,
 {
     const int index = indexOf(change);
     setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    // Like any restored control, the pop-up comes into view on its pane.
+    for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
+        if (auto* revealer = dynamic_cast<ControlRevealer*>(parent))
+            revealer->RevealControl(this);
     return true;
 }
 
