@@ -1,5 +1,6 @@
 #include "undo/widgets/TextUndoKeys.h"
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,8 +24,10 @@ Key KeyOf(const QKeyEvent* event)
 
 bool IsTextControl(const QObject* object)
 {
+    // An editable combo box hands its keys to its field directly, past the application's filters.
+    const auto* combo = qobject_cast<const QComboBox*>(object);
     return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
-           qobject_cast<const QPlainTextEdit*>(object);
+           qobject_cast<const QPlainTextEdit*>(object) || (combo && combo->isEditable());
 }
 
 QWidget* ContextMenuControl(QObject* object)
