@@ -1,5 +1,6 @@
 #include "app/RunningProgram.h"
 
+#include "app/IdeChannel.h"
 #include "app/IdeMessage.h"
 
 #include <QDeadlineTimer>
@@ -20,22 +21,9 @@ Sent sendOne(const QString& socketPath, const QString& document, QDeadlineTimer 
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return Sent::NoAnswer;
-    socket.write(*frame);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-            return Sent::NoAnswer;
-    QByteArray buffer;
     QByteArray payload;
-    for (;;) {
-        buffer.append(socket.readAll());
-        const IdeMessage::FrameState state = IdeMessage::TakeFrame(buffer, &payload);
-        if (state == IdeMessage::FrameState::Complete)
-            break;
-        if (state == IdeMessage::FrameState::Malformed || deadline.hasExpired())
-            return Sent::NoAnswer;
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())) && socket.bytesAvailable() == 0)
-            return Sent::NoAnswer;
-    }
+    if (IdeChannel::Exchange(socket, *frame, deadline, &payload) != IdeChannel::Exchanged::Answered)
+        return Sent::NoAnswer;
     const Result<IdeAnswer> answer = IdeMessage::DecodeAnswer(payload);
     if (!answer)
         return Sent::NoAnswer;

@@ -73,7 +73,23 @@ bool writeAll(int fd, const char* data, ssize_t size)
 
 Status copyContents(int from, int to, const fs::path& source, const fs::path& temporary, QCryptographicHash* hash)
 {
-    std::vector<char> buffer(1 << 20);
+    if (!hash) {
+        // The kernel copies without the bytes passing through here; where it cannot (another file
+        // system type, an old kernel) the loop below does it from the start.
+        for (;;) {
+            const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                return {};
+            if (n < 0) {
+                if (::lseek(from, 0, SEEK_SET) != 0 || ::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) != 0)
+                    return failure(QStringLiteral("Cannot write"), temporary, errnoText());
+                break;
+            }
+        }
+    }
+    thread_local std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
@@ -91,7 +107,10 @@ Status copyContents(int from, int to, const fs::path& source, const fs::path& te
 
 using FileOperations::CopyChecks;
 
-Status copyFile(const fs::path& source, const fs::path& destination, const CopyChecks& checks = {})
+// sync false skips the flush to disk. A folder copy does: its trees (a bundle's working copy,
+// files copied into a bundle) are rebuilt by running the job again, and a flush per file made a
+// bundle of thousands of files many times slower to copy than the tools copy it.
+Status copyFile(const fs::path& source, const fs::path& destination, const CopyChecks& checks = {}, bool sync = true)
 {
     // Non-blocking, so a pipe given as source fails below instead of waiting for a writer.
     const int noFollow = checks.SourceWrittenByUs ? O_NOFOLLOW : 0;
@@ -130,7 +149,7 @@ Status copyFile(const fs::path& source, const fs::path& destination, const CopyC
         s = failure(QStringLiteral("Cannot set the permissions of"), temporary, errnoText());
     if (s && !checks.ExpectedSha256.isEmpty() && hash.result() != checks.ExpectedSha256)
         s = failure(QStringLiteral("Cannot use"), source, QStringLiteral("its contents are not those Kestrel wrote"));
-    if (s && ::fsync(to.get()) != 0)
+    if (s && sync && ::fsync(to.get()) != 0)
         s = failure(QStringLiteral("Cannot write"), temporary, errnoText());
     if (s && !to.close())
         s = failure(QStringLiteral("Cannot write"), temporary, errnoText());
@@ -196,7 +215,7 @@ Status copyFolder(const fs::path& source, const fs::path& destination)
             s = copyFolder(e.Path, target);
             break;
         case fs::file_type::regular:
-            s = copyFile(e.Path, target);
+            s = copyFile(e.Path, target, {}, false);
             break;
         case fs::file_type::symlink:
             s = copyLink(e.Path, target);

@@ -40,6 +40,7 @@ Status CopyFileReplacing(const QString& source, const QString& destination, cons
 // folder of that name (an existing folder is kept and filled) holding copies of everything inside
 // the source: files as by CopyFileReplacing, links as links with their own text. Stops at the first
 // item that cannot be copied and names it with the reason. A link given as source is followed.
+// The files of a folder copy are not flushed to disk one by one (a single file's copy is).
 Status CopyItemInto(const QString& source, const QString& destinationFolder);
 
 } // namespace FileOperations

@@ -59,23 +59,17 @@ int main(int argc, char** argv)
     socket.connectToServer(IdeChannel::SocketPath());
     if (!socket.waitForConnected(ConnectTimeoutMs))
         return notReached(QStringLiteral("Kestrel is not running (%1).").arg(socket.errorString()));
-    socket.write(*request);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(-1))
-            return notReached(QStringLiteral("Kestrel closed the connection before taking the request."));
-
     // The job may take long: the wait for the answer has no time limit.
-    QByteArray buffer;
     QByteArray payload;
-    for (;;) {
-        buffer.append(socket.readAll());
-        const IdeMessage::FrameState state = IdeMessage::TakeFrame(buffer, &payload);
-        if (state == IdeMessage::FrameState::Complete)
-            break;
-        if (state == IdeMessage::FrameState::Malformed)
-            return notReached(QStringLiteral("Kestrel's answer could not be read."));
-        if (!socket.waitForReadyRead(-1) && socket.bytesAvailable() == 0)
-            return notReached(QStringLiteral("Kestrel went away before it answered."));
+    switch (IdeChannel::Exchange(socket, *request, QDeadlineTimer(QDeadlineTimer::Forever), &payload)) {
+    case IdeChannel::Exchanged::Answered:
+        break;
+    case IdeChannel::Exchanged::NotWritten:
+        return notReached(QStringLiteral("Kestrel closed the connection before taking the request."));
+    case IdeChannel::Exchanged::Unreadable:
+        return notReached(QStringLiteral("Kestrel's answer could not be read."));
+    case IdeChannel::Exchanged::NoAnswer:
+        return notReached(QStringLiteral("Kestrel went away before it answered."));
     }
     const Result<IdeAnswer> answer = IdeMessage::DecodeAnswer(payload);
     if (!answer)

@@ -21,6 +21,9 @@ void RedoMenuEnable();
 QString GetUndoText();
 QString GetRedoText();
 
+// Whether the polling timer is running (a history operation leaves it in the mode it found).
+bool TimerIsRunning();
+
 // Back to the state of a process that has not started the engine: registries, histories, options
 // and timer. For tests only; the program never calls it.
 void ResetForTests();

@@ -410,14 +410,14 @@ TEST_F(MenuBarTest, WindowKestrelBringsTheStartWindowBackAfterItWasClosed)
     EXPECT_TRUE(WindowsKestrel()->isChecked());
 
     first->close();
-    QTRY_VERIFY(first.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
     WindowsKestrel()->trigger();
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<LaunchWindow*>(w) && w->isVisible())
             ++open;
     EXPECT_EQ(open, 1);
-    QTRY_VERIFY(TheApp()->launchWindow()->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TheApp()->launchWindow()->isActiveWindow(); }));
     EXPECT_TRUE(WindowsKestrel()->isChecked());
 
     // Another window in front clears the mark.

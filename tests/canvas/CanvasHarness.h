@@ -4,10 +4,8 @@
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "icons/widgets/IconEdit.h"
 
-#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 // A manual clock and scripted pointer for the canvas; put back on destruction.
@@ -60,20 +58,7 @@ struct IconsPaneCanvas
         canvas->setObjectName(QStringLiteral("Canvas1"));
         IconEdit::SetUpCanvas(*canvas, QSize(597, 443));
         canvas->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
-            const QSize size(g.device()->width(), g.device()->height());
-            if (dragInProgress) {
-                g.setPen(QColor(0xFF, 0xFF, 0x66, 0xCC));
-                g.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
-            }
-            const QString hint = QStringLiteral(
-                "Use Copy/Paste to populate missing sizes, or drag images or .icns files to this window.");
-            const int w = QFontMetrics(g.font()).horizontalAdvance(hint);
-            const int x = size.width() / 2 - w / 2;
-            QPainterPath pill;
-            pill.addRoundedRect(QRectF(x, 10, w + 20, 16), 8, 8);
-            g.fillPath(pill, QColor(0, 0, 0, 0x22));
-            g.setPen(QColor(0xFF, 0xFF, 0xFF));
-            g.drawText(x + 10, 22, hint);
+            IconEdit::PaintOverlay(g, dragInProgress);
             return false;
         };
         canvas->Open = [this] { canvas->setAcceptDrops(true); };

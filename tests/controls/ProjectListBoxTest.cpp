@@ -343,9 +343,9 @@ TEST(ProjectListBox, RowHeightAndCellStyleComeFromThePane)
     const int natural = list.visualItemRect(list.topLevelItem(0)).height();
 
     list.SetRowHeight(natural + 13);
-    QTRY_COMPARE(list.visualItemRect(list.topLevelItem(0)).height(), natural + 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural + 13; }));
     list.SetRowHeight(0);
-    QTRY_COMPARE(list.visualItemRect(list.topLevelItem(0)).height(), natural);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural; }));
 
     // The styler sees each cell before it is drawn and may show other text than the cell holds.
     QStringList painted;

@@ -249,7 +249,7 @@ TEST_F(Navigator, DeferredShowPaneWaitsForTheLoopAndTheLastRequestWins)
     view->ShowPaneLater(wide);
     EXPECT_EQ(view->CurrentPane(), summary);
     EXPECT_EQ(changed.count(), 0);
-    QTRY_COMPARE(view->CurrentPane(), wide);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == wide; }));
     QTest::qWait(5);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("UTTypes"));
@@ -260,7 +260,7 @@ TEST_F(Navigator, DeferredShowPaneFromAnotherThreadReachesTheGuiThread)
 {
     std::thread worker([this] { view->ShowPaneLater(plist); });
     worker.join();
-    QTRY_COMPARE(view->CurrentPane(), plist);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == plist; }));
     EXPECT_EQ(view->ListView()->SelectedIndex(), 1);
 }
 
@@ -269,7 +269,7 @@ TEST_F(Navigator, TheTimersThemselvesFinishTheSlideAndTheBand)
     ClickRow(2);
     EXPECT_TRUE(view->IsSliding());
     EXPECT_TRUE(view->ListView()->HighlightMoving());
-    QTRY_VERIFY_WITH_TIMEOUT(!view->IsSliding() && !view->ListView()->HighlightMoving(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsSliding() && !view->ListView()->HighlightMoving(); }, 5000));
     EXPECT_EQ(tall->pos(), QPoint(0, 0));
     EXPECT_TRUE(summary->isHidden());
     EXPECT_EQ(view->ListView()->HighLighterY(), PaneListGeometry::BandCentre(2, 25));

@@ -78,7 +78,7 @@ TEST(AboutTest, ShowsNameAndVersionAndDropsTheLogo)
     EXPECT_EQ(ticks, 26);
     EXPECT_EQ(w->Canvas1()->y(), -1);
     w->close();
-    QTRY_VERIFY(w.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
 }
 
 TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)

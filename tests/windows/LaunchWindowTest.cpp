@@ -118,7 +118,7 @@ TEST_F(LaunchWindowTest, IntroStepsEveryGroupToItsRestingPlace)
 TEST_F(LaunchWindowTest, IntroPlaysOnItsOwnTimersAndStops)
 {
     window->show();
-    QTRY_VERIFY_WITH_TIMEOUT(allTimersOff(*window), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, 5000));
     expectIntroAtRest(*window);
 }
 
@@ -181,13 +181,13 @@ TEST_F(LaunchWindowTest, SavedProjectsButtonTakesARealClickAtItsCentre)
     projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(allTimersOff(*window), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, 5000));
     QPushButton* button = window->PushButton4();
     const QPoint centre = button->mapTo(window.get(), button->rect().center());
     // Whatever lies on top there, the click must reach the button.
     EXPECT_EQ(window->childAt(centre), button);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTRY_VERIFY_WITH_TIMEOUT(window->RecentsMenuOpen(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecentsMenuOpen(); }, 2000));
     ASSERT_NE(window->ProjectsMenu(), nullptr);
     window->ProjectsMenu()->hide();
 }
@@ -211,11 +211,11 @@ TEST_F(LaunchWindowTest, ASavedProjectGoneSinceTheMenuOpenedSaysSo)
             opened = project;
     ASSERT_NE(opened, nullptr) << "the project went nowhere";
     EXPECT_EQ(opened->windowTitle(), QStringLiteral("Gone.ksdoc"));
-    QTRY_COMPARE_WITH_TIMEOUT(prompter.Messages().size(), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.Messages().size() == 1; }, 2000));
     EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("no longer exists")));
     opened->setAttribute(Qt::WA_DeleteOnClose);
     opened->close();
-    QTRY_VERIFY_WITH_TIMEOUT(opened.isNull(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.isNull(); }, 5000));
 }
 
 TEST_F(LaunchWindowTest, DragWithoutAnApplicationIsRefused)

@@ -110,7 +110,7 @@ TEST_F(PrefWinTest, ShowsTheStoredDefaultsAndSaveStoresAllThree)
     EXPECT_EQ(stored("DefaultDevAppCert"), QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"));
     EXPECT_EQ(stored("DefaultDevInstCert"), QString()); // no selection clears the default
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
-    QTRY_VERIFY(w.isNull()); // Save closes the window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); })); // Save closes the window
 }
 
 TEST_F(PrefWinTest, NothingStoredOrNotListedStoresEmptyNames)
@@ -181,7 +181,7 @@ TEST_F(PrefWinTest, SelectChangesTheFolderOnlyWhenItCanBeBookmarked)
     EXPECT_EQ(SSFolderitem(DecodeBase64Lines(w->DefaultDestinationBookmark)).NativePath(), second.path());
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
     w->PushButton2()->click(); // Cancel
-    QTRY_VERIFY(w.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
 }
 
@@ -227,7 +227,7 @@ TEST_F(PrefWinTest, ReturnSavesEscapeAndTheWindowManagerCancel)
             w->close();
             break;
         }
-        QTRY_VERIFY(w.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
         EXPECT_EQ(stored("DefaultDevAppCert"), way == Way::Return
                                                    ? QStringLiteral("Developer ID Application: Ann (A1)")
                                                    : QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"))
@@ -254,7 +254,7 @@ TEST_F(PrefWinTest, StartWindowButtonsReuseTheOpenWindows)
     // Closed windows are gone; the next press builds new ones.
     prefs->close();
     shown->close();
-    QTRY_VERIFY(prefs.isNull() && shown.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.isNull() && shown.isNull(); }));
     QTest::mouseClick(start.PushButton1(), Qt::LeftButton);
     EXPECT_TRUE(prefWin::Instance()->isVisible());
     prefWin::Instance()->close();

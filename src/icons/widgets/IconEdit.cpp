@@ -174,7 +174,7 @@ void IconEdit::buildCanvas()
     SetUpCanvas(*mCanvas1, QSize(kPaneWidth, kPaneHeight));
 
     mCanvas1->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
-        paintOverlay(g);
+        PaintOverlay(g, mDragInProgress);
         return false;
     };
     mCanvas1->Open = [this] { mCanvas1->setAcceptDrops(true); };
@@ -362,10 +362,10 @@ void IconEdit::addMenuHandlers()
                                             {QStringLiteral("myEditCopy"), whileShown(&IconEdit::_myEditCopy_Action)}});
 }
 
-void IconEdit::paintOverlay(QPainter& g)
+void IconEdit::PaintOverlay(QPainter& g, bool dragInProgress)
 {
     const QSize size(g.device()->width(), g.device()->height());
-    if (mDragInProgress) {
+    if (dragInProgress) {
         g.setPen(QColor(0xFF, 0xFF, 0x66, 0xCC));
         g.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
     }

@@ -34,6 +34,8 @@ public:
 
     // Configures a canvas the way this pane uses it (also for the canvas's own tests).
     static void SetUpCanvas(QuollScrollingCanvas& canvas, QSize size);
+    // Draws what lies over the icons: the hint pill, and the drop frame while a drag is over it.
+    static void PaintOverlay(QPainter& g, bool dragInProgress);
 
     // The project package (empty while the project has none); the project window sets it.
     std::function<QString()> PackagePath;
@@ -101,7 +103,6 @@ private:
     void buildControls();
     void layoutControls();
     void addMenuHandlers();
-    void paintOverlay(QPainter& g);
 
     void mEditCopy();
     void report(const Status& status, const QString& action);
