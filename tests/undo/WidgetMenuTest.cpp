@@ -54,7 +54,8 @@ TEST(WidgetMenu, UndoItemsReplaceTheEditMenusOwn)
     ASSERT_TRUE(host->InstallUndoItems()) << "installing again keeps one pair";
     EXPECT_EQ(edit.actions().size(), 5);
 
-    // The items poll before they act, also while their enabling is stale.
+    // The items poll before they act; a disabled item does nothing (the enabling before a menu opens
+    // or a key is matched keeps it up to date).
     host->UndoItem()->setEnabled(false);
     host->UndoItem()->trigger();
     host->UndoItem()->setEnabled(true);
@@ -89,11 +90,11 @@ TEST(WidgetMenu, UndoKeysInTextControlsReachTheEngine)
 {
     const std::vector<KeyCase> cases{
         {"text field", [](QWidget* w) { return new QLineEdit(w); }},
-        {"combo box's field",
+        {"combo box",
          [](QWidget* w) {
              auto* combo = new QComboBox(w);
              combo->setEditable(true);
-             return combo->lineEdit();
+             return combo;
          }},
         {"plain text area", [](QWidget* w) { return new QPlainTextEdit(w); }},
         {"styled text area", [](QWidget* w) { return new QTextEdit(w); }},
@@ -113,7 +114,10 @@ TEST(WidgetMenu, UndoKeysInTextControlsReachTheEngine)
         EXPECT_EQ(host.Calls, Strings({"UndoMenuEnable", "Undo"}));
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(host.Calls, Strings({"UndoMenuEnable", "Undo", "UndoMenuEnable", "Redo"}));
-        const QString text = focus->property(qobject_cast<QLineEdit*>(focus) ? "text" : "plainText").toString();
+        const char* property = qobject_cast<QLineEdit*>(focus)   ? "text"
+                               : qobject_cast<QComboBox*>(focus) ? "currentText"
+                                                                 : "plainText";
+        const QString text = focus->property(property).toString();
         EXPECT_EQ(text, QStringLiteral("abc")) << "the control's own undo did not act";
     }
 }
