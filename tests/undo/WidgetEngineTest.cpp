@@ -101,14 +101,7 @@ TEST_P(WidgetEngine, UndoAndRedoWithinTheSecond)
     EXPECT_EQ(kind.value(control), edited);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, WidgetEngine, ::testing::Range<size_t>(0, Cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = Cases().at(info.param).name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EachKind, WidgetEngine, ::testing::Range<size_t>(0, Cases().size()), CaseName);
 
 // Typed into a focused field, Ctrl+Z within the second empties it and leaves the focus there;
 // Ctrl+Shift+Z puts the text back.

@@ -11,7 +11,11 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <functional>
+#include <string>
 #include <vector>
 
 // One row per kind of control the undo engine tracks: how to make it, how the user edits it, its
@@ -177,6 +181,16 @@ inline const std::vector<KindCase>& Cases()
          ListValue, QString(), Counting(&ProjectListBox::RowsChanged)},
     };
     return cases;
+}
+
+// A case's name as a test name.
+inline std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name = Cases().at(info.param).name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 } // namespace WidgetKindCases

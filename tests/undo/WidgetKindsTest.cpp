@@ -62,14 +62,7 @@ TEST_P(WidgetKinds, ChangeRestoreAndRedo)
     EXPECT_EQ(kind.value(control), edited);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, WidgetKinds, ::testing::Range<size_t>(0, Cases().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = Cases().at(info.param).name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EachKind, WidgetKinds, ::testing::Range<size_t>(0, Cases().size()), CaseName);
 
 TEST(WidgetKinds, HiddenAndUncapturedControlsAreNotRestored)
 {
