@@ -196,7 +196,7 @@ TEST_F(EngineTest, StartingTakesEffectOnceAndTheTimerPolls)
     EXPECT_EQ(host->installCalls, 1);
     EXPECT_TRUE(TimerIsRunning());
     field->value = "2";
-    QTRY_COMPARE(State().undoDicts.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return State().undoDicts.size() == 1; }));
     EXPECT_EQ(host->undoItem, "Undo Typing");
     EXPECT_TRUE(host->undoEnabled);
 
