@@ -24,10 +24,11 @@ Key KeyOf(const QKeyEvent* event)
 
 bool IsTextControl(const QObject* object)
 {
-    // An editable combo box hands its keys to its field directly, past the application's filters.
-    const auto* combo = qobject_cast<const QComboBox*>(object);
+    // An editable combo box keeps the focus itself and hands its keys to its field directly.
+    if (const auto* combo = qobject_cast<const QComboBox*>(object))
+        return combo->isEditable();
     return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
-           qobject_cast<const QPlainTextEdit*>(object) || (combo && combo->isEditable());
+           qobject_cast<const QPlainTextEdit*>(object);
 }
 
 QWidget* ContextMenuControl(QObject* object)
@@ -35,7 +36,7 @@ QWidget* ContextMenuControl(QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
-    if (qobject_cast<QLineEdit*>(widget))
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
         return widget;
     auto* area = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
     if (area && area->viewport() == widget && IsTextControl(area))

@@ -12,7 +12,7 @@ namespace TextUndoKeys {
 enum class Key { None, Undo, Redo };
 Key KeyOf(const QKeyEvent* event);
 
-// A text field (also an editable combo box's and a list cell's editor) or a text area.
+// A text field (also a list cell's editor), an editable combo box or a text area.
 bool IsTextControl(const QObject* object);
 
 // The text control whose context menu an event to this object opens (a text area's menu is asked

@@ -157,6 +157,20 @@ void ReplacePlainSpan(QTextDocument& document, const UndoDict& change)
     cursor.endEditBlock();
 }
 
+// A check box's state as stored: 0 unchecked, 1 checked, 2 mixed (Qt numbers the last two the
+// other way round).
+int CheckValue(const QCheckBox* box)
+{
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 UndoDict TextAndIndex(const QComboBox* combo)
 {
     UndoDict state;
@@ -289,7 +303,7 @@ std::optional<UndoDict> WidgetStates::Capture(QWidget* control)
         mRadios.SetUp(static_cast<QRadioButton*>(control));
         return UndoDict{{QStringLiteral("Inited"), true}};
     case Kind::CheckBox:
-        return UndoDict{{kValue, int(static_cast<QCheckBox*>(control)->checkState())}};
+        return UndoDict{{kValue, CheckValue(static_cast<QCheckBox*>(control))}};
     case Kind::Slider:
         return UndoDict{{kValue, static_cast<QAbstractSlider*>(control)->value()}};
     case Kind::ListBox: {
@@ -373,7 +387,7 @@ std::optional<UndoDict> WidgetStates::Compare(QWidget* control, UndoDict& record
         return change;
     }
     case Kind::CheckBox: {
-        const int state = int(static_cast<QCheckBox*>(control)->checkState());
+        const int state = CheckValue(static_cast<QCheckBox*>(control));
         if (recorded.contains(kValue) && recorded.value(kValue).toInt() == state)
             return std::nullopt;
         UndoDict change = Changed(kValue, recorded.value(kValue, 0), QStringLiteral("Checkbox Change"));
@@ -500,10 +514,10 @@ bool WidgetStates::Restore(QWidget* control, const UndoDict& change)
     }
     case Kind::CheckBox: {
         auto* box = static_cast<QCheckBox*>(control);
-        const int state = std::clamp(change.value(kValue).toInt(), 0, 2);
-        if (state == Qt::PartiallyChecked)
+        const int state = change.value(kValue).toInt();
+        if (state == 2)
             box->setTristate(true);
-        box->setCheckState(Qt::CheckState(state));
+        box->setCheckState(state == 1 ? Qt::Checked : state == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
         box->setFocus();
         return true;
     }
@@ -565,7 +579,7 @@ std::optional<UndoDict> WidgetStates::SavingState(QWidget* control)
             return UndoDict{{kValue, true}};
         return std::nullopt;
     case Kind::CheckBox:
-        return UndoDict{{kValue, int(static_cast<QCheckBox*>(control)->checkState())}};
+        return UndoDict{{kValue, CheckValue(static_cast<QCheckBox*>(control))}};
     case Kind::Slider:
         return UndoDict{{kValue, static_cast<QAbstractSlider*>(control)->value()}};
     case Kind::ListBox:
