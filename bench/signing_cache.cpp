@@ -280,7 +280,6 @@ int main(int argc, char** argv)
                 median(requests) / median(loops), worst(requests) / worst(loops));
     std::printf("every run succeeded: %s\n", allSucceeded ? "yes" : "no");
 
-    window->ContentsChanged = false;
     window->close();
     ActivityBench::RunFor(50);
     return allSucceeded ? 0 : 1;
