@@ -179,10 +179,12 @@ FileTypesEdit::FileTypesEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     });
     for (QComboBox* popup : {mCFBundleTypeRole, mLSHandlerRank}) {
         connect(popup, &QComboBox::currentIndexChanged, this, [this, popup](int index) {
-            if (index < 0)
-                return;
             WriteField(QStringLiteral("FileTypesEdit.%1.Change").arg(popup->objectName()), [&](PlistValue& entry) {
-                xmlValueHandler::AddString(entry, popup->objectName(), popup->itemText(index));
+                // No row shown (an undo back to a type without the key) leaves the key out.
+                if (index < 0)
+                    entry.remove(popup->objectName());
+                else
+                    xmlValueHandler::AddString(entry, popup->objectName(), popup->itemText(index));
             });
         });
     }
