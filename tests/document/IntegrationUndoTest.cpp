@@ -124,7 +124,10 @@ protected:
     // whose controls the engine has met: edits from here on are steps.
     MainWindow* OpenFrontmost(const QString& name)
     {
-        MainWindow* window = Open(Bundle(name + QStringLiteral(".app"), QStringLiteral("com.example.") + name));
+        const QString bundle = Bundle(name + QStringLiteral(".app"), QStringLiteral("com.example.") + name);
+        // A library for the CodeSign pane's list.
+        TestEnvironment::WriteFile(bundle + QStringLiteral("/Contents/Frameworks/libone.dylib"), "lib");
+        MainWindow* window = Open(bundle);
         if (!window)
             return nullptr;
         window->ShowMe();
@@ -161,6 +164,9 @@ TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
         std::function<QString(QWidget*)> value;
         QString undoType;
         bool focuses;
+        // The pane's model follows the control into the project (the installer texts go to files
+        // of their own).
+        bool inProject = true;
     };
     const auto typeAbc = [](QWidget* control) {
         control->setFocus();
@@ -180,7 +186,7 @@ TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
         {"plain text area", fileTypes, "CFBundleTypeExtensions", typeAbc,
          [](QWidget* c) { return static_cast<QPlainTextEdit*>(c)->toPlainText(); }, QStringLiteral("Typing"), true},
         {"styled text area", installer, "WelcomeText", typeAbc,
-         [](QWidget* c) { return static_cast<QTextEdit*>(c)->toPlainText(); }, QStringLiteral("Typing"), true},
+         [](QWidget* c) { return static_cast<QTextEdit*>(c)->toPlainText(); }, QStringLiteral("Typing"), true, false},
         {"combo box", fileTypes, "CFBundleTypeIconFile", typeAbc, comboText, QStringLiteral("ComboBox Value Change"),
          true},
         {"pop-up menu", fileTypes, "LSHandlerRank", nextRow, comboText, QStringLiteral("Popup Menu Change"), true},
@@ -191,6 +197,14 @@ TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
         {"list box", [](MainWindow* w) -> QWidget* { return w->EntitlementsPane(); }, "Listbox1",
          [](QWidget* c) { tick(static_cast<ProjectListBox*>(c), 0); },
          [](QWidget* c) { return checksOf(static_cast<ProjectListBox*>(c)); }, QString(), false},
+        {"list box of the CodeSign pane", signing, "SigningList",
+         [](QWidget* c) { tick(static_cast<ProjectListBox*>(c), 0); },
+         [](QWidget* c) {
+             auto* pane = static_cast<SigningWindow*>(c->parentWidget());
+             return checksOf(static_cast<ProjectListBox*>(c)) + QLatin1Char('|') +
+                    pane->ExclusionList.value_or(QStringList()).join(QLatin1Char(','));
+         },
+         QString(), false},
         {"custom-undo pop-up", signing, "AppSigningCerificate", nextRow, comboText,
          QStringLiteral("Certificate Selection Change"), false},
     };
@@ -212,6 +226,7 @@ TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
 
         press(window, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(c.value(control), before);
+        EXPECT_FALSE(window->ContentDiffersFromSaved());
         EXPECT_EQ(window->MainView1()->CurrentPane(), pane);
         if (c.focuses) {
             EXPECT_TRUE(holdsFocus(control));
@@ -223,6 +238,7 @@ TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
 
         press(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(c.value(control), edited);
+        EXPECT_EQ(window->ContentDiffersFromSaved(), c.inProject);
         TheApp()->MenuBar()->EnableMenuItems();
         const QString undo = c.undoType.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + c.undoType;
         EXPECT_EQ(editItem("UndoMenuItem")->text(), undo);
