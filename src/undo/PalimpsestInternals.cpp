@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace PalimpsestInternals {
 
 namespace {
@@ -459,7 +461,8 @@ void CheckForUndos()
         return;
     // A window that has gone since the last poll leaves its controls behind: sweep them.
     const QList<QObject*> windows = Host().Windows();
-    if (windows != s.lastWindows) {
+    // Not QList's own comparison: with one list empty it hands memcmp a null pointer.
+    if (!std::equal(windows.cbegin(), windows.cend(), s.lastWindows.cbegin(), s.lastWindows.cend())) {
         ClearClosedControlsFromDictionaries();
         for (QObject* window : windows)
             Watch(window);
