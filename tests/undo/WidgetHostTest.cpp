@@ -123,7 +123,7 @@ TEST(WidgetHost, WindowsAreOpenUntilClosedAndVisibleWhenShown)
     first->close();
     EXPECT_FALSE(host->IsWindowOpen(first));
     EXPECT_EQ(host->Windows(), (QList<QObject*>{&second, &hidden}));
-    QTRY_VERIFY(!firstAlive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstAlive; }));
 
     second.refuse = false;
     second.show();

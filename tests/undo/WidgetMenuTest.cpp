@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,19 +130,28 @@ TEST(WidgetMenu, TextContextMenusHaveNoUndoItems)
     QWidget window;
     auto* field = new QLineEdit(QStringLiteral("text"), &window);
     auto* area = new QPlainTextEdit(QStringLiteral("text"), &window);
+    auto* styled = new QTextEdit(&window);
     window.show();
-    for (QWidget* target : {static_cast<QWidget*>(field), area->viewport()}) {
+    const std::vector<std::pair<QWidget*, QMenu*>> targets{
+        {field, field->createStandardContextMenu()},
+        {area->viewport(), area->createStandardContextMenu()},
+        {styled->viewport(), styled->createStandardContextMenu()},
+    };
+    for (const auto& [target, standard] : targets) {
+        const std::unique_ptr<QMenu> own(standard);
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(target, &event);
         QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu, standard);
+        // Undo, Redo and the separator after them are gone; the rest of the standard menu stays.
+        EXPECT_EQ(menu->actions().size(), standard->actions().size() - 3);
         ASSERT_FALSE(menu->actions().isEmpty());
         EXPECT_FALSE(menu->actions().constFirst()->isSeparator());
-        for (const QAction* action : menu->actions()) {
-            EXPECT_NE(action->objectName(), QStringLiteral("edit-undo"));
-            EXPECT_NE(action->objectName(), QStringLiteral("edit-redo"));
-        }
-        EXPECT_TRUE(menu->actions().size() > 2) << "the rest of the standard menu stays";
+        for (const QAction* action : menu->actions())
+            EXPECT_FALSE(action->text().contains(QLatin1String("undo"), Qt::CaseInsensitive) ||
+                         action->text().contains(QLatin1String("redo"), Qt::CaseInsensitive))
+                << action->text().toStdString();
         menu->close();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,20 @@ QWidget* ContextMenuControl(QObject* object)
     return nullptr;
 }
 
+// The standard menus' Undo and Redo: named in newer Qt versions, known by their text before that.
+bool IsOwnUndoItem(const QAction* action)
+{
+    const QString name = action->objectName();
+    if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo"))
+        return true;
+    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    for (const char* context : {"QLineEdit", "QWidgetTextControl"})
+        for (const char* item : {"&Undo", "&Redo"})
+            if (text == QCoreApplication::translate(context, item))
+                return true;
+    return false;
+}
+
 bool ShowContextMenu(QWidget* control, const QContextMenuEvent* event)
 {
     if (control->contextMenuPolicy() != Qt::DefaultContextMenu)
@@ -57,11 +72,9 @@ bool ShowContextMenu(QWidget* control, const QContextMenuEvent* event)
         menu = plain->createStandardContextMenu();
     if (!menu)
         return false;
-    for (QAction* action : menu->actions()) {
-        const QString name = action->objectName();
-        if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo"))
+    for (QAction* action : menu->actions())
+        if (IsOwnUndoItem(action))
             menu->removeAction(action);
-    }
     // The separator that followed Undo and Redo would now lead the menu.
     while (!menu->actions().isEmpty() && menu->actions().constFirst()->isSeparator())
         menu->removeAction(menu->actions().constFirst());

@@ -79,8 +79,13 @@ WidgetUndoHost::WidgetUndoHost(std::function<QList<QMenu*>()> menus, std::functi
 
 WidgetUndoHost::~WidgetUndoHost()
 {
-    if (qApp)
+    // The items belong to the Edit menu. The installed host goes only with the program's statics,
+    // after the menus and the application: it takes the items out only while the application lives.
+    if (qApp) {
         qApp->removeEventFilter(this);
+        delete mUndoItem;
+        delete mRedoItem;
+    }
 }
 
 void WidgetUndoHost::MarkContainer(QWidget* container, const QString& title)
@@ -265,13 +270,13 @@ bool WidgetUndoHost::InstallUndoItems()
         if (MentionsUndo((*it)->text()))
             edit->removeAction(*it);
     if (!mUndoItem) {
-        mUndoItem = new QAction(this);
+        mUndoItem = new QAction(edit);
         mUndoItem->setObjectName(QStringLiteral("UndoMenuItem"));
         mUndoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
         connect(mUndoItem, &QAction::triggered, this, &WidgetUndoHost::RunUndo);
     }
     if (!mRedoItem) {
-        mRedoItem = new QAction(this);
+        mRedoItem = new QAction(edit);
         mRedoItem->setObjectName(QStringLiteral("RedoMenuItem"));
         mRedoItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
         connect(mRedoItem, &QAction::triggered, this, &WidgetUndoHost::RunRedo);
