@@ -291,9 +291,22 @@ std::optional<UndoDict> WidgetStates::Capture(QWidget* control)
         auto* area = static_cast<QTextEdit*>(control);
         QTextDocument* document = area->document();
         DisallowUndos(area, document);
-        NoteSeen(area, document, DocumentEdits(document));
+        const quint64 edits = DocumentEdits(document);
+        NoteSeen(area, document, edits);
         const auto [start, length] = Selection(area->textCursor());
-        return PalimpsestInternals::GetTextAreaStateDictionary(*document, start, length);
+        // A text not edited since it was last captured is taken as it was: Undo captures every
+        // window again, and a long styled text is what that would spend its time on.
+        const auto cached = mStyledCaptures.constFind(area);
+        if (mUseCounters && cached != mStyledCaptures.constEnd() && cached->Document == document &&
+            cached->Count == edits) {
+            UndoDict state = cached->State;
+            state.insert(kSelStart, start);
+            state.insert(kSelLength, length);
+            return state;
+        }
+        UndoDict state = PalimpsestInternals::GetTextAreaStateDictionary(*document, start, length);
+        mStyledCaptures.insert(area, StyledCapture{document, edits, state});
+        return state;
     }
     case Kind::ComboBox:
         return TextAndIndex(static_cast<QComboBox*>(control));
@@ -596,6 +609,7 @@ void WidgetStates::Forget(const QObject* control)
     mRadios.Forget(control);
     mSeen.remove(control);
     mUndosDisabled.remove(control);
+    mStyledCaptures.remove(control);
 }
 
 void WidgetStates::ForgetWindow(const QWidget* window)

@@ -58,6 +58,12 @@ private:
         QPointer<QObject> Source; // the list box, or the text area's document
         quint64 Count = 0;
     };
+    struct StyledCapture
+    {
+        QPointer<QTextDocument> Document;
+        quint64 Count = 0;
+        UndoDict State;
+    };
     bool UnchangedSinceSeen(const QObject* control, const QObject* source, quint64 count) const;
     void NoteSeen(const QObject* control, QObject* source, quint64 count);
     quint64 DocumentEdits(QTextDocument* document);
@@ -67,6 +73,8 @@ private:
     // Edits seen per document, counted once a document is first captured.
     QHash<const QTextDocument*, quint64> mDocumentEdits;
     QHash<const QObject*, Seen> mSeen;
+    // The last full capture of each styled text area, with its document's edit count then.
+    QHash<const QObject*, StyledCapture> mStyledCaptures;
     // The text areas whose own undo is switched off, with the document it was switched off for.
     QHash<const QObject*, QPointer<QTextDocument>> mUndosDisabled;
     QObject mConnections;
