@@ -41,7 +41,8 @@ prefWin::prefWin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     setObjectName(QStringLiteral("prefWin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setWindowTitle(QStringLiteral("Kestrel Preferences"));
+    // "[*]" shows the undo engine's modified mark while the window holds unsaved edits.
+    setWindowTitle(QStringLiteral("Kestrel Preferences[*]"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
