@@ -373,3 +373,32 @@ TEST_F(IntegrationUndo, AnUntickedCheckBoxAsksAtOnce)
     // Within the engine's second: the close records the edit itself.
     EXPECT_TRUE(CloseAsks(window));
 }
+
+TEST_F(IntegrationUndo, AFontSizeChosenInTheFontBarIsOneFormattingStep)
+{
+    MainWindow* window = OpenFrontmost(QStringLiteral("Fonts"));
+    ASSERT_NE(window, nullptr);
+    QWidget* pane = window->InstallerSettingsPane();
+    window->MainView1()->ShowPane(pane);
+    auto* area = pane->findChild<QTextEdit*>(QStringLiteral("WelcomeText"));
+    ASSERT_NE(area, nullptr);
+    area->setFocus();
+    QTest::keyClicks(area, QStringLiteral("abc"));
+    PalimpsestInternals::CheckForUndos();
+    area->selectAll();
+    auto* size = window->findChild<QComboBox*>(QStringLiteral("FontBarSize"));
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->isEnabled());
+    const int row = size->currentIndex() == 0 ? 1 : 0;
+    size->setCurrentIndex(row);
+    Q_EMIT size->activated(row);
+    ASSERT_NE(area->textCursor().charFormat().fontPointSize(), 0);
+
+    TheApp()->MenuBar()->EnableMenuItems();
+    EXPECT_EQ(editItem("UndoMenuItem")->text(), QStringLiteral("Undo Formatting"));
+    press(window, Qt::Key_Z, Qt::ControlModifier);
+    TheApp()->MenuBar()->EnableMenuItems();
+    EXPECT_EQ(editItem("UndoMenuItem")->text(), QStringLiteral("Undo Typing")) << "the choice was one step";
+    EXPECT_EQ(area->toPlainText(), QStringLiteral("abc"));
+    CloseAsks(window);
+}

@@ -2,6 +2,7 @@
 
 #include "navigation/widgets/StyledTextArea.h"
 #include "support/StyledText.h"
+#include "undo/Palimpsest.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -88,6 +89,10 @@ FontBar::FontBar(QWidget* parent) : QWidget(parent)
     for (const int size : kSizes)
         mSize->addItem(QString::number(size), double(size));
     layout->addWidget(mSize);
+    // The two lists show the selection's font; a font chosen here is an edit of the text area,
+    // which records it as "Formatting". Tracked as well, one choice would make two undo steps.
+    Palimpsest::IgnoreUndos(mFamily, true);
+    Palimpsest::IgnoreUndos(mSize, true);
 
     mBold = AddButton(QStringLiteral("FontBarBold"), QStringLiteral("B"), tr("Bold"));
     mItalic = AddButton(QStringLiteral("FontBarItalic"), QStringLiteral("I"), tr("Italic"));
