@@ -251,11 +251,19 @@ TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingA
 
 struct RefusedRun
 {
+    const char* name; // the case's name in test lists
     bool appStore;
     const char* destName;
     bool removeDestination;
     const char* title;
 };
+
+// Test lists show a case by its name (the default would print its bytes, pointers included, which
+// differ from run to run).
+void PrintTo(const RefusedRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
 
 // Each case in a window of its own, so no case sees another's rows or folders.
 class PackagingJobsRefused : public PackagingJobs, public ::testing::WithParamInterface<RefusedRun>
@@ -281,11 +289,13 @@ TEST_P(PackagingJobsRefused, AMissingDestinationOrABadFileNameRunsNoTool)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackagingJobsRefused,
     ::testing::Values(
-        RefusedRun{false, "Foo.pkg", true, "No Destination Selected"},
-        RefusedRun{true, "Foo.pkg", true, "No Destination Selected"},
-        RefusedRun{false, "../Foo.pkg", false,
+        RefusedRun{"NoDestination", false, "Foo.pkg", true, "No Destination Selected"},
+        RefusedRun{"NoDestinationForTheAppStore", true, "Foo.pkg", true, "No Destination Selected"},
+        RefusedRun{"AFileNameWithAFolder", false, "../Foo.pkg", false,
                    "Error Building Installer: \u201c../Foo.pkg\u201d is not a file name in the destination folder."},
-        RefusedRun{true, "..", false, "Build Error: \u201c..\u201d is not a file name in the destination folder."}));
+        RefusedRun{"TheParentFolderAsNameForTheAppStore", true, "..", false,
+                   "Build Error: \u201c..\u201d is not a file name in the destination folder."}),
+    [](const ::testing::TestParamInfo<RefusedRun>& info) { return std::string(info.param.name); });
 
 TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
 {
