@@ -61,6 +61,12 @@ struct GoldenCase
     std::function<void(QTextCursor&)> build;
 };
 
+// Test lists show a case by its name rather than its bytes, which differ from run to run.
+void PrintTo(const GoldenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const GoldenCase kGoldenCases[] = {
     {"empty", [](QTextCursor&) {}},
     {"plain", [](QTextCursor& c) { insert(c, QStringLiteral("Welcome to the installer.")); }},
