@@ -1,5 +1,7 @@
 #include "support/StyledText.h"
 
+#include <QHash>
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -114,14 +116,25 @@ StyledText StyledText::FromDocument(const QTextDocument& document)
 {
     StyledText result;
     const QFont defaultFont = document.defaultFont();
+    // A document shares one format among all fragments that look alike: each is resolved once,
+    // which is most of the work on a long text of few styles (the undo engine reads a styled
+    // text after every edit).
+    QHash<quint64, TextStyle> resolved;
+    const auto styleOf = [&](int formatIndex, Qt::Alignment alignment, const auto& format) {
+        const quint64 key = (quint64(quint32(formatIndex)) << 32) | quint32(alignment.toInt());
+        auto found = resolved.constFind(key);
+        if (found == resolved.constEnd())
+            found = resolved.insert(key, TextStyle::Of(format(), defaultFont, alignment));
+        return *found;
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const Qt::Alignment alignment = block.blockFormat().alignment();
-        TextStyle last = TextStyle::Of(block.charFormat(), defaultFont, alignment);
+        TextStyle last = styleOf(block.charFormatIndex(), alignment, [&] { return block.charFormat(); });
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            last = TextStyle::Of(fragment.charFormat(), defaultFont, alignment);
+            last = styleOf(fragment.charFormatIndex(), alignment, [&] { return fragment.charFormat(); });
             result.Append(keptText(fragment.text()), last);
         }
         if (block.next().isValid())
