@@ -1,5 +1,7 @@
 #include "undo/ListBoxChanges.h"
 
+#include "undo/UndoKeys.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -11,6 +13,8 @@ namespace PalimpsestInternals {
 
 namespace {
 
+using namespace UndoKeys;
+
 const QString kRows = QStringLiteral("Rows");
 const QString kListIndex = QStringLiteral("ListIndex");
 const QString kTag = QStringLiteral("Tag");
@@ -19,8 +23,6 @@ const QString kCells = QStringLiteral("Cells");
 const QString kText = QStringLiteral("Text");
 const QString kState = QStringLiteral("State");
 const QString kChecked = QStringLiteral("Checked");
-const QString kChangeStart = QStringLiteral("ChangeStart");
-const QString kChangeLength = QStringLiteral("ChangeLength");
 const QString kChangedRows = QStringLiteral("ChangedRows");
 
 constexpr int kCheckedState = 1; // a cell's check state for "checked"

@@ -2,6 +2,7 @@
 
 #include "undo/PalimpsestState.h"
 #include "undo/Palimpsest_CustomUndo.h"
+#include "undo/UndoKeys.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -94,9 +95,9 @@ QString ItemText(QList<UndoStep>& history, bool redo)
     if (!step)
         return cannot;
     const UndoDict& change = step->first().change;
-    if (!change.contains(QStringLiteral("UndoType")))
+    if (!change.contains(UndoKeys::kUndoType))
         return verb;
-    return verb + QLatin1Char(' ') + change.value(QStringLiteral("UndoType")).toString();
+    return verb + QLatin1Char(' ') + change.value(UndoKeys::kUndoType).toString();
 }
 
 bool Contains(QObject* container, QObject* control)

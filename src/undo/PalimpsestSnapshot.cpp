@@ -1,5 +1,6 @@
 #include "undo/PalimpsestState.h"
 #include "undo/Palimpsest_CustomUndo.h"
+#include "undo/UndoKeys.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -144,7 +145,7 @@ std::optional<UndoDict> XMLGetStateForSaving(QObject* control)
         state = Host().SavingState(control);
     if (!state)
         return std::nullopt;
-    state->remove(QStringLiteral("UndoType"));
+    state->remove(UndoKeys::kUndoType);
     if (state->isEmpty())
         return std::nullopt;
     return state;

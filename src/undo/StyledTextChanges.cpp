@@ -2,6 +2,7 @@
 
 #include "support/RtfWriter.h"
 #include "undo/TextSpans.h"
+#include "undo/UndoKeys.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,14 +14,13 @@ namespace PalimpsestInternals {
 
 namespace {
 
+using namespace UndoKeys;
+
 const QString kTextDataRef = QStringLiteral("TextDataRef");
-const QString kSelStart = QStringLiteral("SelStart");
-const QString kSelLength = QStringLiteral("SelLength");
 const QString kCocoaChangeDict = QStringLiteral("CocoaChangeDict");
 const QString kCharChangeStart = QStringLiteral("CharChangeStart");
 const QString kCharChangelength = QStringLiteral("CharChangelength");
 const QString kChangeString = QStringLiteral("ChangeString");
-const QString kUndoType = QStringLiteral("UndoType");
 const QString kTyping = QStringLiteral("Typing");
 const QString kFormatting = QStringLiteral("Formatting");
 

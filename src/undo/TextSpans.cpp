@@ -1,14 +1,14 @@
 #include "undo/TextSpans.h"
 
+#include "undo/UndoKeys.h"
+
 #include <algorithm>
 
 namespace PalimpsestInternals {
 
 namespace {
 
-const QString kChangeStart = QStringLiteral("ChangeStart");
-const QString kChangeLength = QStringLiteral("ChangeLength");
-const QString kChangeText = QStringLiteral("ChangeText");
+using namespace UndoKeys;
 
 // The n units of s that start c units from its front, or end c units before its end.
 QStringView Window(QStringView s, qsizetype c, qsizetype n, bool fromEnd)

@@ -6,6 +6,7 @@
 #include "undo/Palimpsest_CustomUndo.h"
 #include "undo/StyledTextChanges.h"
 #include "undo/TextSpans.h"
+#include "undo/UndoKeys.h"
 #include "undo/widgets/ControlRevealer.h"
 
 #include <QAbstractSlider>
@@ -27,14 +28,7 @@
 
 namespace {
 
-const QString kValue = QStringLiteral("Value");
-const QString kSelStart = QStringLiteral("SelStart");
-const QString kSelLength = QStringLiteral("SelLength");
-const QString kIndex = QStringLiteral("Index");
-const QString kUndoType = QStringLiteral("UndoType");
-const QString kChangeStart = QStringLiteral("ChangeStart");
-const QString kChangeLength = QStringLiteral("ChangeLength");
-const QString kChangeText = QStringLiteral("ChangeText");
+using namespace UndoKeys;
 
 struct Span
 {
