@@ -2,6 +2,7 @@
 // text of 50 KB (unchanged, and after one typed character, with the restore), a plain text of
 // 50 KB with one character typed in its middle, and a list box of 1,000 rows. Prints median and
 // worst per call.
+#include "UndoBenchSupport.h"
 #include "undo/ListBoxChanges.h"
 #include "undo/StyledTextChanges.h"
 #include "undo/TextSpans.h"
@@ -24,29 +25,7 @@ void fill(QTextDocument& document)
 {
     document.setDefaultFont(QFont(QStringLiteral("Helvetica"), 12));
     document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    for (int i = 0; cursor.position() < 50000; ++i) {
-        QTextCharFormat format;
-        format.setFontWeight(i % 3 == 0 ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(i % 5 == 0);
-        cursor.insertText(QStringLiteral("Run %1 of the licence text, caf\u00e9 and \U0001F600; ").arg(i), format);
-        if (i % 12 == 11)
-            cursor.insertBlock();
-    }
-}
-
-void report(const char* name, const std::function<void()>& once, const std::function<void()>& prepare = {})
-{
-    std::vector<double> times;
-    for (int r = 0; r < 41; ++r) {
-        if (prepare)
-            prepare();
-        const auto start = std::chrono::steady_clock::now();
-        once();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-44s median %7.3f ms, worst %7.3f ms\n", name, times[times.size() / 2], times.back());
+    UndoBench::FillStyled(document);
 }
 
 } // namespace
@@ -62,13 +41,13 @@ int main(int argc, char** argv)
     UndoDict state = GetTextAreaStateDictionary(document, 0, 0);
     std::printf("styled text: %d characters, %lld runs\n", document.characterCount(),
                 static_cast<long long>(state.value(QStringLiteral("TextDataRef")).value<StyledText>().Runs().size()));
-    report("styled text, unchanged poll", [&] {
+    UndoBench::Report("styled text, unchanged poll", [&] {
         if (GetTextAreaChangesDictionary(document, 0, 0, state))
             std::abort();
     });
     const int middle = document.characterCount() / 2;
     std::optional<UndoDict> change;
-    report(
+    UndoBench::Report(
         "styled text, one character typed: compare",
         [&] { change = GetTextAreaChangesDictionary(document, middle + 1, 0, state); },
         [&] {
@@ -76,7 +55,7 @@ int main(int argc, char** argv)
             cursor.setPosition(middle);
             cursor.insertText(QStringLiteral("x"));
         });
-    report(
+    UndoBench::Report(
         "styled text, one character typed: restore", [&] { CocoaSetTextareaStyleByDictionary(document, *change); },
         [&] {
             // The engine records the text again after each restore.
@@ -91,7 +70,7 @@ int main(int argc, char** argv)
 
     const QString recorded = document.toPlainText();
     const QString current = QString(recorded).insert(recorded.size() / 2, QLatin1Char('x'));
-    report("plain text of 50 KB, one character typed", [&] {
+    UndoBench::Report("plain text of 50 KB, one character typed", [&] {
         if (!GetTextDifference(recorded, current))
             std::abort();
     });
@@ -110,7 +89,7 @@ int main(int argc, char** argv)
         rows.append(row);
     }
     const UndoDict listState = GetListBoxState(rows, columns, 3);
-    report("list box of 1,000 rows, unchanged poll", [&] {
+    UndoBench::Report("list box of 1,000 rows, unchanged poll", [&] {
         if (GetListboxStateChange(listState, GetListBoxState(rows, columns, 3)))
             std::abort();
     });

@@ -1,6 +1,7 @@
 // One poll of the widgets' host over the largest window: a list box of 1,000 rows, four styled
 // texts of 50 KB and a few fields, unchanged and after one typed character, with the change
 // counters and without them (every control compared in full). Prints median and worst per poll.
+#include "UndoBenchSupport.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "undo/widgets/WidgetUndoHost.h"
 
@@ -20,29 +21,7 @@ namespace {
 
 void fill(QTextEdit* area)
 {
-    QTextCursor cursor(area->document());
-    for (int i = 0; cursor.position() < 50000; ++i) {
-        QTextCharFormat format;
-        format.setFontWeight(i % 3 == 0 ? QFont::Bold : QFont::Normal);
-        format.setFontItalic(i % 5 == 0);
-        cursor.insertText(QStringLiteral("Run %1 of the licence text, caf\u00e9 and \U0001F600; ").arg(i), format);
-        if (i % 12 == 11)
-            cursor.insertBlock();
-    }
-}
-
-void report(const char* name, const std::function<void()>& once, const std::function<void()>& prepare = {})
-{
-    std::vector<double> times;
-    for (int r = 0; r < 41; ++r) {
-        if (prepare)
-            prepare();
-        const auto start = std::chrono::steady_clock::now();
-        once();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %7.3f ms, worst %7.3f ms\n", name, times[times.size() / 2], times.back());
+    UndoBench::FillStyled(*area->document());
 }
 
 } // namespace
@@ -88,12 +67,12 @@ int main(int argc, char** argv)
     const auto typeOne = [&] { areas.at(2)->textCursor().insertText(QStringLiteral("x")); };
 
     std::printf("%lld controls\n", static_cast<long long>(controls.size()));
-    report("poll, unchanged", [&] { poll(); });
-    report(
+    UndoBench::Report("poll, unchanged", [&] { poll(); });
+    UndoBench::Report(
         "poll, one character typed in a styled text", [&] { poll(); }, typeOne);
     host.States().SetUseChangeCounters(false);
-    report("poll, unchanged, every control compared", [&] { poll(); });
-    report(
+    UndoBench::Report("poll, unchanged, every control compared", [&] { poll(); });
+    UndoBench::Report(
         "poll, one character typed, every control compared", [&] { poll(); }, typeOne);
     return 0;
 }
