@@ -1,6 +1,8 @@
 #pragma once
 
 // What the undo benchmarks share: the styled text they measure on and the way they time a call.
+#include "BenchFigures.h"
+
 #include <QFont>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -39,8 +41,8 @@ inline void Report(const char* name, const std::function<void()>& once, const st
         once();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%-52s median %7.3f ms, worst %7.3f ms\n", name, times[times.size() / 2], times.back());
+    const Figures f = Summarise(times);
+    std::printf("%-52s median %7.3f ms, worst %7.3f ms\n", name, f.median, f.worst);
 }
 
 } // namespace UndoBench

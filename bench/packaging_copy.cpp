@@ -2,6 +2,7 @@
 // links: the copy as the job makes it (off the event loop) against `cp -a` of the same tree, and the
 // longest stall of the event loop while the job copies (a 1 ms timer measures the gaps). Prints the
 // median and worst of each and the ratio of the medians (goals: within 1.5; stall under 50 ms).
+#include "BenchFigures.h"
 #include "packaging/WorkingFolder.h"
 #include "platform/Job.h"
 
@@ -70,18 +71,6 @@ private:
     QString mBundle;
 };
 
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back()};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,7 +114,7 @@ int main(int argc, char** argv)
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), bundle, copy});
         cpMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    const Figures j = figures(jobMs), c = figures(cpMs), s = figures(stallMs);
+    const Figures j = Summarise(jobMs), c = Summarise(cpMs), s = Summarise(stallMs);
     std::printf("working-folder copy of %d files (%d MB): median %.1f ms, worst %.1f ms\n", kFiles,
                 kFiles * kFileBytes / (1024 * 1024), j.median, j.worst);
     std::printf("cp -a of the same tree:                  median %.1f ms, worst %.1f ms\n", c.median, c.worst);

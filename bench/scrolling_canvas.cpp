@@ -1,6 +1,7 @@
 // The scrolling canvas's cost per frame and per invalidation burst. A 1440 x 900 canvas set up
 // as the Icons pane sets it up (cached bitmap document, overlay layer, tiled background) shows a
 // 1024 x 1024 picture; each frame scrolls it a little and paints the whole control offscreen.
+#include "BenchFigures.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
 
 #include <QApplication>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Figures
-{
-    double median = 0, worst = 0;
-};
-
-Figures Summarise(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return {samples[samples.size() / 2], samples.back()};
-}
 
 QImage Picture()
 {

@@ -3,6 +3,7 @@
 // each), idle and with a keystroke in a styled text before each tick; goal <= 2 ms a tick. Undo:
 // a typed field undone from the keys (the Undo item's refresh, which polls, then Undo) with five
 // saved project windows open; goal <= 50 ms. Prints median and worst.
+#include "BenchFigures.h"
 #include "app/widgets/App.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
@@ -102,18 +103,6 @@ MainWindow* OpenWindow(const QString& folder, int n, bool withTexts)
         FillTexts(window);
     BringForward(window);
     return window;
-}
-
-struct Figures
-{
-    double median = 0;
-    double worst = 0;
-};
-
-Figures Summarise(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.back()};
 }
 
 double TimedMs(const std::function<void()>& work)
