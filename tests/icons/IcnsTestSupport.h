@@ -161,4 +161,13 @@ inline QString pythonWithPillow()
     return {};
 }
 
+// The pixel sizes of the images of an .icns file as Pillow reads them, sorted ("[16, 32, 64]").
+inline ToolRun pillowPixelSizes(const QString& python, const QString& icns)
+{
+    return run(python, {QStringLiteral("-c"),
+                        QStringLiteral("import sys; from PIL import Image\n"
+                                       "print(sorted(w * s for (w, h, s) in Image.open(sys.argv[1]).info['sizes']))"),
+                        icns});
+}
+
 } // namespace IcnsTestSupport

@@ -57,11 +57,7 @@ TEST(IconPaneModel, FixtureProjectListsPlacesSavesAndReopens)
 
     const QString python = pythonWithPillow();
     ASSERT_FALSE(python.isEmpty()) << "python3 with python3-pil is missing; scripts/deps.sh installs it";
-    const ToolRun r =
-        run(python, {QStringLiteral("-c"),
-                     QStringLiteral("import sys; from PIL import Image\n"
-                                    "print(sorted(w * s for (w, h, s) in Image.open(sys.argv[1]).info['sizes']))"),
-                     p.file("AppIcon.icns")});
+    const ToolRun r = pillowPixelSizes(python, p.file("AppIcon.icns"));
     ASSERT_TRUE(r.ok) << qPrintable(r.output);
     EXPECT_EQ(r.output.trimmed(), QStringLiteral("[16, 32, 32, 64, 128, 256, 256, 512]"));
 
