@@ -253,9 +253,8 @@ PlistValue MainWindow::ComparableContent() const
     // but the project still names the same application.
     if (appBundle)
         content.insert(QStringLiteral("Target"), PlistValue::string(appBundle->NativePath()));
-    const PlistValue entitlements = Entitlements();
-    content.insert(QStringLiteral("Entitlements"), entitlements);
-    content.insert(QStringLiteral("EntitlementsDebug"), ProjectInfo::DebugEntitlements(entitlements));
+    // The debug entitlements file is made from these, so it differs only when they do.
+    content.insert(QStringLiteral("Entitlements"), Entitlements());
     return content;
 }
 
