@@ -46,6 +46,8 @@ void QuollScrollerClass::AdjustBounds()
     if (!d)
         return;
     const QRect area = Parent.ScrollerArea();
+    const DoubleRect before = mBounds.Clone();
+    const double maximumBefore = mMaximum;
     if (vertical) {
         SetLeft(area.x() + area.width() - (mSize + 2));
         SetMaximum(std::max(0.0, (d->height() - AvailableRange()) - mSize / 2.0));
@@ -59,8 +61,8 @@ void QuollScrollerClass::AdjustBounds()
         SetValue(mMaximum);
     if (mMaximum == 0)
         Hide(true);
-    else
-        Show(false);
+    else if (!(mBounds == before) || mMaximum != maximumBefore)
+        Show(false); // only a knob that moved or changed asks to be seen: an idle one may fade out
 }
 
 void QuollScrollerClass::SetMaximum(double x)

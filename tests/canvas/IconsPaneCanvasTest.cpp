@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 
+using QuollGeometry::DoubleRect;
+
 namespace {
 
 void Gesture(QuollScrollingCanvas* canvas, Qt::NativeGestureType type, double value, QPointF at)
@@ -85,11 +87,12 @@ TEST(IconsPaneCanvas, ShowsAPictureCentredZoomsScrollsAndSnapsBack)
         EXPECT_DOUBLE_EQ(h.canvas->Zoom(), zoom);
         EXPECT_DOUBLE_EQ(h.canvas->scrollBounds().width(), 256 * zoom);
     }
-    // At 3 the picture (768 x 768) scrolls both ways, with both bars.
+    // At 3 the picture (768 x 768) scrolls both ways, with both bars; each bar's range counts the
+    // strip the other covers.
     EXPECT_TRUE(hBar->isVisibleTo(h.canvas));
     EXPECT_TRUE(vBar->isVisibleTo(h.canvas));
-    EXPECT_EQ(hBar->maximum(), 768 - 597);
-    EXPECT_EQ(vBar->maximum(), 768 - 443);
+    EXPECT_EQ(hBar->maximum(), 768 - (597 - vBar->width()));
+    EXPECT_EQ(vBar->maximum(), 768 - (443 - hBar->height()));
 
     hBar->setValue(50);
     vBar->setValue(100);
@@ -133,6 +136,81 @@ TEST(IconsPaneCanvas, ShowsAPictureCentredZoomsScrollsAndSnapsBack)
     }
 }
 
+// The pane sets its picture while the canvas is still hidden (the pane is not current yet); the
+// canvas shows it at its first show, wherever the view is scrolled to, down to its last pixels.
+TEST(IconsPaneCanvas, APictureSetWhileHiddenShowsAtTheFirstShowToItsLastPixels)
+{
+    CanvasSeams seams;
+    struct Case
+    {
+        QSize picture;
+        QPoint centreOfPictureInView; // where the picture's centre lies before any scrolling
+    };
+    const Case cases[] = {
+        {QSize(256, 256), QPoint(170 + 128, 93 + 128)}, // smaller: centred
+        {QSize(1024, 1024), QPoint(512, 512)},          // larger: from the top-left corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture.width());
+        IconsPaneCanvas h;
+        h.SetTile();
+        h.canvas->SetScrollingImage(QuarteredPicture(c.picture));
+        h.pane.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+        h.canvas->RefreshTimerRun();
+        EXPECT_EQ(h.canvas->scrollBounds().width(), c.picture.width());
+        EXPECT_EQ(h.canvas->scrollBounds().height(), c.picture.height());
+        const QImage shot = h.canvas->grab().toImage();
+        // The quarter left of and above the picture's centre is red, the one to its right blue.
+        const QPoint centre = c.centreOfPictureInView;
+        if (QRect(QPoint(0, 0), h.canvas->size()).contains(centre)) {
+            EXPECT_EQ(shot.pixelColor(centre - QPoint(5, 5)), QColor(200, 40, 40));
+            EXPECT_EQ(shot.pixelColor(centre + QPoint(5, -5)), QColor(40, 40, 200));
+        } else {
+            EXPECT_EQ(shot.pixelColor(300, 220), QColor(200, 40, 40));
+        }
+        if (c.picture.width() <= 597)
+            continue;
+        // Scrolled to the end both ways, the picture's last column and row lie just beside the
+        // bars, not under them.
+        QScrollBar* hBar = h.canvas->NativeScrollView()->HorizontalBar();
+        QScrollBar* vBar = h.canvas->NativeScrollView()->VerticalBar();
+        ASSERT_TRUE(hBar->isVisibleTo(h.canvas) && vBar->isVisibleTo(h.canvas));
+        hBar->setValue(hBar->maximum());
+        vBar->setValue(vBar->maximum());
+        h.canvas->RefreshTimerRun();
+        const DoubleRect bounds = h.canvas->scrollBounds();
+        EXPECT_EQ(bounds.left() + bounds.width(), vBar->x());
+        EXPECT_EQ(bounds.top() + bounds.height(), hBar->y());
+        const QImage end = h.canvas->grab().toImage();
+        // The bottom-right quarter is red; its last pixel sits at the corner the bars leave.
+        EXPECT_EQ(end.pixelColor(vBar->x() - 1, hBar->y() - 1), QColor(200, 40, 40));
+    }
+}
+
+// A view laid out at another size before it is first painted draws its overlay (the hint pill)
+// as a full redraw would, not at the size it had when the overlay was first rendered.
+TEST(IconsPaneCanvas, TheFirstPaintAfterAResizeDrawsTheOverlayInItsPlace)
+{
+    CanvasSeams seams;
+    IconsPaneCanvas h;
+    h.SetTile();
+    // Rendered at the design size while hidden, as the pane does before it is laid out.
+    h.canvas->RefreshTimerRun();
+    h.pane.resize(1000, 601);
+    h.canvas->setGeometry(0, 0, 1000, 601);
+    h.pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+    const QImage first = h.canvas->grab().toImage();
+    h.canvas->Refresh();
+    h.canvas->RefreshTimerRun();
+    const QImage full = h.canvas->grab().toImage();
+    ASSERT_EQ(first.size(), full.size());
+    for (const int y : {18, 18 + 158})
+        for (int x = 0; x < first.width(); x += 7)
+            ASSERT_EQ(first.pixel(x, y), full.pixel(x, y)) << x << "," << y;
+}
+
 TEST(IconsPaneCanvas, DropsReachTheCanvasPastItsChildren)
 {
     CanvasSeams seams;
@@ -151,6 +229,27 @@ TEST(IconsPaneCanvas, DropsReachTheCanvasPastItsChildren)
     EXPECT_FALSE(h.dragInProgress);
     // Nothing lies over the canvas but the (hidden) bars: the point a drop lands on is the canvas.
     EXPECT_EQ(h.pane.childAt(100, 100), h.canvas);
+}
+
+// With the built-in scrollers a picture wider than the view keeps room below it for the
+// horizontal scroller; the picture itself keeps its own aspect.
+TEST(IconsPaneCanvas, AWidePictureKeepsItsAspectWithBuiltInScrollers)
+{
+    CanvasSeams seams;
+    QuollScrollingCanvas canvas;
+    canvas.resize(400, 1100);
+    canvas.SetRenderMode(0);
+    canvas.SetBuiltInScrollers(true);
+    canvas.SetScrollingImage(QuarteredPicture(QSize(1024, 1024)));
+    const DoubleRect bounds = canvas.scrollBounds();
+    ASSERT_EQ(bounds.height(), 1024 + 15) << "the room for the scroller";
+    const QImage shot = canvas.grab().toImage();
+    const int top = static_cast<int>(bounds.top());
+    // The halves meet 512 pixels below the picture's top, and the picture ends 1024 below it.
+    EXPECT_EQ(shot.pixelColor(100, top + 510), QColor(200, 40, 40));
+    EXPECT_EQ(shot.pixelColor(100, top + 514), QColor(40, 40, 200));
+    EXPECT_EQ(shot.pixelColor(100, top + 1022), QColor(40, 40, 200));
+    EXPECT_NE(shot.pixelColor(100, top + 1030), QColor(40, 40, 200));
 }
 
 TEST(IconsPaneCanvas, BuiltInScrollersDrawOverTheDocument)

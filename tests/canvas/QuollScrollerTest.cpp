@@ -343,6 +343,27 @@ TEST_F(Fading, FadesOutAfterAPauseFromFullOpacity)
     EXPECT_EQ(refreshed.size(), 8u);
 }
 
+// The canvas re-fits its scrollers at every paint, and every fade step asks for a paint: a fit
+// that changes nothing must leave a fading knob alone, or an idle knob never fades out.
+TEST_F(Fading, RefitsThatChangeNothingLetAnIdleKnobFadeOut)
+{
+    for (int ms = 50; ms <= 210; ms += 20)
+        TickAt(ms);
+    ASSERT_EQ(scroller.Opacity(), 80);
+    scroller.Hide(false);
+    start = canvas.now;
+    for (int ms = 500; ms <= 660; ms += 20) {
+        TickAt(ms);
+        FitTo(1000); // the paint that the step asked for
+    }
+    EXPECT_EQ(scroller.Opacity(), 0);
+    EXPECT_FALSE(scroller.VisibleTimer().isActive());
+    // A fit that does move the knob shows it again.
+    FitTo(1000, -200);
+    EXPECT_TRUE(scroller.Visible());
+    EXPECT_TRUE(scroller.VisibleTimer().isActive());
+}
+
 TEST_F(Fading, ReversesWithoutAPauseAndCatchesUpLateTicks)
 {
     TickAt(50);

@@ -5,14 +5,18 @@
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
+#include "icons/IconRowColours.h"
+#include "navigation/widgets/ScrollView.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -228,4 +232,66 @@ TEST(IconEdit, FailuresAreToldAndNothingIsMadeWithoutAPackage)
         EXPECT_FALSE(QFileInfo::exists(p.icons));
         EXPECT_TRUE(prompter.Messages().isEmpty());
     }
+}
+
+// With the largest size shown at 100 % both scroll bars appear; they keep clear of every control
+// that lies on the canvas, so a click on a control reaches it.
+TEST(IconEdit, TheCanvasBarsCoverNoControl)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    p.pane->Listbox1()->setCurrentRow(9);
+    QGuiApplication::clipboard()->setImage(DrawPicture(1024, 144));
+    EXPECT_TRUE(p.pane->_EditPaste_Action());
+    ASSERT_TRUE(p.saved());
+    QuollScrollingCanvas* canvas = p.pane->Canvas1();
+    ASSERT_EQ(canvas->ScrollingImage().width(), 1024);
+    QList<QWidget*> bars;
+    for (QScrollBar* bar : {canvas->NativeScrollView()->HorizontalBar(), canvas->NativeScrollView()->VerticalBar()}) {
+        ASSERT_TRUE(bar->isVisibleTo(canvas));
+        bars.append(bar);
+    }
+    const QList<QWidget*> controls = {p.pane->Listbox1(),
+                                      p.pane->IconListBox(),
+                                      p.pane->AddIconButton(),
+                                      p.pane->RemoveIconButton(),
+                                      p.pane->Canvas2(),
+                                      p.pane->Canvas3(),
+                                      static_cast<QWidget*>(p.pane->CheckBox1())};
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(qPrintable(control->objectName()));
+        const QRect frame(control->mapTo(canvas, QPoint(0, 0)), control->size());
+        for (QWidget* bar : bars)
+            EXPECT_FALSE(frame.intersects(bar->geometry())) << qPrintable(bar->objectName());
+        QWidget* hit = p.window.childAt(control->mapTo(&p.window, control->rect().center()));
+        EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << (hit ? qPrintable(hit->objectName()) : "");
+    }
+}
+
+// The label of a missing size stays readable on the row's background whatever hue the
+// background cycle has reached.
+TEST(IconEdit, MissingSizesAreLegibleOnEveryRowColour)
+{
+    for (int step = 0; step <= 100; ++step) {
+        const double hue = step / 100.0;
+        for (const bool selected : {false, true})
+            EXPECT_GE(IconRowColours::ContrastRatio(IconRowColours::MissingLabel(),
+                                                    IconRowColours::Background(hue, selected)),
+                      4.5)
+                << hue << " " << selected;
+    }
+
+    // As drawn: the strongest pixel of a missing size's label against its row.
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(p.pane->Model().Rows()[0].isNull());
+    QListWidget* list = p.pane->Listbox1();
+    const QRect row = list->visualItemRect(list->item(0));
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor background = shot.pixelColor(row.right() - 4, row.center().y());
+    double strongest = 1;
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = row.left(); x < row.left() + 40; ++x)
+            strongest = std::max(strongest, IconRowColours::ContrastRatio(shot.pixelColor(x, y), background));
+    EXPECT_GE(strongest, 4.0);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <memory>
 
 namespace {
@@ -157,9 +159,36 @@ TEST(ScrollBridgeEdgeBars, BarsLieAlongTheEdgesAndNothingCoversTheHost)
     scroll->SetBarsShown(true, true);
     EXPECT_EQ(h->geometry().bottom(), 199);
     EXPECT_EQ(v->geometry().right(), 299);
-    EXPECT_EQ(h->maximum(), 700);
-    EXPECT_EQ(v->maximum(), 600);
     EXPECT_EQ(host.childAt(150, 100), nullptr) << "the middle of the host is the host's";
+
+    // Scrolled to its end, the document's last pixels lie beside the bars, not under them: each
+    // bar's range counts the strip the other bar covers.
+    const int t = v->width();
+    struct Case
+    {
+        bool horizontal;
+        bool vertical;
+        std::optional<QRect> area;
+        int hMaximum;
+        int vMaximum;
+    };
+    const Case cases[] = {
+        {true, true, std::nullopt, 1000 - (300 - t), 800 - (200 - t)},
+        {true, false, std::nullopt, 1000 - 300, 800 - (200 - t)},
+        {false, true, std::nullopt, 1000 - (300 - t), 800 - 200},
+        // Bars kept clear of controls along the left and the bottom.
+        {true, true, QRect(100, 0, 200, 160), 1000 - (300 - t), 800 - (160 - t)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area ? c.area->height() : 0);
+        scroll->SetBarArea(c.area);
+        scroll->SetBarsShown(c.horizontal, c.vertical);
+        EXPECT_EQ(h->maximum(), c.hMaximum);
+        EXPECT_EQ(v->maximum(), c.vMaximum);
+        EXPECT_EQ(h->pageStep(), 1000 - c.hMaximum);
+    }
+    scroll->SetBarArea(std::nullopt);
+    scroll->SetBarsShown(true, true);
 
     QSignalSpy origins(scroll, &ScrollView::originChanged);
     scroll->ScrollBy(QPoint(30, 40));

@@ -832,6 +832,10 @@ void QuollScrollingCanvas::OpenCanvas()
     SetAutoHideScrollers(GetAutoHidesScrollers());
     MaxXOffset = TruncateToInt32(mScrollH->Maximum());
     MaxYOffset = TruncateToInt32(mScrollV->Maximum());
+    // A picture or size set while the canvas was hidden was only stored, since the bars did not
+    // exist yet: it takes effect now, or the first show draws nothing but the background.
+    if (mUseNSScrollview)
+        SetScrollingLayerSize(mScrollingLayerSize);
     if (Open)
         Open();
 }

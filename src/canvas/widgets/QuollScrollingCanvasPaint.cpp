@@ -92,7 +92,9 @@ void QuollScrollingCanvas::PaintCocoa(QPainter& g, const QList<QRect>& givenArea
     const double bw = mbounds->width();
     const double bh = mbounds->height();
     const double z = mZoom;
-    const QRectF document(bl, bt, bw, bh);
+    // The room kept below a wide document for the horizontal scroller is no part of the picture:
+    // the picture keeps its own aspect.
+    const QRectF document(bl, bt, bw, std::min(bh, mScrollingLayerSize.height() * z));
     SetInterpolationQuality(g, false, true);
 
     if (mBackgroundPattern.HasPicture() && CGBGPattern.isNull()) {
@@ -135,8 +137,8 @@ void QuollScrollingCanvas::PaintCocoa(QPainter& g, const QList<QRect>& givenArea
         } else {
             if (mZoom < 1 && !mzooming) {
                 if (mImage.HasPicture() && !ScrollingImageScaled.HasPicture()) {
-                    const QSize size(std::max(1, static_cast<int>(std::ceil(bw))),
-                                     std::max(1, static_cast<int>(std::ceil(bh))));
+                    const QSize size(std::max(1, static_cast<int>(std::ceil(document.width()))),
+                                     std::max(1, static_cast<int>(std::ceil(document.height()))));
                     const bool smooth =
                         M::InterpolationQuality(mInterpolation, false, XVelocity == 0 && YVelocity == 0) ==
                         M::Interpolation::High;
@@ -195,9 +197,9 @@ void QuollScrollingCanvas::RedrawScrollingLayer(const DoubleRect& area)
     QRect r = area.ToRect();
     if (area.width() < 1 || area.height() < 1)
         return;
-    if (RenderImage.IsImage())
-        return; // rebuilt whole and not painted since
     const QSize size = mScrollingLayerSize;
+    if (RenderImage.IsImage() && RenderImage.image().size() == size)
+        return; // rebuilt whole and not painted since
     if (!RenderImage.HasPicture() || RenderImage.image().size() != size) {
         r = DoubleRect(0, 0, size.width(), size.height()).ToRect();
         RenderImage.Release();
@@ -232,12 +234,12 @@ void QuollScrollingCanvas::RedrawDragLayer(const DoubleRect& area)
         return;
     }
     const QRect r = area.ToRect();
-    if (RenderDrag.IsImage())
+    const QSize size = mScrollingLayerSize;
+    if (RenderDrag.IsImage() && RenderDrag.image().size() == size)
         return;
     const DoubleRect covered = DoubleRect(0, 0, width(), height()).Intersection(*mbounds);
     if (r.width() < 1 || r.height() < 1 || covered.width() < 1 || covered.height() < 1)
         return;
-    const QSize size = mScrollingLayerSize;
     if (!RenderDrag.HasPicture() || RenderDrag.image().size() != size) {
         RenderDrag.Release();
         if (!PictureFits(size))
@@ -280,7 +282,9 @@ void QuollScrollingCanvas::RedrawStaticLayer(const DoubleRect& area)
         return;
     }
     QRect r = area.ToRect();
-    if (RenderOverlay.IsImage())
+    // A picture rebuilt whole and not painted since needs no partial redraw, unless the view has
+    // changed size meanwhile: then it is rebuilt again at the new size.
+    if (RenderOverlay.IsImage() && RenderOverlay.image().size() == size())
         return;
     if (!RenderOverlay.HasPicture() || RenderOverlay.image().size() != size()) {
         RenderOverlay.Release();

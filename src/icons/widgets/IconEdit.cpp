@@ -3,6 +3,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
+#include "icons/IconRowColours.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
 #include "undo/Palimpsest.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kPaneWidth = 597;
 constexpr int kPaneHeight = 443;
+// Between the canvas's scroll bars and the controls they keep clear of.
+constexpr int kBarGap = 10;
 
 // A dark pill over the whole widget, with an optional painter for what lies on it.
 class Pill final : public QWidget
@@ -69,7 +72,7 @@ public:
     void paint(QPainter* g, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
-        g->fillRect(option.rect, QColor::fromHsvF(static_cast<float>(mHue()), 0.4f, selected ? 0.3f : 0.4f));
+        g->fillRect(option.rect, IconRowColours::Background(mHue(), selected));
         g->save();
         mText(*g, option.rect, index.row());
         g->restore();
@@ -91,7 +94,7 @@ private:
 void PaintListBackground(QListWidget* list, double hue)
 {
     QPalette palette = list->palette();
-    palette.setColor(QPalette::Base, QColor::fromHsvF(static_cast<float>(hue), 0.4f, 0.4f));
+    palette.setColor(QPalette::Base, IconRowColours::Background(hue, false));
     list->setPalette(palette);
 }
 
@@ -206,13 +209,17 @@ void IconEdit::buildControls()
             const QString label = QString::fromLatin1(IconSizes::kRows[static_cast<std::size_t>(row)].label);
             const int baseline = cell.top() + (cell.height() + g.fontMetrics().ascent()) / 2 - 2;
             if (picture.isNull()) {
-                g.setPen(QColor(0xFF, 0, 0));
+                // A missing size: pale red and slanted, readable on every hue of the rows.
+                QFont slanted = g.font();
+                slanted.setItalic(true);
+                g.setFont(slanted);
+                g.setPen(IconRowColours::MissingLabel());
                 g.drawText(cell.left() + 4, baseline, label);
                 return;
             }
             g.setRenderHint(QPainter::SmoothPixmapTransform);
             g.drawImage(QRect(cell.left() + 2, cell.top() + 2, 24, 24), picture);
-            g.setPen(QColor(0xFF, 0xFF, 0xFF));
+            g.setPen(IconRowColours::PresentLabel());
             g.drawText(cell.left() + 4 + 28, baseline, label);
         });
     sizes->RowHeight = 28;
@@ -323,6 +330,11 @@ void IconEdit::layoutControls()
     mCanvas2->setGeometry(w - (kPaneWidth - 503), 413 + bottom, 94, 20);
     mCanvas3->setGeometry(10, 420 + bottom, 182, 23);
     mCheckBox1->setGeometry(7, 2, 168, 20);
+    // The canvas's scroll bars keep clear of the controls lying on it: right of the lists and
+    // above the zoom and background pills.
+    const int left = mListbox1->geometry().right() + 1 + kBarGap;
+    const int bottomEdge = std::min(mCanvas2->y(), mCanvas3->y()) - kBarGap;
+    mCanvas1->SetScrollerBounds(QRect(left, 0, std::max(0, w - left), std::max(0, bottomEdge)));
 }
 
 void IconEdit::resizeEvent(QResizeEvent* event)

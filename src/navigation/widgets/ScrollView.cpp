@@ -166,6 +166,7 @@ void ScrollView::SetBarsShown(bool horizontal, bool vertical)
     mHorizontal->setVisible(horizontal);
     mVertical->setVisible(vertical);
     PlaceEdgeBars();
+    UpdateRanges();
 }
 
 QWidget* ScrollView::Viewport() const
@@ -177,6 +178,16 @@ void ScrollView::SetBarArea(std::optional<QRect> area)
 {
     mBarArea = area;
     PlaceEdgeBars();
+    UpdateRanges();
+}
+
+QSize ScrollView::EdgeBarsView() const
+{
+    const int thickness = mHost->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, mHorizontal);
+    const QRect r = mBarArea.value_or(mHost->rect());
+    const int coveredRight = mVertical->isVisibleTo(mHost) ? thickness : 0;
+    const int coveredBottom = mHorizontal->isVisibleTo(mHost) ? thickness : 0;
+    return QSize(std::max(0, r.x() + r.width() - coveredRight), std::max(0, r.y() + r.height() - coveredBottom));
 }
 
 void ScrollView::PlaceEdgeBars()
@@ -213,8 +224,9 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event)
 void ScrollView::UpdateRanges()
 {
     if (mHorizontal && mVertical && mHost) {
-        // The bars lie over the host's edges, so the view is the whole host.
-        const QSize view = mHost->size();
+        // The bars lie over the host, each covering a strip along the far edge of the other axis:
+        // scrolled to its end, the document's last pixels come out beside the bar, not under it.
+        const QSize view = EdgeBarsView();
         mHorizontal->setPageStep(std::max(1, view.width()));
         mVertical->setPageStep(std::max(1, view.height()));
         mHorizontal->setSingleStep(20);

@@ -83,6 +83,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void UpdateRanges();
     void PlaceEdgeBars();
+    // Edge bars: how far the document can be seen from the host's top-left corner, the bars'
+    // strips left out.
+    QSize EdgeBarsView() const;
     void ReportOrigin();
     bool OfferWheel(QPoint position, QPoint delta);
 
