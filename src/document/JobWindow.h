@@ -48,6 +48,9 @@ struct PackagingSnapshot
     // The chosen destination folder; refers to nothing when none is chosen or it no longer
     // resolves to an existing folder.
     SSFolderitem Destination;
+    // The path of a chosen destination that is no folder any more (moved away, deleted); empty
+    // when the destination is usable or none is chosen.
+    QString MissingDestination;
     QString Identity; // the installer identity; empty when none is chosen
     QString DestName;
     QString InstallPath;

@@ -75,4 +75,13 @@ int SplitterListWidth(int pointerX, int downX, int splitterWidth)
     return std::clamp(pointerX - downX, MinimumListWidth, MaximumListWidth) + splitterWidth;
 }
 
+int RevealOffset(int offset, int view, int start, int extent)
+{
+    if (start < offset || extent > view)
+        return start;
+    if (start + extent > offset + view)
+        return start + extent - view;
+    return offset;
+}
+
 } // namespace PaneMotion

@@ -67,6 +67,11 @@ Placement Place(int index, int selected, QSize area, int hostHeight, const PaneS
 // splitter.
 int SplitterListWidth(int pointerX, int downX, int splitterWidth);
 
+// The scroll offset on one axis that brings the span [start, start + extent) of a pane into a
+// view `view` long now scrolled by `offset`: unchanged when the span is in view already, else the
+// least move that shows it (its start when it is longer than the view).
+int RevealOffset(int offset, int view, int start, int extent);
+
 inline constexpr int TransitionPeriodMs = 20;
 inline constexpr int MinimumListWidth = 150;
 inline constexpr int MaximumListWidth = 350;

@@ -58,6 +58,20 @@ bool PackagingJob::FailWith(const QString& title, const QString& reason)
     return FailedEnd();
 }
 
+bool PackagingJob::FailWithoutDestination()
+{
+    if (!mSnapshot.Destination.NativePath().isEmpty())
+        return false;
+    if (mSnapshot.MissingDestination.isEmpty())
+        FailWith(NoDestinationTitle());
+    else
+        FailWith(MissingDestinationTitle(),
+                 QStringLiteral("The folder “%1” chosen as the Installer Save Location no longer exists. Select "
+                                "another one in the Installer pane.")
+                     .arg(mSnapshot.MissingDestination));
+    return true;
+}
+
 PackagingJob::FileState PackagingJob::StateOf(const QString& path)
 {
     struct stat info = {};

@@ -25,6 +25,7 @@ public:
     static QString StartTitle() { return QStringLiteral("Creating Installer..."); }
     static QString AccessFailedTitle() { return QStringLiteral("Error accessing bundle"); }
     static QString NoDestinationTitle() { return QStringLiteral("No Destination Selected"); }
+    static QString MissingDestinationTitle() { return QStringLiteral("Installer Save Location Not Found"); }
     static QString CompleteTitle() { return QStringLiteral("Installer package complete"); }
 
 protected:
@@ -36,6 +37,9 @@ protected:
     // the row kills it.
     QCoro::Task<ToolResult> RunLogged(const ToolRequest& request);
     bool FailWith(const QString& title, const QString& reason = {});
+    // Fails when the snapshot names no usable destination folder, saying whether none was chosen
+    // or the chosen one is gone; true when it failed.
+    bool FailWithoutDestination();
 
     // Notes the output file as it is before the build, to tell afterwards whether the build wrote it.
     void NoteOutputBefore(const QString& output);

@@ -19,8 +19,8 @@ QCoro::Task<bool> PackagingThread::Package()
         Window().ShowInstallerPane();
         co_return FailWith(NoIdentityTitle());
     }
-    if (mSnapshot.Destination.NativePath().isEmpty())
-        co_return FailWith(NoDestinationTitle());
+    if (FailWithoutDestination())
+        co_return false;
     const Result<QString> output =
         PackagingCommands::OutputFile(mSnapshot.Destination.NativePath(), mSnapshot.DestName, mSnapshot.WindowTitle);
     if (!output)

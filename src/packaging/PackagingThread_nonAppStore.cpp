@@ -49,8 +49,8 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
 {
     if (mSnapshot.BundlePath.isEmpty() || !OpenBundleAccess())
         co_return FailWith(AccessFailedTitle());
-    if (mSnapshot.Destination.NativePath().isEmpty())
-        co_return FailWith(NoDestinationTitle());
+    if (FailWithoutDestination())
+        co_return false;
     const Result<QString> output =
         PackagingCommands::OutputFile(mSnapshot.Destination.NativePath(), mSnapshot.DestName, mSnapshot.WindowTitle);
     if (!output)

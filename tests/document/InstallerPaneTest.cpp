@@ -2,6 +2,7 @@
 
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
+#include "navigation/widgets/ScrollView.h"
 #include "navigation/widgets/StyledTextArea.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "support/StyledText.h"
@@ -148,6 +149,65 @@ TEST_F(InstallerPaneTest, StoredIdentityKeptUntilTheListAnswers)
         Dict({{"InstallerSigningCerificate", Str("3rd Party Mac Developer Installer: $O'Brien")}}));
     EXPECT_EQ(window->InstallerSettingsPane()->GetInfo().value(QStringLiteral("InstallerSigningCerificate")).toString(),
               QStringLiteral("3rd Party Mac Developer Installer: $O'Brien"));
+}
+
+// Every control lies where the design puts it in the pane, the distribution-only ones too, which
+// live in Canvas1 (itself 147 pixels down): the group ends 19 pixels above the pane's bottom.
+TEST_F(InstallerPaneTest, ControlsLieWhereTheDesignPutsThemInThePane)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    InstallerPane* pane = window->InstallerSettingsPane();
+    pane->resize(600, 942);
+    const struct
+    {
+        const char* name;
+        QRect frame;
+    } cases[] = {
+        {"AppStoreCheck", {206, 111, 203, 20}},
+        {"Canvas1", {0, 147, 600, 796}},
+        {"TitleField", {206, 147, 374, 22}},
+        {"Label9", {20, 148, 174, 20}},
+        {"DestinationField", {206, 181, 374, 22}},
+        {"BackgroundWell", {206, 231, 270, 213}},
+        {"AlignMenu", {241, 453, 80, 20}},
+        {"ScaleMenu", {396, 454, 80, 20}},
+        {"WelcomeText", {206, 487, 374, 100}},
+        {"LicenseText", {206, 599, 374, 100}},
+        {"ReadMeText", {206, 711, 374, 100}},
+        {"ConclusionText", {206, 823, 374, 100}},
+        {"Label8", {20, 824, 174, 20}},
+    };
+    for (const auto& c : cases) {
+        auto* control = pane->findChild<QWidget*>(QLatin1String(c.name));
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(QRect(control->mapTo(pane, QPoint(0, 0)), control->size()), c.frame) << c.name;
+    }
+}
+
+// In a window smaller than the pane, tabbing into the last text scrolls it into view, and it can
+// be typed into.
+TEST_F(InstallerPaneTest, TabbingToTheConclusionBringsItIntoViewToTypeInto)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 560);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->MainView1()->ShowPane(window->InstallerSettingsPane());
+    while (window->MainView1()->AdvanceTransitions()) {
+    }
+    StyledTextArea* readMe = Area(window, "ReadMeText");
+    StyledTextArea* conclusion = Area(window, "ConclusionText");
+    readMe->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(readMe, Qt::Key_Tab);
+    ASSERT_TRUE(conclusion->hasFocus());
+    QWidget* area = window->MainView1()->myscrollview()->Viewport();
+    const QRect shown(conclusion->mapTo(area, QPoint(0, 0)), conclusion->size());
+    EXPECT_TRUE(area->rect().contains(shown)) << shown.y() << " in " << area->height();
+    QTest::keyClicks(conclusion, QStringLiteral("Thanks"));
+    EXPECT_EQ(conclusion->toPlainText(), QStringLiteral("Thanks"));
 }
 
 // Draws a project window on its Installer pane, with a styled Welcome text and a background

@@ -70,7 +70,7 @@ protected:
         s.AppStoreCompatible = appStore;
         s.Align = QStringLiteral("Bottom Right");
         s.Scale = QStringLiteral("Proportional");
-        s.DestinationBookmark = SSFolderitem(destination, false).Bookmark();
+        s.DestinationBookmark = destination.isEmpty() ? QByteArray() : SSFolderitem(destination, false).Bookmark();
         window->InstallerSettingsPane()->LoadInfo(s.ToDictionary());
     }
     void AddResources(const QStringList& names)
@@ -284,13 +284,28 @@ TEST_P(PackagingJobsRefused, AMissingDestinationOrABadFileNameRunsNoTool)
     EXPECT_EQ(row->Label(), QString::fromUtf8(c.title));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
     EXPECT_FALSE(QFileInfo::exists(apps->path() + QStringLiteral("/Foo.pkg")));
+    if (c.removeDestination) {
+        EXPECT_TRUE(Log().contains(destination + QStringLiteral("\u201d chosen as the Installer Save Location no "
+                                                                "longer exists")))
+            << qPrintable(Log());
+    }
+}
+
+TEST_F(PackagingJobs, NoSaveLocationChosenSaysSo)
+{
+    destination.clear();
+    Configure(Identity);
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+    EXPECT_TRUE(tools->Calls().isEmpty());
+    EXPECT_EQ(LastRow()->Label(), QStringLiteral("No Destination Selected"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PackagingJobsRefused,
     ::testing::Values(
-        RefusedRun{"NoDestination", false, "Foo.pkg", true, "No Destination Selected"},
-        RefusedRun{"NoDestinationForTheAppStore", true, "Foo.pkg", true, "No Destination Selected"},
+        // The pane still shows the folder, which was moved away since.
+        RefusedRun{"SaveLocationGone", false, "Foo.pkg", true, "Installer Save Location Not Found"},
+        RefusedRun{"SaveLocationGoneForTheAppStore", true, "Foo.pkg", true, "Installer Save Location Not Found"},
         RefusedRun{"AFileNameWithAFolder", false, "../Foo.pkg", false,
                    "Error Building Installer: \u201c../Foo.pkg\u201d is not a file name in the destination folder."},
         RefusedRun{"TheParentFolderAsNameForTheAppStore", true, "..", false,

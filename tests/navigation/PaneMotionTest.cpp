@@ -171,6 +171,25 @@ TEST(PaneMotion, SplitterKeepsTheListBetween154And354Pixels)
         EXPECT_EQ(SplitterListWidth(c.pointer, c.down, 4), c.width) << c.pointer << "," << c.down;
 }
 
+TEST(PaneMotion, RevealOffsetBringsAFocusedControlIntoView)
+{
+    struct Case
+    {
+        int offset, view, start, extent, expected;
+    };
+    const Case cases[] = {
+        {0, 400, 100, 50, 0},     // in view already
+        {0, 400, 350, 50, 0},     // ends exactly at the view's end
+        {0, 400, 676, 100, 376},  // below: scrolled until its end shows
+        {500, 400, 100, 50, 100}, // above: scrolled back to its start
+        {0, 80, 200, 100, 200},   // longer than the view: its start shows
+        {300, 400, 290, 20, 290}, // half above
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaneMotion::RevealOffset(c.offset, c.view, c.start, c.extent), c.expected)
+            << c.offset << " " << c.view << " " << c.start << " " << c.extent;
+}
+
 TEST(PaneListGeometry, RowsUnderThePointer)
 {
     struct Case

@@ -208,6 +208,8 @@ PackagingSnapshot MainWindow::TakePackagingSnapshot()
         // A bookmark that no longer resolves, or to something that is no folder, is no destination.
         if (destination && !destination->NativePath().isEmpty() && destination->IsDirectory())
             snapshot.Destination = *destination;
+        else if (destination)
+            snapshot.MissingDestination = myInstallerPane->ShowDestination();
         snapshot.Identity = settings.InstallerCert;
         snapshot.DestName = settings.DestName;
         snapshot.InstallPath = settings.InstallerPath;

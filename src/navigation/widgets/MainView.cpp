@@ -10,6 +10,7 @@
 #include "support/Failure.h"
 #include "undo/widgets/QtUndoHost.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QThread>
 
@@ -62,6 +63,8 @@ MainView::MainView(QWidget* parent) : QWidget(parent)
     mShowPaneTimer.setSingleShot(true);
     mShowPaneTimer.setInterval(1);
     connect(&mShowPaneTimer, &QTimer::timeout, this, &MainView::showPaneTimerRun);
+    // Tabbing into a control that lies outside the visible area scrolls it into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { RevealFocused(now); });
 }
 
 MainView::~MainView()
@@ -253,6 +256,24 @@ void MainView::Scrolled(QPoint origin)
             return;
         mCurrentPane->move(origin.x(), -origin.y());
     });
+}
+
+void MainView::RevealFocused(QWidget* control)
+{
+    QWidget* pane = mCurrentPane;
+    if (!control || !pane || control == pane || !pane->isAncestorOf(control) || IsSliding())
+        return;
+    // A little of what surrounds the control comes into view with it, its edges not flush with
+    // the area's.
+    constexpr int margin = 10;
+    const QRect frame =
+        QRect(control->mapTo(pane, QPoint(0, 0)), control->size()).adjusted(-margin, -margin, margin, margin);
+    const QSize view = AreaSize();
+    const QPoint origin = mScrollView->ScrollOrigin();
+    const QPoint wanted(PaneMotion::RevealOffset(origin.x(), view.width(), frame.x(), frame.width()),
+                        PaneMotion::RevealOffset(origin.y(), view.height(), frame.y(), frame.height()));
+    if (wanted != origin)
+        mScrollView->SetScrollOrigin(wanted);
 }
 
 void MainView::Splitter_MouseDown(int x)

@@ -97,6 +97,8 @@ private:
     void Splitter_MouseDown(int x);
     void Splitter_MouseDrag(QPoint pointer);
     void Scrolled(QPoint origin);
+    // Scrolls the current pane so that a control of it that took the focus is in view.
+    void RevealFocused(QWidget* control);
     void showPaneTimerRun();
     void LayoutChildren();
     int IndexOfPane(const QWidget* pane) const;

@@ -25,6 +25,15 @@ namespace {
 
 constexpr QSize kDesignSize(600, 942);
 constexpr QSize kCanvasDesignSize(600, 796);
+// Where Canvas1 lies in the pane. The design gives its controls' frames in pane coordinates;
+// they are placed in Canvas1's own, this much higher.
+constexpr QPoint kCanvasOrigin(0, 147);
+
+// A frame given in pane coordinates, as it lies inside Canvas1.
+QRect InCanvas(const QRect& paneFrame)
+{
+    return paneFrame.translated(-kCanvasOrigin);
+}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& geometry)
 {
@@ -87,7 +96,7 @@ InstallerPane::InstallerPane(QWidget* parent) : QWidget(parent), mLocks(kDesignS
 
     mCanvas1 = new QWidget(this);
     mCanvas1->setObjectName(QStringLiteral("Canvas1"));
-    mCanvas1->setGeometry(0, 147, 600, 796);
+    mCanvas1->setGeometry(QRect(kCanvasOrigin, kCanvasDesignSize));
     const struct
     {
         const char* label;
@@ -100,31 +109,32 @@ InstallerPane::InstallerPane(QWidget* parent) : QWidget(parent), mLocks(kDesignS
                  {"Label7", "ReadMeText", tr("ReadMe Text"), InstallerResources::ReadMe, 711},
                  {"Label8", "ConclusionText", tr("Conclusion Text"), InstallerResources::Conclusion, 823}};
     for (const auto& t : texts) {
-        QLabel* l = label(mCanvas1, t.label, t.caption, QRect(20, t.top + 1, 174, 20));
+        QLabel* l = label(mCanvas1, t.label, t.caption, InCanvas(QRect(20, t.top + 1, 174, 20)));
         mCanvasLabels.append(l);
         mCanvasLocks.Lock(l, Qt::LeftEdge | Qt::BottomEdge);
         auto* area = new StyledTextArea(mCanvas1);
         area->setObjectName(QLatin1String(t.area));
-        area->setGeometry(206, t.top, 374, 100);
+        area->setGeometry(InCanvas(QRect(206, t.top, 374, 100)));
         mCanvasLocks.Lock(area, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
         mTexts.append(Text{area, t.file});
     }
-    mTitleField = field(mCanvas1, "TitleField", QRect(206, 147, 374, 22), tr("Window title for the installer"));
-    mCanvasLabels.append(label(mCanvas1, "Label9", tr("Installer Title"), QRect(20, 148, 174, 20)));
-    mCanvasLabels.append(label(mCanvas1, "Label10", tr("Background"), QRect(20, 231, 174, 20)));
-    QLabel* alignLabel = label(mCanvas1, "Label1", tr("Align"), QRect(198, 454, 39, 20));
+    mTitleField =
+        field(mCanvas1, "TitleField", InCanvas(QRect(206, 147, 374, 22)), tr("Window title for the installer"));
+    mCanvasLabels.append(label(mCanvas1, "Label9", tr("Installer Title"), InCanvas(QRect(20, 148, 174, 20))));
+    mCanvasLabels.append(label(mCanvas1, "Label10", tr("Background"), InCanvas(QRect(20, 231, 174, 20))));
+    QLabel* alignLabel = label(mCanvas1, "Label1", tr("Align"), InCanvas(QRect(198, 454, 39, 20)));
     mCanvasLabels.append(alignLabel);
-    mAlignMenu = menu(mCanvas1, "AlignMenu", QRect(241, 453, 80, 20), InstallerAlignItems());
-    QLabel* scaleLabel = label(mCanvas1, "Label11", tr("Scale"), QRect(352, 455, 39, 20));
+    mAlignMenu = menu(mCanvas1, "AlignMenu", InCanvas(QRect(241, 453, 80, 20)), InstallerAlignItems());
+    QLabel* scaleLabel = label(mCanvas1, "Label11", tr("Scale"), InCanvas(QRect(352, 455, 39, 20)));
     mCanvasLabels.append(scaleLabel);
-    mScaleMenu = menu(mCanvas1, "ScaleMenu", QRect(396, 454, 80, 20), InstallerScaleItems());
+    mScaleMenu = menu(mCanvas1, "ScaleMenu", InCanvas(QRect(396, 454, 80, 20)), InstallerScaleItems());
     mBackgroundWell = new BackgroundWell(mCanvas1);
     mBackgroundWell->setObjectName(QStringLiteral("BackgroundWell"));
-    mBackgroundWell->setGeometry(206, 231, 270, 213);
-    mDestinationField =
-        field(mCanvas1, "DestinationField", QRect(206, 181, 374, 22), tr("Path where app will be installed."));
+    mBackgroundWell->setGeometry(InCanvas(QRect(206, 231, 270, 213)));
+    mDestinationField = field(mCanvas1, "DestinationField", InCanvas(QRect(206, 181, 374, 22)),
+                              tr("Path where app will be installed."));
     mDestinationField->setText(mSettings.InstallerPath);
-    mCanvasLabels.append(label(mCanvas1, "Label12", tr("Installer Destination"), QRect(20, 182, 174, 20)));
+    mCanvasLabels.append(label(mCanvas1, "Label12", tr("Installer Destination"), InCanvas(QRect(20, 182, 174, 20))));
 
     mAppStoreCheck = new QCheckBox(tr("App Store Compatible"), this);
     mAppStoreCheck->setObjectName(QStringLiteral("AppStoreCheck"));
@@ -315,6 +325,11 @@ void InstallerPane::InstallerSigningCerificate_Open()
 void InstallerPane::SetDestFolder(std::unique_ptr<SSFolderitem> folder)
 {
     mDestFolder = std::move(folder);
+    ShowDestination();
+}
+
+QString InstallerPane::ShowDestination()
+{
     const QString path = mDestFolder ? mDestFolder->NativePath() : QString();
     const bool missing = mDestFolder && (path.isEmpty() || !QFileInfo(path).isDir());
     mSaveLocationField->setText(missing && path.isEmpty() ? tr("(missing folder)") : path);
@@ -323,6 +338,7 @@ void InstallerPane::SetDestFolder(std::unique_ptr<SSFolderitem> folder)
     mSaveLocationField->setPalette(palette);
     mSaveLocationField->setToolTip(missing ? tr("This folder no longer exists. Select another one.")
                                            : tr("The path at which to save the installer after creation."));
+    return mSaveLocationField->text();
 }
 
 void InstallerPane::PushButton1_Action()

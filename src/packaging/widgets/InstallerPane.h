@@ -43,6 +43,8 @@ public:
     const InstallerSettings& Settings() const { return mSettings; }
     // The folder that receives the installer; none until chosen.
     const SSFolderitem* DestFolder() const { return mDestFolder.get(); }
+    // Shows the chosen folder as it is now (marked when it is gone) and returns the text shown.
+    QString ShowDestination();
     // The project's InstallerResources folder, made when missing; empty when there is none.
     QString InstallerResources() const;
 
