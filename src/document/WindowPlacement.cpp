@@ -30,4 +30,11 @@ QRect Fitted(const QRect& frame, const QRect& area)
     return fitted;
 }
 
+QRect FramedIn(const QRect& client, const QMargins& frame, const QRect& area)
+{
+    if (area.isEmpty())
+        return client;
+    return Fitted(client.marginsAdded(frame), area).marginsRemoved(frame);
+}
+
 } // namespace WindowPlacement

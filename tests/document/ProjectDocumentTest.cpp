@@ -57,13 +57,15 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     signing.insert(QStringLiteral("AppSigningCerificate"), Str("Developer ID Application: Example"));
     signing.insert(QStringLiteral("ExclusionList"), PlistValue::array({Str("/x/Contents/Helpers/tool")}));
     window->SigningPane()->LoadInfo(signing);
-    window->SetContentFrame(QRect(40, 50, 700, 460));
+    // Low enough that the frame around the window, title bar included, is on the screen: a frame
+    // that is not is moved onto it.
+    window->SetContentFrame(QRect(40, 90, 700, 460));
     window->CheckPendingChanges();
     EXPECT_TRUE(window->isWindowModified());
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_FALSE(window->isWindowModified());
     const PlistValue saved = ReadPlist(package + QStringLiteral("/Info.xml"));
-    EXPECT_EQ(saved.value(QStringLiteral("WindowFrame")).toString(), QStringLiteral("40 50 700 460"));
+    EXPECT_EQ(saved.value(QStringLiteral("WindowFrame")).toString(), QStringLiteral("40 90 700 460"));
     EXPECT_EQ(ReadPlist(package + QStringLiteral("/Entitlements.plist")), entitlements);
     EXPECT_EQ(ReadPlist(package + QStringLiteral("/EntitlementsDebug.plist")),
               ProjectInfo::DebugEntitlements(entitlements));
@@ -74,7 +76,7 @@ TEST_F(ProjectDocument, SavedProjectReopensWithTheSameKeysAndValues)
     EXPECT_EQ(reopened->savedLoc, package);
     ASSERT_NE(reopened->appBundle, nullptr);
     EXPECT_EQ(reopened->appBundle->NativePath(), bundle);
-    EXPECT_EQ(reopened->ContentFrame(), QRect(40, 50, 700, 460));
+    EXPECT_EQ(reopened->ContentFrame(), QRect(40, 90, 700, 460));
     EXPECT_EQ(reopened->Entitlements(), entitlements);
     EXPECT_EQ(Open(package), reopened); // the open project comes forward, no second window
 

@@ -29,6 +29,7 @@
 #include "support/xmlValueHandler.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -163,6 +164,9 @@ void MainWindow::SetContentFrame(const QRect& frame)
         window = WindowPlacement::Fitted(window, screen->availableGeometry());
     setGeometry(window);
     mFramePlaced = true;
+    // The title bar above it is known only once the window manager has framed the window.
+    mKeepFrameOnScreen = true;
+    KeepFrameOnScreen();
 }
 
 void MainWindow::ShowOpened()
@@ -191,11 +195,49 @@ void MainWindow::PlaceOnScreen()
     if (!windowHandle())
         create();
     QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    for (QWidget* window : windows)
+    for (QWidget* window : QApplication::topLevelWidgets())
         if (frame.isNull() && window != this && window->isVisible() && window->windowHandle())
             frame = window->windowHandle()->frameMargins();
     const QRect inside = screen->availableGeometry().marginsRemoved(frame);
-    setGeometry(WindowPlacement::Centred(size(), inside));
+    const QRect client = WindowPlacement::Centred(size(), inside);
+    resize(client.size());
+    // Placed by its frame's corner, so that the title bar is on the screen even while the frame is
+    // not known yet; the size is corrected once it is.
+    move(client.topLeft() - QPoint(frame.left(), frame.top()));
+    mKeepFrameOnScreen = true;
+}
+
+void MainWindow::KeepFrameOnScreen()
+{
+    if (!mKeepFrameOnScreen || !isVisible() || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    QScreen* screen = this->screen();
+    if (frame.isNull() || !screen)
+        return;
+    mKeepFrameOnScreen = false;
+    const QRect fitted = WindowPlacement::FramedIn(geometry(), frame, screen->availableGeometry());
+    if (fitted != geometry())
+        setGeometry(fitted);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::Paint:
+        // Framing happens outside the program: the check runs once the event has been handled.
+        if (mKeepFrameOnScreen)
+            QMetaObject::invokeMethod(this, &MainWindow::KeepFrameOnScreen, Qt::QueuedConnection);
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void MainWindow::Event_Open()

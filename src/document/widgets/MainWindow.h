@@ -222,6 +222,7 @@ public:
     void SigningEnded() override { debugEnabled = false; }
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -249,6 +250,8 @@ private:
                                      std::optional<bool> debug = std::nullopt);
     QCoro::Task<> StopJobsAndGo();
     void PlaceOnScreen();
+    // Once the window manager has framed the window, brings the frame wholly onto the screen.
+    void KeepFrameOnScreen();
     void ShowOpened();
     // Menu bar and toolbar: what the window has above its content.
     int ChromeHeight() const;
@@ -286,6 +289,8 @@ private:
     bool mStoppingJobs = false;
     bool mClosed = false;
     bool mFramePlaced = false;
+    // The frame is still to be checked against the screen once it is known.
+    bool mKeepFrameOnScreen = false;
     bool mClosingWhileOpening = false;
     // The project as loaded or last saved; null until the window has its project.
     PlistValue mSavedContent;
