@@ -2,6 +2,7 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ActivityListLayout {
@@ -89,6 +90,14 @@ bool WheelScrolls(int steps, int scrollValue, int scrollMaximum)
     if (scrollMaximum <= 0)
         return false;
     return (steps < 0 && scrollValue > 0) || (steps > 0 && scrollValue < scrollMaximum);
+}
+
+double TitleRoom(double titleLeft, int rowWidth, bool statusBeside, double statusLeft)
+{
+    constexpr double gap = 10;
+    constexpr double margin = 15;
+    const double right = statusBeside ? statusLeft - gap : rowWidth - margin;
+    return std::max(0.0, right - titleLeft);
 }
 
 } // namespace ActivityListLayout

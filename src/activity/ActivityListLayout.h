@@ -42,6 +42,11 @@ QRect RevealRect(int width, int height);
 QPointF PauseGlyphCenter(int width, int height);
 QPointF CancelGlyphCenter(int width, int height);
 
+// How wide a row's title may be drawn from its left edge titleLeft. While the status stands
+// beside the title (an ended row), the title stops a gap before the status's left edge
+// statusLeft; otherwise it stops a margin before the row's right edge. Never below 0.
+double TitleRoom(double titleLeft, int rowWidth, bool statusBeside, double statusLeft);
+
 // Whether a wheel turn of steps (positive towards the last row) scrolls at all.
 bool WheelScrolls(int steps, int scrollValue, int scrollMaximum);
 

@@ -112,7 +112,22 @@ void Taskloom_ActivityListItem::SetLabel(const QString& text)
     if (SameText(line, mcProcessLabelText.Text))
         return;
     mcProcessLabelText.Text = line;
+    FitTitle();
     SetNeedsRedraw(true);
+}
+
+void Taskloom_ActivityListItem::FitTitle()
+{
+    // An ended row is one line: a long title stops short of the status beside it.
+    const bool statusBeside = mheight == ActivityListLayout::EndedRowHeight &&
+                              mcProcessProgressLabelText.HorizontalAlignment == TextShape::Horizontal::Right;
+    const double statusLeft =
+        statusBeside ? mcProcessProgressLabelText.Anchor.x() - mcProcessProgressLabelText.TextWidth() : 0;
+    // A row not yet given its width by the list keeps its whole title.
+    mcProcessLabelText.MaxWidth = mWidth <= 0
+                                      ? 0
+                                      : std::max(1.0, ActivityListLayout::TitleRoom(mcProcessLabelText.Anchor.x(),
+                                                                                    mWidth, statusBeside, statusLeft));
 }
 
 void Taskloom_ActivityListItem::SetProgressLabel(const QString& text)
@@ -124,6 +139,8 @@ void Taskloom_ActivityListItem::SetProgressLabel(const QString& text)
     const int fitted = static_cast<int>(mcProcessProgressLabelText.Anchor.y()) + 3 + MeasureTextHeight(kept);
     if (Running && fitted != mheight)
         SetHeight(fitted);
+    if (mheight == ActivityListLayout::EndedRowHeight)
+        FitTitle();
     SetNeedsRedraw(true);
 }
 
@@ -203,6 +220,7 @@ void Taskloom_ActivityListItem::SetTheFile(const QString& file)
 {
     mTheFile = file;
     mcProcessProgressLabelText.Anchor.setX(mWidth - 30);
+    FitTitle();
     SetNeedsRedraw(true);
 }
 
@@ -219,6 +237,7 @@ void Taskloom_ActivityListItem::SetIcon(const PictureShape& icon)
     } else {
         mcProcessLabelText.Anchor.setX(15);
     }
+    FitTitle();
     SetNeedsProgressBarResize(true);
 }
 
@@ -289,6 +308,7 @@ void Taskloom_ActivityListItem::SetWidth(int width)
     cancelButton.Center.setX(ActivityListLayout::CancelGlyphCenter(width, mheight).x());
     revealButton.Center.setX(ActivityListLayout::CancelGlyphCenter(width, mheight).x());
     pauseButton.Center.setX(ActivityListLayout::PauseGlyphCenter(width, mheight).x());
+    FitTitle();
     SetNeedsRedraw(true);
 }
 
@@ -305,6 +325,7 @@ void Taskloom_ActivityListItem::SetHeight(int height)
     cancelButton.Center.setY(height / 2.0);
     pauseButton.Center.setY(height / 2.0);
     revealButton.Center.setY(height / 2.0);
+    FitTitle();
     SetNeedsRedraw(true);
 }
 

@@ -140,6 +140,8 @@ private:
     explicit Taskloom_ActivityListItem(Taskloom_ActivityList* list);
 
     void SetHeight(int height);
+    // Gives the title the width it may take beside the status and the buttons.
+    void FitTitle();
     bool MouseInPause(int x, int y);
     bool MouseInCancel(int x, int y);
     bool MouseInReveal(int x, int y);

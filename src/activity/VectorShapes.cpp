@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 // Room given to a text laid out from its anchor; texts are kept to a line or two.
 constexpr double kTextRoom = 10000;
@@ -48,6 +50,29 @@ void TextShape::UpdateFont()
 {
     mFont = MakeFont(mFontName, mSize);
     mAscent = QFontMetricsF(mFont).ascent();
+    mCutFrom.clear();
+    mCutWidth = 0;
+}
+
+QString TextShape::ShownText() const
+{
+    if (MaxWidth <= 0)
+        return Text;
+    if (MaxWidth != mCutWidth || Text != mCutFrom) {
+        mCutFrom = Text;
+        mCutWidth = MaxWidth;
+        mCut = QFontMetricsF(mFont).elidedText(Text, Qt::ElideRight, MaxWidth);
+    }
+    return mCut;
+}
+
+double TextShape::TextWidth() const
+{
+    const QFontMetricsF metrics(mFont);
+    double widest = 0;
+    for (const QString& line : Text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 
 void TextShape::Draw(QPainter& painter, QPointF offset) const
@@ -74,7 +99,7 @@ void TextShape::Draw(QPainter& painter, QPointF offset) const
     }
     painter.setFont(mFont);
     painter.setPen(FillColor);
-    painter.drawText(box, flags, Text);
+    painter.drawText(box, flags, ShownText());
 }
 
 void RectShape::Draw(QPainter& painter, QPointF offset) const

@@ -34,6 +34,8 @@ public:
     QColor FillColor = Qt::black;
     Horizontal HorizontalAlignment = Horizontal::Left;
     Vertical VerticalAlignment = Vertical::Baseline;
+    // Above 0: a longer line is cut to this width and ends in an ellipsis.
+    double MaxWidth = 0;
 
     QString FontName() const { return mFontName; }
     void SetFontName(const QString& name);
@@ -42,10 +44,18 @@ public:
     const QFont& Font() const { return mFont; }
 
     void Draw(QPainter& painter, QPointF offset) const;
+    // The text as drawn: cut to MaxWidth when it is longer.
+    QString ShownText() const;
+    // The drawn width of the text (its widest line), in pixels.
+    double TextWidth() const;
 
 private:
     void UpdateFont();
 
+    // The last cut, kept so that a paint measures nothing while text, width and font stay.
+    mutable QString mCutFrom;
+    mutable double mCutWidth = 0;
+    mutable QString mCut;
     QString mFontName;
     double mSize = DefaultSize;
     QFont mFont;

@@ -55,4 +55,11 @@ QString nameExtension(const QString& path)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+QString IndefiniteArticle(const QString& name)
+{
+    const QChar first = name.isEmpty() ? QChar() : name.front().toLower();
+    return QString(QStringLiteral("aeiou")).contains(first) && !first.isNull() ? QStringLiteral("an")
+                                                                               : QStringLiteral("a");
+}
+
 } // namespace GeneralMethods

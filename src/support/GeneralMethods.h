@@ -20,4 +20,7 @@ QString AppDisplayName();
 QString NameWithoutExtension(const QString& path);
 QString nameExtension(const QString& path);
 
+// The indefinite article before a name in running text: "an" before a vowel, else "a".
+QString IndefiniteArticle(const QString& name);
+
 } // namespace GeneralMethods

@@ -69,6 +69,26 @@ TEST(ActivityLayoutArithmetic, BarsAndButtonsFollowTheRowsSize)
     }
 }
 
+TEST(ActivityLayoutArithmetic, TitleRoomStopsBeforeTheStatusOrTheEdge)
+{
+    const struct
+    {
+        double titleLeft;
+        int rowWidth;
+        bool statusBeside;
+        double statusLeft;
+        double room;
+    } cases[] = {
+        {15, 500, true, 430, 405}, // ended: a gap of 10 before the status
+        {15, 500, false, 0, 470},  // running: a margin of 15 before the edge
+        {45, 500, true, 430, 375}, // after an icon
+        {15, 100, true, 20, 0},    // no room at all
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(ActivityListLayout::TitleRoom(c.titleLeft, c.rowWidth, c.statusBeside, c.statusLeft), c.room)
+            << c.titleLeft << " " << c.rowWidth << " " << c.statusBeside;
+}
+
 TEST(ActivityLayoutArithmetic, WheelScrollsOnlyTowardsAnEndNotYetReached)
 {
     const struct

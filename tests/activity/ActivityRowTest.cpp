@@ -2,6 +2,7 @@
 #include "activity/ActivityTestSupport.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 
 using ActivityRowTest = ActivityListTest;
@@ -143,6 +144,44 @@ TEST_F(ActivityRowTest, EndingsShowTheirStatus)
     kept->SetTheFile(file);
     kept->DoFinish(QStringLiteral("Built"), QString());
     EXPECT_EQ(kept->TheFile(), file) << "a finish without a file keeps the one set";
+}
+
+// An ended row is one line: a title too long for it ends in an ellipsis before the status.
+TEST_F(ActivityRowTest, ALongTitleStopsShortOfTheStatusBesideIt)
+{
+    const QString title = QStringLiteral("Signing com.example.AVeryLongApplicationNameThatGoesOnAndOn.app with "
+                                         "every framework, plug-in and helper it carries inside it");
+    const struct
+    {
+        const char* name;
+        std::function<void(Taskloom_ActivityListItem&)> end;
+    } cases[] = {
+        {"finished", [](Taskloom_ActivityListItem& r) { r.DoFinish(); }},
+        {"failed", [](Taskloom_ActivityListItem& r) { r.DoFinish(QStringLiteral("Failed"), QString()); }},
+        {"with a file", [](Taskloom_ActivityListItem& r) { r.DoFinishWithFile(QStringLiteral("/tmp/Foo.pkg")); }},
+        {"cancelled", [](Taskloom_ActivityListItem& r) { r.DoCancel(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowPointer row = AddRow();
+        ASSERT_GT(row->Width(), 0);
+        row->SetLabel(title);
+        c.end(*row);
+        const TextShape& shown = row->mcProcessLabelText;
+        const TextShape& status = row->mcProcessProgressLabelText;
+        EXPECT_TRUE(shown.ShownText().endsWith(QChar(0x2026))) << qPrintable(shown.ShownText());
+        const double titleRight = shown.Anchor.x() + QFontMetricsF(shown.Font()).horizontalAdvance(shown.ShownText());
+        EXPECT_LT(titleRight, status.Anchor.x() - status.TextWidth());
+        // Wider, the row shows more of the title.
+        const QString before = shown.ShownText();
+        row->SetWidth(row->Width() + 200);
+        EXPECT_GT(row->mcProcessLabelText.ShownText().size(), before.size());
+    }
+    // A title that fits is shown whole.
+    RowPointer row = AddRow();
+    row->SetLabel(QStringLiteral("Short"));
+    row->DoFinish();
+    EXPECT_EQ(row->mcProcessLabelText.ShownText(), QStringLiteral("Short"));
 }
 
 TEST_F(ActivityRowTest, ProgressLabelAlignAlwaysRelaysTheRow)

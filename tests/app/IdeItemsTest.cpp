@@ -2,11 +2,14 @@
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -494,4 +497,35 @@ TEST(IdeItems, MenuCommandsReplaceTheClipboardWithTheirItem)
     EXPECT_TRUE(app->_XojoItemsCopySecurityScopedFolderItemClass_Action());
     EXPECT_EQ(clipboard->mimeData()->data(IdeItems::MimeType()).size(), 19480);
     EXPECT_TRUE(clipboard->text().isEmpty());
+}
+
+// Each copy says that it happened, naming what is now on the clipboard.
+TEST(IdeItems, EachCopySaysWhatIsOnTheClipboard)
+{
+    App* app = TheApp();
+    const struct
+    {
+        bool (App::*action)();
+        const char* notice;
+    } cases[] = {
+        {&App::_IDEScriptsCopyBuildScript_Action, "Build Script copied to the clipboard."},
+        {&App::_IDEScriptsCopyDebugBuildScript_Action, "Debug Build Script copied to the clipboard."},
+        {&App::_XojoItemsCopySecurityScopedFolderItemClass_Action,
+         "Security Scoped FolderItem Class copied to the clipboard."},
+    };
+    const auto shownNotices = [] {
+        QStringList texts;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* notice = qobject_cast<QLabel*>(w);
+                notice && notice->objectName() == QLatin1String("CopiedNotice") && notice->isVisible())
+                texts.append(notice->text());
+        return texts;
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE((app->*c.action)());
+        // One note at a time: the latest.
+        EXPECT_EQ(shownNotices(), QStringList{QString::fromUtf8(c.notice)});
+    }
+    // It goes by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotices().isEmpty(); }, 120000));
 }

@@ -104,10 +104,19 @@ TEST_F(MenuBarTest, MenusAndItemsAsTheProgramDefinesThem)
                                   QStringLiteral("ToolsMenu")}));
     EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("Window"),
                                    QStringLiteral("IDE Items")}));
+    // Quit comes last, apart from the document commands and from About and Preferences.
     EXPECT_EQ(itemNames(fresh.Menu(QStringLiteral("FileMenu"))),
               (QStringList{QStringLiteral("FileOpen"), QStringLiteral("FileSave"), QStringLiteral("FileClose"),
-                           QStringLiteral("FileQuit"), QStringLiteral("FileAboutKestrel"),
-                           QStringLiteral("FilePreferences")}));
+                           QString(), QStringLiteral("FileAboutKestrel"), QStringLiteral("FilePreferences"), QString(),
+                           QStringLiteral("FileQuit")}));
+    // A separator shows no text: a style draws a separator's text beside its line.
+    for (const QMenu* m : fresh.Menus()) {
+        for (const QAction* a : m->actions()) {
+            if (a->isSeparator()) {
+                EXPECT_TRUE(a->text().isEmpty()) << qPrintable(m->objectName()) << " " << qPrintable(a->objectName());
+            }
+        }
+    }
     EXPECT_EQ(itemNames(fresh.Menu(QStringLiteral("EditMenu"))),
               (QStringList{QStringLiteral("EditCut"), QStringLiteral("EditCopy"), QStringLiteral("EditPaste"),
                            QStringLiteral("myEditCopy"), QStringLiteral("EditClear"), QStringLiteral("UntitledMenu0"),

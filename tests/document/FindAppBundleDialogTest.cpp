@@ -66,6 +66,25 @@ TEST_F(LocateBundle, SheetReturnsWhatLocateChoseAndNothingOnCancel)
     EXPECT_EQ(chooser->Asked.size(), 2);
 }
 
+// The sheet says which bundle cannot be found, whole, above its buttons.
+TEST_F(LocateBundle, TheSheetNamesTheMissingBundle)
+{
+    const QString bundle = Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo"));
+    MainWindow* window = Open(bundle);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QDir(bundle).removeRecursively());
+    FindAppBundleDialog sheet(window);
+    QLabel* text = sheet.Label1();
+    EXPECT_EQ(text->text(), QStringLiteral("Could not locate App Bundle.\n") + bundle);
+    EXPECT_EQ(text->toolTip(), bundle);
+    EXPECT_LE(text->sizeHint().width(), text->width());
+    EXPECT_LE(text->sizeHint().height(), text->height());
+    for (QPushButton* button : {sheet.PushButton1(), sheet.PushButton2()}) {
+        EXPECT_GT(button->y(), text->geometry().bottom());
+        EXPECT_TRUE(sheet.rect().contains(button->geometry()));
+    }
+}
+
 TEST_F(LocateBundle, MissingTargetIsReplacedOnlyByAnApplication)
 {
     const QString bundle = Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo"));

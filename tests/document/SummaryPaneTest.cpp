@@ -8,6 +8,7 @@
 #include "navigation/widgets/InfoPane.h"
 #include "navigation/widgets/MainView.h"
 #include "navigation/widgets/ScrollView.h"
+#include "navigation/widgets/TitleLabel.h"
 #include "support/GeneralMethods.h"
 #include "support/SSFolderitem.h"
 
@@ -89,6 +90,30 @@ TEST_F(SummaryPane, CardsFollowTheProjectAndStackUnderTheIcon)
     ASSERT_EQ(window->MainView1()->CurrentPane(), pane);
     EXPECT_GT(pane->height(), 605);
     EXPECT_EQ(window->MainView1()->myscrollview()->DocumentSize(), pane->size());
+}
+
+// The title widens with the pane and a title longer than it ends in an ellipsis, not mid-word.
+TEST_F(SummaryPane, TitleWidensWithThePaneAndEndsInAnEllipsis)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_TRUE(window);
+    InfoPane* pane = window->SummaryPane();
+    auto* title = pane->findChild<TitleLabel*>(QStringLiteral("InfoTitle"));
+    ASSERT_NE(title, nullptr);
+    for (const int width : {700, 1000, 1400}) {
+        SCOPED_TRACE(width);
+        pane->resize(width, pane->height());
+        EXPECT_EQ(title->x() + title->width(), width - 20);
+        title->Title = QStringLiteral("com.example.AnApplicationWithAVeryLongBundleIdentifierIndeed.ksdoc");
+        const QString shown = title->ShownTitle();
+        const int room = title->width() - 10;
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), room);
+        if (title->fontMetrics().horizontalAdvance(title->Title) > room) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << qPrintable(shown);
+        } else {
+            EXPECT_EQ(shown, title->Title);
+        }
+    }
 }
 
 TEST_F(SummaryPane, ScrollRangeAndScrollBackOnlyWhileTheSummaryIsCurrent)

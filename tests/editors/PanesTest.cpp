@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -422,4 +423,23 @@ TEST(EntitlementsPane, TicksTextsAndDrops)
     PlistValue expected = before;
     expected.insert(QStringLiteral("com.apple.security.print"), PlistValue::boolean(true));
     EXPECT_EQ(pane.TheDict(), expected);
+}
+
+// The hint under the declaration lists and the tabs above them show whole, at the design size and
+// in a larger window.
+TEST(TypeDeclarationsPane, TheDropHintIsNotCut)
+{
+    FileTypesEdit1 pane;
+    auto* hint = pane.findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(hint, nullptr);
+    ASSERT_EQ(hint->text(), QStringLiteral("Drop a file above to prepopulate values"));
+    auto* tabs = pane.findChild<QTabWidget*>(QStringLiteral("TabPanel1"));
+    ASSERT_NE(tabs, nullptr);
+    for (const QSize size : {QSize(670, 537), QSize(1100, 800)}) {
+        pane.resize(size);
+        EXPECT_LE(hint->heightForWidth(hint->width()), hint->height()) << size.width();
+        EXPECT_TRUE(pane.rect().contains(hint->geometry())) << size.width();
+        // Both tabs show their whole captions, side by side.
+        EXPECT_LE(tabs->tabBar()->sizeHint().width(), tabs->width()) << size.width();
+    }
 }

@@ -55,6 +55,17 @@ TEST(GeneralMethods, AppendLineEndsEachLineInACarriageReturn)
     EXPECT_EQ(text, QStringLiteral("first\rsecond\r\r"));
 }
 
+TEST(GeneralMethods, TheArticleFollowsTheName)
+{
+    const struct
+    {
+        const char* name;
+        const char* article;
+    } cases[] = {{"Kestrel", "a"}, {"Osprey", "an"}, {"eagle", "an"}, {"Ibis", "an"}, {"", "a"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneralMethods::IndefiniteArticle(QString::fromUtf8(c.name)), QString::fromUtf8(c.article)) << c.name;
+}
+
 TEST(FileTypes, SetsHoldExactlyTheirMembers)
 {
     struct Member

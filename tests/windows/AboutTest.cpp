@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
 #include "common/TestEnvironment.h"
 #include "platform/ProgramBundle.h"
 #include "signing/widgets/SigningCerificateBox.h"
@@ -10,6 +11,7 @@
 #include "windows/widgets/LaunchWindow.h"
 #include "windows/widgets/prefWin.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -79,6 +81,25 @@ TEST(AboutTest, ShowsNameAndVersionAndDropsTheLogo)
     EXPECT_EQ(w->Canvas1()->y(), -1);
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+}
+
+// The window closes from the keyboard: Escape, and the File menu's Close (Ctrl+W).
+TEST(AboutTest, EscapeAndCloseCloseIt)
+{
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Ctrl+W");
+        QPointer<about> w = new about;
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        if (escape)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            TheApp()->MenuBar()->Item(QStringLiteral("FileClose"))->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 120000));
+    }
 }
 
 TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -134,6 +135,11 @@ TEST_F(LaunchWindowTest, WindowLooksAsDesigned)
                                      QStringLiteral("About"), QStringLiteral("Quit")}));
     EXPECT_TRUE(window->acceptDrops());
     EXPECT_FALSE(window->Canvas7()->isVisible());
+    auto* instructions = window->findChild<QLabel*>(QStringLiteral("Label1"));
+    ASSERT_NE(instructions, nullptr);
+    EXPECT_TRUE(instructions->text().startsWith(
+        QStringLiteral("To get started, drag an app bundle to this window to create or open a Kestrel project! ")))
+        << qPrintable(instructions->text());
 }
 
 TEST_F(LaunchWindowTest, DroppedApplicationOpensTheFirstOneAfterTheOpenEvent)
@@ -264,15 +270,20 @@ TEST_F(LaunchWindowTest, SavedProjectsMenuListsThePackagesThenTheFolderItem)
     EXPECT_FALSE(window->RecentsMenuOpen());
 }
 
-TEST_F(LaunchWindowTest, NoSavedProjectShowsNoMenuAtAll)
+TEST_F(LaunchWindowTest, NoSavedProjectSaysSoAndOffersNothingElse)
 {
     projectsFolderWith({QStringLiteral("c.txt"), QStringLiteral("notes/")});
     window->show();
     EXPECT_TRUE(window->PushButton4_MouseDown());
-    EXPECT_FALSE(window->RecentsMenuOpen());
+    EXPECT_TRUE(window->RecentsMenuOpen());
     ASSERT_NE(window->ProjectsMenu(), nullptr);
-    EXPECT_TRUE(window->ProjectsMenu()->isEmpty());
-    EXPECT_FALSE(window->ProjectsMenu()->isVisible());
+    EXPECT_TRUE(window->ProjectsMenu()->isVisible());
+    const QList<QAction*> items = window->ProjectsMenu()->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first()->text(), QStringLiteral("No Saved Projects"));
+    EXPECT_FALSE(items.first()->isEnabled());
+    window->ProjectsMenu()->hide();
+    EXPECT_FALSE(window->RecentsMenuOpen());
 }
 
 TEST_F(LaunchWindowTest, ChoosingAnEntryOpensThePackageOrTheFolder)

@@ -235,6 +235,20 @@ TEST_F(PrefWinTest, ReturnSavesEscapeAndTheWindowManagerCancel)
     }
 }
 
+// Tab runs down the form and then to the buttons, Save last.
+TEST_F(PrefWinTest, TabRunsDownTheFormToSave)
+{
+    prefWin w;
+    const QList<QWidget*> expected = {w.AppCertField(), w.InstCertField(), w.PushButton3(), w.PushButton2(),
+                                      w.PushButton1()};
+    for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
+        QWidget* next = expected[i]->nextInFocusChain();
+        while (next && next != expected[i] && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        EXPECT_EQ(next, expected[i + 1]) << qPrintable(expected[i]->objectName());
+    }
+}
+
 TEST_F(PrefWinTest, StartWindowButtonsReuseTheOpenWindows)
 {
     LaunchWindow start;

@@ -21,8 +21,11 @@
 #include "windows/widgets/prefWin.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -143,21 +146,52 @@ bool App::_FilePreferences_Action()
     });
 }
 
+namespace {
+
+// Copying changes nothing on screen: a short note by the pointer says that it happened. It is a
+// window of its own, not a tool tip, which the menu closing under the pointer would hide at once.
+void CopiedToClipboard(const QByteArray& item, const QString& what)
+{
+    IdeItems::PutOnClipboard(item);
+    static QPointer<QLabel> notice;
+    delete notice;
+    notice = new QLabel(App::CopiedNotice(what), nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    notice->setObjectName(QStringLiteral("CopiedNotice"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setAttribute(Qt::WA_ShowWithoutActivating);
+    notice->setForegroundRole(QPalette::ToolTipText);
+    notice->setBackgroundRole(QPalette::ToolTipBase);
+    notice->setAutoFillBackground(true);
+    notice->setMargin(6);
+    notice->adjustSize();
+    notice->move(QCursor::pos() + QPoint(12, 12));
+    notice->show();
+    constexpr int shownMs = 3000;
+    QTimer::singleShot(shownMs, notice, &QWidget::close);
+}
+
+} // namespace
+
+QString App::CopiedNotice(const QString& what)
+{
+    return QStringLiteral("%1 copied to the clipboard.").arg(what);
+}
+
 bool App::_IDEScriptsCopyBuildScript_Action()
 {
-    IdeItems::PutOnClipboard(IdeItems::BuildScript());
+    CopiedToClipboard(IdeItems::BuildScript(), QStringLiteral("Build Script"));
     return true;
 }
 
 bool App::_IDEScriptsCopyDebugBuildScript_Action()
 {
-    IdeItems::PutOnClipboard(IdeItems::DebugBuildScript());
+    CopiedToClipboard(IdeItems::DebugBuildScript(), QStringLiteral("Debug Build Script"));
     return true;
 }
 
 bool App::_XojoItemsCopySecurityScopedFolderItemClass_Action()
 {
-    IdeItems::PutOnClipboard(IdeItems::SecurityScopedFolderItemClass());
+    CopiedToClipboard(IdeItems::SecurityScopedFolderItemClass(), QStringLiteral("Security Scoped FolderItem Class"));
     return true;
 }
 

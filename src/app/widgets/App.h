@@ -76,6 +76,8 @@ public:
     bool _FileAboutKestrel_Action();
     bool _FileOpen_Action();
     bool _FilePreferences_Action();
+    // The note shown by the pointer once an IDE item is on the clipboard.
+    static QString CopiedNotice(const QString& what);
     bool _IDEScriptsCopyBuildScript_Action();
     bool _IDEScriptsCopyDebugBuildScript_Action();
     bool _WindowsKestrel_Action();

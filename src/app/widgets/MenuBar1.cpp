@@ -33,9 +33,13 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     addItem(file, {"FileOpen", "Open", ctrl(Qt::Key_O), true});
     addItem(file, {"FileSave", "Save", ctrl(Qt::Key_S), true});
     addItem(file, {"FileClose", "Close", ctrl(Qt::Key_W), true});
-    addItem(file, {"FileQuit", "&Quit", ctrl(Qt::Key_Q), true, QAction::QuitRole});
+    // With no application menu here, About and Preferences follow the document commands and Quit
+    // comes last, each group apart.
+    file->addSeparator();
     addItem(file, {"FileAboutKestrel", "About Kestrel", {}, true, QAction::AboutRole});
     addItem(file, {"FilePreferences", "Preferences", ctrl(Qt::Key_Semicolon), true, QAction::PreferencesRole});
+    file->addSeparator();
+    addItem(file, {"FileQuit", "&Quit", ctrl(Qt::Key_Q), true, QAction::QuitRole});
 
     // The undo engine finds this menu by its text and puts Undo and Redo above these items.
     QMenu* edit = addMenu(QStringLiteral("EditMenu"), QStringLiteral("&Edit"));
@@ -44,7 +48,9 @@ MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
     addItem(edit, {"EditPaste", "&Paste", ctrl(Qt::Key_V), true});
     addItem(edit, {"myEditCopy", "Copy", ctrl(Qt::Key_C), false});
     addItem(edit, {"EditClear", "&Delete", QKeySequence(Qt::Key_Backspace), false});
-    addItem(edit, {"UntitledMenu0", "-", {}, true})->setSeparator(true);
+    // The "-" of a separator is no text to show.
+    QAction* separator = addItem(edit, {"UntitledMenu0", "", {}, true});
+    separator->setSeparator(true);
     addItem(edit, {"EditSelectAll", "Select &All", ctrl(Qt::Key_A), true});
 
     QMenu* windows = addMenu(QStringLiteral("WindowsMenu"), QStringLiteral("Window"));

@@ -26,6 +26,11 @@ public:
 
     explicit FindAppBundleDialog(QWidget* window);
 
+    // The project window's target that cannot be found; empty when it names none.
+    static QString MissingBundlePath(QWidget* window);
+    // What the sheet says: that the bundle cannot be found and, on a line of its own, which one.
+    static QString MissingBundleText(const QString& path);
+
     // The item chosen with "Locate"; empty when the user cancels.
     QString res;
 

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kDesignSize(670, 537);
@@ -130,8 +132,9 @@ FileTypesEdit1::FileTypesEdit1(QWidget* parent) : QWidget(parent), mLocks(kDesig
     mTabPanel1 = new QTabWidget(this);
     mTabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     mTabPanel1->setGeometry(9, 11, 140, 459);
+    // 10 points as the design's platform counts them, so that both tabs fit the panel's width.
     QFont tabFont = mTabPanel1->font();
-    tabFont.setPointSize(10);
+    tabFont.setPixelSize(10);
     mTabPanel1->tabBar()->setFont(tabFont);
     auto* exportedPage = new QWidget;
     auto* importedPage = new QWidget;
@@ -149,8 +152,13 @@ FileTypesEdit1::FileTypesEdit1(QWidget* parent) : QWidget(parent), mLocks(kDesig
     mLabel1->setWordWrap(true);
     QFont bold = mLabel1->font();
     bold.setBold(true);
-    bold.setPointSize(11);
+    // 11 points as the design's platform counts them: 11 pixels. Larger, the text needs four
+    // lines and the pane has room for three.
+    bold.setPixelSize(11);
     mLabel1->setFont(bold);
+    // As tall as the wrapped text needs, in the room between the tab panel and the pane's bottom.
+    mLabel1->resize(mLabel1->width(),
+                    std::clamp(mLabel1->heightForWidth(mLabel1->width()), 48, kDesignSize.height() - mLabel1->y()));
 
     mLocks.Lock(mGroupBox1, Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
     mLocks.Lock(mTabPanel1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);

@@ -26,6 +26,8 @@ int startHeight = -1;
 constexpr int DesignWidth = 700;
 constexpr int DesignHeight = 600;
 constexpr int CardMargin = 40;
+// The title ends as far from the pane's right edge as in the design (138 + 542 of 700).
+constexpr int TitleRightMargin = 20;
 
 class IconCanvas final : public QWidget
 {
@@ -173,6 +175,8 @@ void InfoPane::UpdateLayout()
 void InfoPane::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The title is locked left, top and right: it widens with the pane.
+    mInfoTitle->resize(width() - TitleRightMargin - mInfoTitle->x(), mInfoTitle->height());
     for (InfoLabel* card : std::as_const(mCards))
         card->SetWidth(width() - CardMargin);
 }

@@ -13,6 +13,8 @@ public:
     explicit TitleLabel(QWidget* parent = nullptr);
 
     QString Title;
+    // The title as drawn: ending in an ellipsis when it is wider than the label.
+    QString ShownTitle() const;
 
 Q_SIGNALS:
     void UpdateInfo();

@@ -5,6 +5,7 @@
 #include "app/widgets/MenuBar1.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
+#include "support/GeneralMethods.h"
 #include "undo/Palimpsest.h"
 #include "windows/SavedProjects.h"
 #include "windows/widgets/FixedSizeContent.h"
@@ -216,10 +217,7 @@ void LaunchWindow::buildControls(QWidget* content)
     mLabel1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mLabel1->setFont(helvetica(15, false));
     mLabel1->setStyleSheet(QStringLiteral("color: #E9E9E9;"));
-    mLabel1->setText(QStringLiteral("To get started, drag an app bundle to this window to create or open an Kestrel "
-                                    "project! New projects are created in the Kestrel container named after your "
-                                    "app's Bundle Identifier.\n\nYou may also open/create a project by dragging your "
-                                    "app to Kestrel's Dock Icon!"));
+    mLabel1->setText(InstructionsText());
     mLabel1->setGeometry(29, 22, 224, 191);
     fitText(mLabel1);
 
@@ -351,6 +349,20 @@ void LaunchWindow::PushButton3_Action()
     CatchAll(QStringLiteral("LaunchWindow.PushButton3.Action"), [] { bringForward(about::Instance()); });
 }
 
+QString LaunchWindow::NoSavedProjectsText()
+{
+    return QStringLiteral("No Saved Projects");
+}
+
+QString LaunchWindow::InstructionsText()
+{
+    const QString name = QStringLiteral("Kestrel");
+    return QStringLiteral("To get started, drag an app bundle to this window to create or open %1 %2 project! New "
+                          "projects are created in the %2 container named after your app's Bundle Identifier.\n\n"
+                          "You may also open/create a project by dragging your app to %2's Dock Icon!")
+        .arg(GeneralMethods::IndefiniteArticle(name), name);
+}
+
 bool LaunchWindow::PushButton4_MouseDown()
 {
     if (mRecentsMenuOpen)
@@ -367,13 +379,14 @@ bool LaunchWindow::PushButton4_MouseDown()
         mProjectsMenu->addAction(item);
         mProjectMenuItems.append(item);
     }
-    // Without a saved project nothing pops up, not even the folder item.
-    if (mProjectsMenu->isEmpty())
-        return true;
-
+    // Without a saved project the menu says so and offers nothing else, not even the folder item.
+    if (mProjectsMenu->isEmpty()) {
+        mProjectsMenu->addAction(NoSavedProjectsText())->setEnabled(false);
+    } else {
+        mProjectsMenu->addSeparator();
+        mProjectsMenu->addAction(new ShowDocsFolderMenuItem(mProjectsMenu));
+    }
     mRecentsMenuOpen = true;
-    mProjectsMenu->addSeparator();
-    mProjectsMenu->addAction(new ShowDocsFolderMenuItem(mProjectsMenu));
     connect(mProjectsMenu, &QMenu::aboutToHide, this, [this] { mRecentsMenuOpen = false; });
 
     // The menu hangs from the button's top edge, centred on the button.

@@ -25,6 +25,11 @@ public:
     explicit LaunchWindow(QWidget* parent = nullptr);
     ~LaunchWindow() override;
 
+    // The instructions shown in the information box.
+    static QString InstructionsText();
+    // The one item, disabled, of the saved-projects menu when there is no saved project.
+    static QString NoSavedProjectsText();
+
     PaintCanvas* Canvas1() const { return mCanvas1; }         // logo
     PaintCanvas* Canvas3() const { return mCanvas3; }         // right-hand panel
     PaintCanvas* Canvas5() const { return mCanvas5; }         // buttons bar

@@ -1,6 +1,8 @@
 #include "windows/widgets/about.h"
 
 #include "app/Pictures.h"
+#include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
 #include "platform/ProgramBundle.h"
 #include "support/Failure.h"
 #include "undo/Palimpsest.h"
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 
@@ -70,6 +73,12 @@ about::about(QWidget* parent) : QMainWindow(parent, Qt::Tool)
         CatchAll(QStringLiteral("about.Canvas1.Open"), [this] { mTimer1->init(mCanvas1); });
         CatchAll(QStringLiteral("about.Label2.Open"), [this] { mLabel2->setText(ProgramBundle::ShortVersion()); });
         Palimpsest::IgnoreUndos(this, true);
+
+        // It closes from the keyboard as well: Escape, and the File menu's Close (Ctrl+W).
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        connect(escape, &QShortcut::activated, this, &QWidget::close);
+        if (App* app = TheApp(); app && app->MenuBar())
+            app->MenuBar()->SetWindowHandlers(this, {{QStringLiteral("FileClose"), [this] { return close(); }}});
 
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), sizeHint());

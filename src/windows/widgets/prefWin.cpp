@@ -88,6 +88,12 @@ prefWin::prefWin(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     mDefDest->setFont(small);
     mDefDest->setGeometry(253, 84, 325, 20);
 
+    // Tab runs down the form, then to the buttons: the controls were made in another order.
+    setTabOrder(mAppCertField, mInstCertField);
+    setTabOrder(mInstCertField, mPushButton3);
+    setTabOrder(mPushButton3, mPushButton2);
+    setTabOrder(mPushButton2, mPushButton1);
+
     // The pop-ups open before the window; their rows arrive when the tool has answered, and the
     // names set below are selected then.
     mAppCertField->Open();
