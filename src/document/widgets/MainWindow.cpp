@@ -213,7 +213,11 @@ void MainWindow::KeepFrameOnScreen()
         return;
     const QMargins frame = windowHandle()->frameMargins();
     QScreen* screen = this->screen();
-    if (frame.isNull() || !screen)
+    // Until the window manager has framed the window the margins are nothing, or nonsense (a
+    // frame smaller than the window): wait for the next event.
+    const bool framed =
+        !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    if (!framed || !screen)
         return;
     mKeepFrameOnScreen = false;
     const QRect fitted = WindowPlacement::FramedIn(geometry(), frame, screen->availableGeometry());
