@@ -13,6 +13,12 @@ bool isBreak(QChar c)
 
 } // namespace
 
+qsizetype LogTail::CountedLines(const std::deque<qsizetype>& pieces)
+{
+    // An empty last piece is the start of a line yet to come, not a line.
+    return qsizetype(pieces.size()) - (pieces.back() == 0 ? 1 : 0);
+}
+
 LogTail::LogTail(int maxLines, qsizetype maxChars, qsizetype maxLineLength)
     : mMaxLines(std::max(1, maxLines)), mMaxChars(std::max<qsizetype>(1, maxChars)),
       mMaxLineLength(std::max<qsizetype>(2, maxLineLength))
@@ -36,22 +42,36 @@ void LogTail::Clear()
 
 void LogTail::Append(QStringView text)
 {
-    mPending.reserve(mPending.size() + text.size());
-    for (const QChar c : text) {
+    text = text.sliced(SkipDroppedLines(text));
+    // Runs between breaks are appended whole: a flood costs a scan, not a call per character.
+    qsizetype runStart = 0;
+    const auto appendRun = [&](qsizetype end) {
+        if (end > runStart)
+            AppendText(text.sliced(runStart, end - runStart));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && !isBreak(c))
+            continue;
+        if (i > runStart) {
+            appendRun(i);
+            mAfterCarriageReturn = false;
+        }
+        runStart = i + 1;
         const bool afterCarriageReturn = std::exchange(mAfterCarriageReturn, false);
         if (c == QLatin1Char('\r')) {
             mAfterCarriageReturn = true;
             AppendBreak();
-        } else if (c == QLatin1Char('\n') && afterCarriageReturn) {
-            continue; // the second half of "\r\n"
-        } else if (isBreak(c)) {
+        } else if (c != QLatin1Char('\n') || !afterCarriageReturn) {
             AppendBreak();
-        } else {
-            AppendChar(c);
-        }
+        } // else the second half of "\r\n", also when it arrives in two pieces
+    }
+    if (runStart < text.size()) {
+        appendRun(text.size());
+        mAfterCarriageReturn = false;
     }
     // Waiting text that alone exceeds what the view keeps replaces all of the view.
-    while (mPendingLines.size() > 1 && (mPendingLines.size() > std::size_t(mMaxLines) || mPendingChars > mMaxChars))
+    while (mPendingLines.size() > 1 && (CountedLines(mPendingLines) > mMaxLines || mPendingChars > mMaxChars))
         DropOldestPendingLine();
     if (mPendingStart > 4096 && mPendingStart > mPending.size() / 2) {
         mPending.remove(0, mPendingStart);
@@ -59,15 +79,64 @@ void LogTail::Append(QStringView text)
     }
 }
 
-void LogTail::AppendChar(QChar c)
+qsizetype LogTail::SkipDroppedLines(QStringView text)
+{
+    // Scanning back from the end: once the text after a break holds more than the view keeps, the
+    // line that break ends (and everything before it, waiting or shown) would be dropped anyway.
+    // Breaks inserted into endless lines only add lines after it, so the cut stays right.
+    qsizetype lines = 0;
+    qsizetype chars = 0;
+    bool open = false; // the text ends inside a line
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\r') && !isBreak(c)) {
+            ++chars;
+            if (lines == 0)
+                open = true;
+            continue;
+        }
+        if (lines + (open ? 1 : 0) > mMaxLines || chars > mMaxChars) {
+            // i ends the line to drop; a "\r\n" there is one break.
+            mPending.clear();
+            mPendingStart = 0;
+            mPendingLines = {0};
+            mPendingChars = 0;
+            mOpenLineLength = 0;
+            mAfterCarriageReturn = c == QLatin1Char('\r');
+            mClearView = true;
+            mTrimmed = true;
+            return i + 1;
+        }
+        if (c == QLatin1Char('\n') && i > 0 && text[i - 1] == QLatin1Char('\r'))
+            --i;
+        ++lines;
+    }
+    return 0;
+}
+
+void LogTail::AppendText(QStringView run)
 {
     // An endless line is broken, but never between the halves of a surrogate pair.
-    if (mOpenLineLength >= mMaxLineLength && !c.isLowSurrogate())
-        AppendBreak();
-    mPending.append(c);
-    ++mPendingLines.back();
-    ++mPendingChars;
-    ++mOpenLineLength;
+    while (!run.isEmpty()) {
+        qsizetype room = mMaxLineLength - mOpenLineLength;
+        if (room <= 0) {
+            if (run.front().isLowSurrogate()) {
+                room = 1;
+            } else {
+                AppendBreak();
+                continue;
+            }
+        }
+        qsizetype take = std::min(room, run.size());
+        // Keep a pair together past the length rather than split it.
+        if (take < run.size() && run[take].isLowSurrogate())
+            ++take;
+        mPending.append(run.first(take));
+        mPendingLines.back() += take;
+        mPendingChars += take;
+        mOpenLineLength += take;
+        run = run.sliced(take);
+    }
 }
 
 void LogTail::AppendBreak()
@@ -126,7 +195,7 @@ LogTail::Flush LogTail::TakeFlush(qsizetype limit)
         }
     }
 
-    while (mViewLines.size() > 1 && (mViewLines.size() > std::size_t(mMaxLines) || mViewChars > mMaxChars)) {
+    while (mViewLines.size() > 1 && (CountedLines(mViewLines) > mMaxLines || mViewChars > mMaxChars)) {
         flush.RemoveFromStart += mViewLines.front() + 1;
         mViewChars -= mViewLines.front();
         mViewLines.pop_front();

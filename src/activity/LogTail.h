@@ -10,7 +10,8 @@
 //
 // Text is appended as it arrives and handed to the view in flushes; each flush says what to clear,
 // what to insert at the end and how many characters to remove from the start afterwards, so the
-// view never holds more than MaxLines lines or MaxChars characters. Every line break of the source
+// view never holds more than MaxLines lines (a line break at the very end starts no line) or
+// MaxChars characters. Every line break of the source
 // ("\n", "\r\n", "\r" and the separators a text document breaks on) becomes "\n", also when "\r\n"
 // arrives in two pieces; a line longer than MaxLineLength is broken there.
 class LogTail final
@@ -50,7 +51,11 @@ public:
     qsizetype ViewChars() const { return mViewChars; }
 
 private:
-    void AppendChar(QChar c);
+    // Where the part of text worth appending starts: what it pushes out of the view is skipped,
+    // and the waiting text and the view are then dropped too.
+    qsizetype SkipDroppedLines(QStringView text);
+    void AppendText(QStringView run);
+    static qsizetype CountedLines(const std::deque<qsizetype>& pieces);
     void AppendBreak();
     void DropOldestPendingLine();
 

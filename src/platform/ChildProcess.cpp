@@ -27,6 +27,10 @@ namespace {
 
 // Where the kernel offers no process descriptor, the exit is looked for this often.
 constexpr int kExitPollMs = 5;
+// What one turn of the event loop reads of a tool's output, and what is read once it has ended
+// (more than a pipe holds).
+constexpr qsizetype kReadPerTurn = 256 * 1024;
+constexpr qsizetype kReadAtExit = 4 * 1024 * 1024;
 
 // An argument or environment vector for posix_spawn; the bytes live as long as the vector.
 class CStrings
@@ -212,14 +216,22 @@ QByteArray ChildProcess::ReadAll()
 
 void ChildProcess::ReadPipe()
 {
+    // A tool that writes as fast as it can would keep this loop reading forever: take a bounded
+    // share per turn of the event loop; the notifier fires again for the rest.
+    ReadPipeUpTo(kReadPerTurn);
+}
+
+void ChildProcess::ReadPipeUpTo(qsizetype limit)
+{
     if (mOutputFd < 0)
         return;
     bool got = false;
     char chunk[65536];
-    for (;;) {
+    for (qsizetype read = 0; read < limit;) {
         const ssize_t n = ::read(mOutputFd, chunk, sizeof chunk);
         if (n > 0) {
             mBuffer.append(chunk, n);
+            read += n;
             got = true;
             continue;
         }
@@ -262,8 +274,8 @@ void ChildProcess::Reaped(int status)
         mExitCode = WEXITSTATUS(status);
     }
     // What the tool wrote before it ended is in the pipe; a process it left behind may keep the
-    // pipe open, so only what is there now is read.
-    ReadPipe();
+    // pipe open and go on writing, so only about what the pipe can hold is read.
+    ReadPipeUpTo(kReadAtExit);
     CloseOutput();
     mState = State::Finished;
     Q_EMIT finished();

@@ -53,6 +53,7 @@ Q_SIGNALS:
 
 private:
     void ReadPipe();
+    void ReadPipeUpTo(qsizetype limit);
     void CheckExit();
     void Reaped(int status);
     void CloseOutput();

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -166,8 +167,10 @@ TEST_F(LogMonWindowTest, AFloodKeepsTheNewestLinesAndSaysSo)
     LogMonWindow* pane = Pane(window);
     ASSERT_TRUE(ViewContains(pane, QStringLiteral("line 30000\n")));
     QPlainTextEdit* view = pane->TextArea1();
-    EXPECT_LE(view->document()->blockCount(), LogTail::DefaultMaxLines);
-    EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("line 20002\n")));
+    // As many lines as the notice says, and the empty line after the last break.
+    EXPECT_EQ(view->document()->blockCount(), LogTail::DefaultMaxLines + 1);
+    EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("line 20001\n")));
+    EXPECT_TRUE(pane->TrimNotice()->text().contains(QLocale().toString(LogTail::DefaultMaxLines)));
     EXPECT_FALSE(pane->TrimNotice()->isHidden());
     // A new watch starts with an empty view and no notice.
     pane->StartLog();

@@ -64,6 +64,7 @@ TEST(LogTailTest, BreaksBecomeOneNewlineWhereverThePiecesEnd)
         {"CR LF split", {QStringLiteral("a\r"), QStringLiteral("\nb")}, QStringLiteral("a\nb")},
         {"CR alone and LF LF", {QStringLiteral("a\rb\n\nc")}, QStringLiteral("a\nb\n\nc")},
         {"CR CR LF", {QStringLiteral("a\r\r\nb")}, QStringLiteral("a\n\nb")},
+        {"CR, text, then LF", {QStringLiteral("a\r"), QStringLiteral("b\n")}, QStringLiteral("a\nb\n")},
         {"document separators", {QStringLiteral("a\u2029b\uFDD0c\uFDD1d")}, QStringLiteral("a\nb\nc\nd")},
         {"line separator stays inside a line", {QStringLiteral("a\u2028b")}, QStringLiteral("a\u2028b")},
     };
@@ -78,22 +79,53 @@ TEST(LogTailTest, BreaksBecomeOneNewlineWhereverThePiecesEnd)
 
 TEST(LogTailTest, KeepsTheNewestLinesWhateverTheFlushPattern)
 {
-    // 5 lines kept; 23 lines arrive in pieces of every size, flushed at once, late, or in small bits.
-    const QString all = Numbered(1, 23).join(QLatin1Char('\n')) + QLatin1Char('\n');
-    const QString newest = Numbered(20, 23).join(QLatin1Char('\n')) + QLatin1Char('\n'); // + the empty last line
-    for (const qsizetype pieceSize : {1, 3, 7, 40, 1000}) {
-        QStringList pieces;
-        for (qsizetype at = 0; at < all.size(); at += pieceSize)
-            pieces << all.mid(at, pieceSize);
-        for (const bool flushEach : {true, false}) {
-            for (const qsizetype limit : {1, 5, 1 << 20}) {
-                LogTail tail(5);
-                EXPECT_EQ(Feed(tail, pieces, limit, flushEach), newest)
-                    << "piece " << pieceSize << " each " << flushEach << " limit " << limit;
-                EXPECT_TRUE(tail.Trimmed());
-                EXPECT_EQ(tail.ViewLines(), 5);
+    // 5 lines kept; 23 lines arrive in pieces of every size, flushed at once, late, or in small bits,
+    // with each kind of line break. A break at the very end starts no line of its own.
+    const QString newest = Numbered(19, 23).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r")}) {
+        const QString all = Numbered(1, 23).join(lineBreak) + lineBreak;
+        for (const qsizetype pieceSize : {1, 3, 7, 40, 1000}) {
+            QStringList pieces;
+            for (qsizetype at = 0; at < all.size(); at += pieceSize)
+                pieces << all.mid(at, pieceSize);
+            for (const bool flushEach : {true, false}) {
+                for (const qsizetype limit : {1, 5, 1 << 20}) {
+                    LogTail tail(5);
+                    EXPECT_EQ(Feed(tail, pieces, limit, flushEach), newest)
+                        << "piece " << pieceSize << " each " << flushEach << " limit " << limit;
+                    EXPECT_TRUE(tail.Trimmed());
+                    EXPECT_EQ(tail.ViewLines(), 6);
+                }
             }
         }
+    }
+}
+
+TEST(LogTailTest, AFloodInOnePieceShowsWhatItWouldInSmallPieces)
+{
+    // The part of a large piece that would be pushed out at once is skipped; what is shown must not
+    // change by that, whatever bound cuts and whatever break sits at the cut.
+    const struct
+    {
+        const char* what;
+        int maxLines;
+        qsizetype maxChars;
+        QString text;
+    } cases[] = {
+        {"lines bound, CR LF", 4, 1000, Numbered(1, 50).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")},
+        {"lines bound, open last line", 4, 1000, Numbered(1, 50).join(QStringLiteral("\r\n"))},
+        {"lines bound, CR then LF at the cut", 3, 1000, QStringLiteral("a\rb\r\nc\rd\r\ne\r\nf\rg")},
+        {"characters bound", 1000, 30, QString(12, QLatin1Char('x')).append(QLatin1Char('\n')).repeated(10)},
+        {"empty lines", 3, 1000, QStringLiteral("a\n\n\n\n\n\nb\n\n")},
+    };
+    for (const auto& c : cases) {
+        LogTail whole(c.maxLines, c.maxChars);
+        LogTail bits(c.maxLines, c.maxChars);
+        QStringList pieces;
+        for (const QChar ch : c.text)
+            pieces << QString(ch);
+        EXPECT_EQ(Feed(whole, {c.text}, 7, false), Feed(bits, pieces, 7, true)) << c.what;
+        EXPECT_EQ(whole.Trimmed(), bits.Trimmed()) << c.what;
     }
 }
 

@@ -24,7 +24,7 @@ class LogMonWindow final : public QWidget
 
 public:
     // The most text (in characters) one batch inserts; the rest follows on the next turns.
-    static constexpr qsizetype FlushLimit = 256 * 1024;
+    static constexpr qsizetype FlushLimit = 32 * 1024;
 
     explicit LogMonWindow(QWidget* parent = nullptr);
     ~LogMonWindow() override;
