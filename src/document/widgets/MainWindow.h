@@ -239,6 +239,8 @@ private:
     void AskAboutMissingIdentifier(const PlistValue& infoPlist);
     // Loads, completes or creates the project of that name and completes the window.
     void OpenProject(const PlistValue& infoPlist, const QString& projectName);
+    // The panes and the content of a project made from the bundle's Info.plist.
+    ProjectContent ContentFromBundle(const PlistValue& infoPlist);
     bool CreateProject(const PlistValue& infoPlist);
     // A package without its project file: the project's settings are made anew from the bundle,
     // and whatever else is missing as for a new project; every file the package holds stays.

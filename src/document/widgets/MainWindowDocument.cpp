@@ -44,7 +44,7 @@ QString displayPath(const QString& path)
 
 } // namespace
 
-bool MainWindow::CreateProject(const PlistValue& infoPlist)
+ProjectContent MainWindow::ContentFromBundle(const PlistValue& infoPlist)
 {
     mySigningPane->LoadInfo(PlistValue());
     myplistEdit->editList(ProjectInfo::PlainEntries(infoPlist));
@@ -52,7 +52,7 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
     if (!mFramePlaced && !isVisible())
         PlaceOnScreen();
 
-    // The type lists go straight into the new package: handing them to their panes here as well
+    // The type lists go straight into the package: handing them to their panes here as well
     // would leave each entry twice in the panes once the package is loaded back.
     ProjectContent content = GatherProjectContent();
     content.CFBundleDocumentTypes = xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
@@ -60,6 +60,12 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
     content.UTExportedTypeDeclarations =
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
+    return content;
+}
+
+bool MainWindow::CreateProject(const PlistValue& infoPlist)
+{
+    const ProjectContent content = ContentFromBundle(infoPlist);
 
     // The package is built beside its place and renamed into it once complete: a program that
     // ends half-way leaves no package without its project file.
@@ -126,16 +132,7 @@ bool MainWindow::MovePackageIntoPlace(const QString& built, const QString& targe
 
 bool MainWindow::CompleteProject(const PlistValue& infoPlist)
 {
-    mySigningPane->LoadInfo(PlistValue());
-    myplistEdit->editList(ProjectInfo::PlainEntries(infoPlist));
-    if (!mFramePlaced && !isVisible())
-        PlaceOnScreen();
-    ProjectContent content = GatherProjectContent();
-    content.CFBundleDocumentTypes = xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
-    content.UTImportedTypeDeclarations =
-        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
-    content.UTExportedTypeDeclarations =
-        xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
+    const ProjectContent content = ContentFromBundle(infoPlist);
 
     // The files in the package are the user's: only what is not there is made, as for a new
     // project. One that is there stays as it is, even when it cannot be read.
