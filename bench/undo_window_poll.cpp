@@ -33,9 +33,12 @@ namespace {
 // Nothing is shown: the windows ask nothing that needs an answer here.
 class QuietPrompter final : public Prompter
 {
-public:
-    void ShowMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
-    int Ask(const QString&, const QString&, const QStringList&) override { return 1; }
+protected:
+    void ShowModalMessage(const QString& text, QObject*) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    int AskModal(const QString&, const QString&, const QStringList&) override { return 1; }
 };
 
 bool RunUntil(const std::function<bool()>& done, int ms = 5000)

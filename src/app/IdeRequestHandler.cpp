@@ -74,6 +74,9 @@ QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request, std::functi
     if (!window)
         co_return refused(QStringLiteral("No project window could be opened for \"%1\".").arg(request.Path));
     if (!window->HasSavedProject()) {
+        // The question on screen says all there is to say; the sender learns it too.
+        if (const QString question = window->PendingQuestion(); !question.isEmpty())
+            co_return refused(question);
         // The answer and the requests behind this one do not wait for someone to read it.
         Prompter::Current().ShowMessageLater(SaveFirstMessage());
         co_return refused(SaveFirstMessage());

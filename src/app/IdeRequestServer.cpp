@@ -1,6 +1,7 @@
 #include "app/IdeRequestServer.h"
 
 #include "app/IdeChannel.h"
+#include "platform/NoNestedLoop.h"
 #include "support/Failure.h"
 
 #include <QDir>
@@ -246,8 +247,8 @@ void IdeRequestServer::Receive(QLocalSocket* socket)
 
 void IdeRequestServer::Pump()
 {
-    // A handler that shows a message box runs the event loop, and new requests may arrive then:
-    // they wait here, behind it, rather than overtake it.
+    // Should a handler still run the event loop, requests that arrive meanwhile wait here, behind
+    // it, rather than overtake it.
     if (!mReleased || mPumping)
         return;
     mPumping = true;
@@ -257,6 +258,9 @@ void IdeRequestServer::Pump()
         // The sender has gone: no one waits for this job.
         if (!next.Socket || !mConnections.contains(next.Socket.data()))
             continue;
+        // Everything up to the push of the request's job happens here, and nothing of it may
+        // wait for the user: the request and those behind it would wait too.
+        const NoNestedLoop noWaiting;
         Serve(next.Socket, std::move(next.Request));
     }
     mPumping = false;

@@ -24,6 +24,9 @@ public:
 
     // The project has a package (it has been saved).
     virtual bool HasSavedProject() const = 0;
+    // What the window asks the user before its project can be made (empty: nothing). The request
+    // is refused with it at once; the question stays open for the user.
+    virtual QString PendingQuestion() const { return {}; }
     // The next signing uses the debug entitlements.
     virtual void SetDebugEnabled(bool enabled) = 0;
     // Pushes the job's button as a click does and ends when the job it asked for has ended.

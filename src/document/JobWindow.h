@@ -36,6 +36,9 @@ struct SigningSnapshot
     // The unticked items, as the CodeSign pane keeps them (see BundleDiscovery::WithoutExcluded).
     std::optional<QStringList> ExclusionList;
     PlistValue Entitlements;
+    // Why the entitlements files could not be written as the job started (empty: they were).
+    // The files then are not the project's, and nothing is signed with them.
+    QString EntitlementsError;
 };
 
 // What "Create Installer" takes from its window when it starts, after the Installer pane's texts

@@ -5,6 +5,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ProjectPaths {
 
@@ -12,6 +20,16 @@ namespace {
 
 // Longest file name most file systems accept, in bytes.
 constexpr qsizetype MaxFileNameBytes = 255;
+
+constexpr QLatin1String BuildFolderPrefix{".kestrel-build-"};
+
+// Whether the process still runs (or runs as someone this one may not signal).
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
 
 bool mustEscape(char32_t c, bool first)
 {
@@ -106,6 +124,39 @@ bool IsApplicationBundle(const QString& path)
 bool HasPackageExtension(const QString& path)
 {
     return GeneralMethods::nameExtension(path).compare(PackageExtension, Qt::CaseInsensitive) == 0;
+}
+
+QString BuildFolderTemplate(const QString& folder)
+{
+    return QDir(folder).filePath(BuildFolderPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
+}
+
+int RemoveStaleBuildFolders(const QString& folder)
+{
+    // The process id in the name is what tells a stale folder: a build may take as long as its
+    // icons and disk make it, so no age would tell a live one of another running program from
+    // one left by a killed program. A reused id keeps a stale folder until a later start.
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(BuildFolderPrefix) + QStringLiteral("([0-9]{1,10})-[A-Za-z0-9]{6}")));
+    const QDir dir(folder);
+    int removed = 0;
+    const QStringList entries = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& entry : entries) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (!match.hasMatch())
+            continue;
+        const qint64 pid = match.captured(1).toLongLong();
+        if (pid == ::getpid() || processRuns(pid))
+            continue;
+        // Only a real folder of ours: a link in its place leads elsewhere.
+        struct stat info = {};
+        const QString path = dir.filePath(entry);
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            continue;
+        if (QDir(path).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace ProjectPaths

@@ -40,4 +40,14 @@ bool IsApplicationBundle(const QString& path);
 // Whether the name's extension is "ksdoc" in any letter case.
 bool HasPackageExtension(const QString& path);
 
+// A new package is built in a hidden folder of folder and renamed into its place once complete.
+// The folder's name tells which process builds it: the QTemporaryDir template
+// <folder>/.kestrel-build-<pid>-XXXXXX.
+QString BuildFolderTemplate(const QString& folder);
+
+// Removes from folder the build folders that a process which has gone left behind (it was killed
+// while it built). Those of this process and of any process still running stay, as does anything
+// not named as a build folder. Returns how many were removed.
+int RemoveStaleBuildFolders(const QString& folder);
+
 } // namespace ProjectPaths

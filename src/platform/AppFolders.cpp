@@ -39,4 +39,9 @@ QString CacheFolder()
     return programFolderChild(QStringLiteral("Caches"));
 }
 
+QString AppDataFolderPath()
+{
+    return ApplicationDataHome() + QLatin1Char('/') + GeneralMethods::AppDisplayName() + QStringLiteral("/Documents");
+}
+
 } // namespace AppFolders

@@ -14,4 +14,7 @@ QString CacheFolder();
 // The user's application-data folder (the XDG data home on Linux).
 QString ApplicationDataHome();
 
+// Where AppDataFolder is, without creating it.
+QString AppDataFolderPath();
+
 } // namespace AppFolders

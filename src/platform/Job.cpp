@@ -1,6 +1,7 @@
 #include "platform/Job.h"
 
 #include "platform/JobDelay.h"
+#include "platform/NoNestedLoop.h"
 #include "platform/ToolRunner.h"
 #include "support/Failure.h"
 
@@ -39,6 +40,8 @@ void Job::Start()
     if (mStarted || HasEnded())
         return;
     mStarted = true;
+    // A job is waited on (by its queue, often by the IDE): none of its steps waits for the user.
+    const NoNestedLoop noWaiting;
     Execute();
 }
 
@@ -182,6 +185,7 @@ void Job::Wake(WaitKind kind)
         return;
     const std::coroutine_handle<> parked = std::exchange(mParked, {});
     mParkedFor = WaitKind::None;
+    const NoNestedLoop noWaiting;
     parked.resume();
 }
 

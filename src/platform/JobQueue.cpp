@@ -1,5 +1,6 @@
 #include "platform/JobQueue.h"
 
+#include "platform/NoNestedLoop.h"
 #include "support/Failure.h"
 
 #include <QTimer>
@@ -65,6 +66,8 @@ void JobQueue::ScheduleNext()
 void JobQueue::RunNext()
 {
     mNextScheduled = false;
+    // What a job takes from its window at its turn is taken without waiting for the user.
+    const NoNestedLoop noWaiting;
     while (!mRunning && !mWaiting.empty()) {
         std::shared_ptr<Request> request = mWaiting.front();
         mWaiting.pop_front();

@@ -83,6 +83,12 @@ QCoro::Task<bool> SigningThread::SignAll()
     SetProgress(-1);
     WatchForCancel();
 
+    if (!mSnapshot.EntitlementsError.isEmpty()) {
+        SetLabel(mSnapshot.EntitlementsError);
+        Window().LogLine(mSnapshot.EntitlementsError);
+        co_return FailedRun();
+    }
+
     const QString identity = co_await AwaitIdentity();
     if (identity.isEmpty()) {
         Window().doMsgBox(SigningTexts::NoIdentityMessage());

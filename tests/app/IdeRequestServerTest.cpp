@@ -268,12 +268,13 @@ public:
     QStringList Shown;
     bool ConditionMetWhileShown = false;
 
-    void ShowMessage(const QString& text) override
+protected:
+    void ShowModalMessage(const QString& text, QObject*) override
     {
         Shown.append(text);
         ConditionMetWhileShown = RunUntil(DismissWhen, 3000);
     }
-    int Ask(const QString&, const QString&, const QStringList&) override { return -1; }
+    int AskModal(const QString&, const QString&, const QStringList&) override { return -1; }
 };
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "common/ScriptedPrompter.h"
 
 #include <QQueue>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 class ScriptedPrompter::Fake final : public Prompter
 {
 public:
-    void ShowMessage(const QString& text) override { messages.append(text); }
-    int Ask(const QString& title, const QString& text, const QStringList& buttons) override
+    QStringList messages;
+    QList<Question> questions;
+    QQueue<int> answers;
+
+protected:
+    void ShowModalMessage(const QString& text, QObject*) override { messages.append(text); }
+    int AskModal(const QString& title, const QString& text, const QStringList& buttons) override
     {
         questions.append({title, text, buttons});
         if (answers.isEmpty()) {
@@ -17,10 +23,6 @@ public:
         }
         return answers.dequeue();
     }
-
-    QStringList messages;
-    QList<Question> questions;
-    QQueue<int> answers;
 };
 
 ScriptedPrompter::ScriptedPrompter() : mFake(std::make_unique<Installed<Fake>>()) {}
@@ -40,6 +42,16 @@ const QStringList& ScriptedPrompter::Messages() const
 const QList<ScriptedPrompter::Question>& ScriptedPrompter::Questions() const
 {
     return (*mFake)->questions;
+}
+
+bool ScriptedPrompter::WaitForMessages(qsizetype count)
+{
+    return QTest::qWaitFor([&] { return Messages().size() >= count; }, 120000);
+}
+
+bool ScriptedPrompter::WaitForQuestions(qsizetype count)
+{
+    return QTest::qWaitFor([&] { return Questions().size() >= count; }, 120000);
 }
 
 void ScriptedPrompter::Clear()

@@ -31,6 +31,11 @@ public:
     const QList<Question>& Questions() const;
     void Clear();
 
+    // Messages shown later, and questions asked later, come on a later turn of the event loop:
+    // these let it run until there are at least count of them (false when they do not come).
+    bool WaitForMessages(qsizetype count);
+    bool WaitForQuestions(qsizetype count);
+
 private:
     class Fake;
     std::unique_ptr<Installed<Fake>> mFake;

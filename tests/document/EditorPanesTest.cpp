@@ -60,6 +60,7 @@ TEST_F(EditorPanes, PlaceholderProjectLoadsWithTheDefinedDifferences)
     EXPECT_EQ(window->UTImportedTypeDeclarations(),
               PlistValue::array({before.value(QStringLiteral("UTImportedTypeDeclarations")).at(1)}));
     EXPECT_EQ(window->UTExportedTypeDeclarations(), before.value(QStringLiteral("UTExportedTypeDeclarations")));
+    ASSERT_TRUE(prompter->WaitForMessages(2));
     EXPECT_EQ(prompter->Messages().size(), 2);
     // A stored false ticks its row and reads back as true; keys no row has are dropped; a key
     // shared by two rows ticks only the row of its kind.

@@ -97,6 +97,8 @@ TEST_F(FindWindow, ApplicationsWithoutAnIdentifierNeverShareAWindow)
     MainWindow* second = Open(b);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
+    // Each asked whether to go on without an identifier; each goes on once answered.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->IsComplete() && second->IsComplete(); }, 120000));
     EXPECT_NE(first, second);
     EXPECT_EQ(Entries(AppDataFolder()), (QStringList{QStringLiteral("A.ksdoc"), QStringLiteral("B.ksdoc")}));
     EXPECT_EQ(Open(a), first); // still found by its path

@@ -10,20 +10,36 @@
 #include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
+#include "common/TestEnvironment.h"
+#include "document/widgets/FindAppBundleDialog.h"
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/FileFaults.h"
 #include "platform/JobDelay.h"
+#include "platform/ProgramBundle.h"
+#include "platform/widgets/WidgetPrompter.h"
 #include "signing/BundleUpdateTexts.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace JobsTestSupport;
 using JobTestSupport::RunUntil;
@@ -168,6 +184,7 @@ TEST_F(IdeRequests, AProjectWithoutAPackageIsRefusedWithTheSaveMessage)
     prompter->Clear();
     prompter->AnswerNext(0);
     EXPECT_EQ(Run(QStringLiteral("ks01"), Bundle(QStringLiteral("NoIdentifier.app"), QString())), 1);
+    ASSERT_TRUE(prompter->WaitForQuestions(1));
     ASSERT_EQ(prompter->Questions().size(), 1);
     EXPECT_EQ(prompter->Questions().constFirst().title, QStringLiteral("The app has no CFBundleID!!"));
     EXPECT_TRUE(prompter->Messages().isEmpty());
@@ -218,4 +235,180 @@ TEST_F(IdeRequests, CreateInstallerAnswersZeroOnlyWhenTheInstallerWasBuilt)
 
     tools.Fail(QStringLiteral("pkgbuild"));
     EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
+}
+
+namespace {
+
+// Notes each nested event loop that runs while the test waits one loop deep (RunUntil) and ends
+// it at once, so that a modal box fails the test instead of holding it.
+class NestedLoopWatch final
+{
+public:
+    NestedLoopWatch() : mBase(QThread::currentThread()->loopLevel() + 1)
+    {
+        QObject::connect(&mTimer, &QTimer::timeout, [this] {
+            if (QThread::currentThread()->loopLevel() <= mBase)
+                return;
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                Seen.append(box ? box->text() : dialog->objectName());
+                dialog->reject();
+            }
+        });
+        mTimer.start(20);
+    }
+
+    QStringList Seen;
+
+private:
+    int mBase;
+    QTimer mTimer;
+};
+
+QMessageBox* BoxContaining(const QString& text)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text().contains(text))
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+// The boxes a request's project or job brings up, as the program shows them: the request is
+// answered while its box is open, so is a request for another project sent meanwhile, and each
+// box stands in front of its project's window.
+TEST_F(IdeRequests, NoMessageBoxHoldsARequestBack)
+{
+    Installed<WidgetPrompter> boxes;
+    NestedLoopWatch watch;
+    const QString other = Bundle(QStringLiteral("Other.app"), QStringLiteral("com.example.other"));
+    // A codesign that only notes that it ran.
+    QTemporaryDir tools;
+    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
+    const QString calls = tools.path() + QStringLiteral("/codesign-calls");
+    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),
+                                             "echo \"$@\" >> '" + QFile::encodeName(calls) + "'\n"));
+    ProgramBundle::SetContentsFolderForTesting(contents);
+    const auto restore = qScopeGuard([] {
+        FileFaults::Install({});
+        TestEnvironment::UseBuiltBundle();
+    });
+
+    struct Case
+    {
+        const char* Name;
+        std::function<QString()> Prepare; // gives the bundle the request names
+        const char* Event;
+        std::optional<int> Exit; // none: any answer
+        QString Box;             // what the box says
+    };
+    const Case cases[] = {
+        {"no bundle identifier", [&] { return Bundle(QStringLiteral("NoIdentifier.app"), QString()); }, "ks01", 1,
+         QStringLiteral("The app has no CFBundleID!!")},
+        {"document types that are not dictionaries",
+         [&] {
+             PlistValue info = ProjectFixture::InfoPlist(QStringLiteral("com.example.types"));
+             info.insert(QStringLiteral("CFBundleDocumentTypes"),
+                         PlistValue::array({ProjectFixture::Str("damaged"),
+                                            ProjectFixture::Dict({{"CFBundleTypeName", ProjectFixture::Str("Doc")}})}));
+             return ProjectFixture::MakeBundle(apps->path(), QStringLiteral("Types.app"), info);
+         },
+         "ks01", 0, QStringLiteral("not a dictionary")},
+        {"a project file that cannot be read",
+         [&] {
+             TestEnvironment::WriteFile(AppDataFolder() + QStringLiteral("/com.example.unread.ksdoc/Info.xml"),
+                                        "\x01 not a list");
+             return Bundle(QStringLiteral("Unread.app"), QStringLiteral("com.example.unread"));
+         },
+         "ks01", std::nullopt, QStringLiteral("could not be read")},
+        {"entitlements that cannot be written",
+         [&] {
+             auto* window = dynamic_cast<MainWindow*>(TheApp()->IdeWindowFor(bundle));
+             EXPECT_TRUE(window);
+             if (!window)
+                 return bundle;
+             window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+             window->SigningPane()->VerifySigning = false;
+             const QString package = window->savedLoc + QLatin1Char('/');
+             FileFaults::Install([package](FileFaults::Operation operation, const QString& path) {
+                 return operation == FileFaults::Operation::WriteFile && path.startsWith(package) &&
+                                QFileInfo(path).fileName().startsWith(QLatin1String("Entitlements"))
+                            ? EACCES
+                            : 0;
+             });
+             return bundle;
+         },
+         "ks02", 2, QStringLiteral("Could not create Entitlements.plist")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = c.Prepare();
+        std::unique_ptr<QProcess> first = Send(QString::fromLatin1(c.Event), path);
+        const int status = ExitStatus(*first, 120000);
+        ASSERT_TRUE(RunUntil([&] { return BoxContaining(c.Box) != nullptr; }, 120000));
+        EXPECT_NE(status, -1) << "not answered";
+        if (c.Exit) {
+            EXPECT_EQ(status, *c.Exit);
+        }
+        const QPointer<QMessageBox> box = BoxContaining(c.Box);
+
+        EXPECT_EQ(Run(QStringLiteral("ks01"), other), 0);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isVisible()) << "still open";
+        EXPECT_EQ(box->parentWidget(), TheApp()->FindWindowForDoc(path)) << "in front of its window";
+        EXPECT_EQ(BoxContaining(IdeRequestHandler::SaveFirstMessage()), nullptr);
+        box->close();
+        FileFaults::Install({});
+    }
+    EXPECT_EQ(watch.Seen, QStringList());
+
+    // The signing ran no tool with files that are not the project's, and said why it failed.
+    EXPECT_FALSE(QFileInfo::exists(calls));
+    MainWindow* signing = TheApp()->FindWindowForDoc(bundle);
+    ASSERT_TRUE(signing);
+    const auto rows = signing->ActivityPane()->Taskloom_ActivityList1()->ProcessItems();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.constLast()->Label().startsWith(QStringLiteral("Could not create Entitlements.plist: ")))
+        << qPrintable(rows.constLast()->Label());
+    EXPECT_EQ(rows.constLast()->ProgressLabel(), QStringLiteral("Failed"));
+}
+
+// Escape on the question about a missing identifier goes on with the project named after the
+// application, as "Continue Anyway" does; the next request for it is then carried out.
+TEST_F(IdeRequests, EscapeOnTheIdentifierQuestionGoesOnWithTheProject)
+{
+    Installed<WidgetPrompter> boxes;
+    const QString noIdentifier = Bundle(QStringLiteral("No Identifier.app"), QString());
+    EXPECT_EQ(Run(QStringLiteral("ks01"), noIdentifier), 1);
+    ASSERT_TRUE(RunUntil([] { return BoxContaining(QStringLiteral("The app has no CFBundleID!!")) != nullptr; }));
+    QMessageBox* question = BoxContaining(QStringLiteral("The app has no CFBundleID!!"));
+    EXPECT_EQ(question->windowModality(), Qt::WindowModal);
+    EXPECT_FALSE(QFileInfo::exists(AppDataFolder() + QStringLiteral("/No-Identifier.ksdoc")));
+    QTest::keyClick(question, Qt::Key_Escape);
+    ASSERT_TRUE(RunUntil([&] { return TheApp()->FindWindowForDoc(noIdentifier)->IsComplete(); }));
+    EXPECT_TRUE(QFileInfo(AppDataFolder() + QStringLiteral("/No-Identifier.ksdoc/Info.xml")).isFile());
+    EXPECT_EQ(Run(QStringLiteral("ks01"), noIdentifier), 0);
+}
+
+// A request for a project whose application cannot be found is refused at once: the sheet that
+// asks the user to locate it is for the job buttons, and would hold the request and those behind it.
+TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet)
+{
+    EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
+    MainWindow* window = TheApp()->FindWindowForDoc(bundle);
+    ASSERT_TRUE(window);
+    const QString package = window->savedLoc;
+    ASSERT_TRUE(QDir(bundle).removeRecursively());
+    int asked = 0;
+    FindAppBundleDialog::SetAnswererForTesting([&asked](QWidget*) {
+        ++asked;
+        return QString();
+    });
+    const auto restore = qScopeGuard([] { FindAppBundleDialog::SetAnswererForTesting({}); });
+
+    EXPECT_EQ(Run(QStringLiteral("ks01"), package), 1);
+    EXPECT_EQ(asked, 0);
+    ASSERT_TRUE(prompter->WaitForMessages(1));
+    EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not locate App Bundle.")});
 }

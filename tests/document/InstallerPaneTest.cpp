@@ -127,6 +127,7 @@ TEST_F(InstallerPaneTest, UnreadableTextStaysUntouchedUntilEdited)
 
     window = OpenFoo();
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(prompter->WaitForMessages(1));
     EXPECT_EQ(prompter->Messages().size(), 1);
     EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("License.rtf")));
     EXPECT_EQ(Area(window, "ReadMeText")->toPlainText(), QStringLiteral("Read me"));

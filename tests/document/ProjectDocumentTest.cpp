@@ -182,6 +182,7 @@ TEST_F(ProjectDocument, DamagedProjectFilesAreReportedAndOpenEmpty)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->IsComplete());
         EXPECT_EQ(window->plistList(), PlistValue());
+        ASSERT_TRUE(prompter->WaitForMessages(1));
         ASSERT_EQ(prompter->Messages().size(), 1);
         EXPECT_TRUE(prompter->Messages().at(0).contains(QStringLiteral("could not be read")));
         CloseAndWait(window);
@@ -302,6 +303,7 @@ TEST_F(ProjectDocument, PlainFileInPlaceOfAPackageIsReportedThenReplacedBySaving
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsComplete());
     EXPECT_EQ(window->savedLoc, project);
+    ASSERT_TRUE(prompter->WaitForMessages(1));
     ASSERT_EQ(prompter->Messages().size(), 1);
     EXPECT_TRUE(prompter->Messages().at(0).contains(QStringLiteral("could not be read")));
 

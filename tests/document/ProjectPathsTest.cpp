@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct NameCase
@@ -126,4 +129,71 @@ TEST(ProjectPaths, ApplicationsAndPackagesAreKnownByName)
     EXPECT_FALSE(ProjectPaths::HasPackageExtension(QStringLiteral("/x/ksdoc")));
     EXPECT_EQ(ProjectPaths::ProjectNameFromBundleName(QStringLiteral("/Apps/My Fine App.app")),
               QStringLiteral("My-Fine-App"));
+}
+
+TEST(ProjectPaths, OnlyBuildFoldersOfProcessesThatHaveGoneAreRemoved)
+{
+    // A process that has certainly gone: a child that ended and was reaped.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const QString gone = QString::number(child);
+    const QString own = QString::number(::getpid());
+    const QString running = QString::number(::getppid());
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Documents");
+    const QString outside = dir.path() + QStringLiteral("/Outside");
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/kept")));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // One made as a build makes it, then handed to the process that has gone.
+    QTemporaryDir made(ProjectPaths::BuildFolderTemplate(folder));
+    ASSERT_TRUE(made.isValid());
+    made.setAutoRemove(false);
+    const QString madeName = QFileInfo(made.path()).fileName();
+    ASSERT_TRUE(madeName.startsWith(QStringLiteral(".kestrel-build-") + own + QLatin1Char('-')))
+        << qPrintable(madeName);
+    const QString goneName = QString(madeName).replace(own, gone);
+    ASSERT_TRUE(QDir(folder).rename(madeName, goneName));
+
+    struct Case
+    {
+        QString Name;
+        enum { Folder, File, Link } Kind;
+        bool Removed;
+    };
+    const Case cases[] = {
+        {goneName, Case::Folder, true},
+        {QStringLiteral(".kestrel-build-%1-Zz09aB").arg(gone), Case::Folder, true},
+        {QStringLiteral(".kestrel-build-%1-Zz09aC").arg(own), Case::Folder, false},
+        {QStringLiteral(".kestrel-build-%1-Zz09aD").arg(running), Case::Folder, false},
+        // A package set aside while its replacement was put in place holds the user's files.
+        {QStringLiteral(".kestrel-build-%1-Zz09aE.replaced").arg(gone), Case::Folder, false},
+        {QStringLiteral(".kestrel-build-%1-Zz09aF").arg(gone), Case::Link, false},
+        {QStringLiteral(".kestrel-build-%1-Zz09aG").arg(gone), Case::File, false},
+        {QStringLiteral(".kestrel-build-%1-Zz09").arg(gone), Case::Folder, false},
+        {QStringLiteral(".com.example.Foo.ksdoc.Zz09aH"), Case::Folder, false},
+        {QStringLiteral("com.example.Foo.ksdoc"), Case::Folder, false},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder + QLatin1Char('/') + c.Name;
+        if (c.Kind == Case::Folder && c.Name != goneName) {
+            ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/Icons")));
+        } else if (c.Kind == Case::Link) {
+            ASSERT_TRUE(QFile::link(outside, path));
+        } else if (c.Kind == Case::File) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    EXPECT_EQ(ProjectPaths::RemoveStaleBuildFolders(folder), 2);
+    for (const Case& c : cases) {
+        const QFileInfo left(folder + QLatin1Char('/') + c.Name);
+        EXPECT_EQ(left.exists() || left.isSymLink(), !c.Removed) << qPrintable(c.Name);
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/kept")));
+    EXPECT_EQ(ProjectPaths::RemoveStaleBuildFolders(dir.path() + QStringLiteral("/Missing")), 0);
 }

@@ -279,6 +279,7 @@ TEST(DocumentTypesPane, ElementsThatAreNoDictionariesAreLeftOutAndTold)
                            PlistValue::integer(3)}));
     EXPECT_EQ(pane.TheArray().size(), 1);
     EXPECT_EQ(pane.TheArray().at(0).value(QStringLiteral("CFBundleTypeName")), str("Good"));
+    ASSERT_TRUE(prompter.WaitForMessages(1));
     ASSERT_EQ(prompter.Messages().size(), 1);
     EXPECT_TRUE(prompter.Messages().at(0).contains(QLatin1String("CFBundleDocumentTypes")));
     pane.LoadList(PlistValue());
@@ -353,6 +354,7 @@ TEST(TypeDeclarationsPane, DropsAndDamagedDeclarations)
     pane.LoadList(PlistValue::array({str("bad")}),
                   PlistValue::array({PlistValue::dictionary({{QStringLiteral("UTTypeTagSpecification"), str("odd")}}),
                                      PlistValue::integer(1)}));
+    ASSERT_TRUE(prompter.WaitForMessages(2));
     EXPECT_EQ(prompter.Messages().size(), 2);
     EXPECT_EQ(pane.UTImportedTypes(), PlistValue::array());
     ASSERT_EQ(pane.UTExportedTypes().size(), 1);

@@ -1,4 +1,5 @@
 #include "platform/Prompter.h"
+#include "platform/NoNestedLoop.h"
 #include "platform/widgets/WidgetPrompter.h"
 
 #include "common/ScriptedPrompter.h"
@@ -8,10 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -117,28 +120,136 @@ TEST(WidgetPrompter, EscapeChoosesCancel)
     }
 }
 
-TEST(WidgetPrompter, AMessageShownLaterHoldsNoOneUpAndIsShownOnce)
+namespace {
+
+QList<QMessageBox*> BoxesSaying(const QString& text)
 {
-    WidgetPrompter prompter;
-    const auto boxesSaying = [](const QString& text) {
-        int count = 0;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == text)
-                ++count;
-        return count;
-    };
-    const QString text = QStringLiteral("Please save the Kestrel document and try again.");
-    prompter.ShowMessageLater(text);
-    prompter.ShowMessageLater(text);
-    EXPECT_EQ(boxesSaying(text), 1);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QList<QMessageBox*> boxes;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->text() == text)
-            box->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxesSaying(text) == 0; }));
-    prompter.ShowMessageLater(text);
-    EXPECT_EQ(boxesSaying(text), 1);
+        if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == text)
+            boxes.append(box);
+    return boxes;
+}
+
+void CloseAllBoxes()
+{
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(window))
             box->close();
+}
+
+} // namespace
+
+TEST(WidgetPrompter, AMessageShownLaterHoldsNoOneUpAndIsShownOnce)
+{
+    WidgetPrompter prompter;
+    const QString text = QStringLiteral("Please save the Kestrel document and try again.");
+    prompter.ShowMessageLater(text);
+    prompter.ShowMessageLater(text);
+    // Shown once its caller is done, and not modal.
+    EXPECT_TRUE(BoxesSaying(text).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(BoxesSaying(text).size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    BoxesSaying(text).constFirst()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).isEmpty(); }, 120000));
+    prompter.ShowMessageLater(text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    CloseAllBoxes();
+}
+
+TEST(WidgetPrompter, AMessageAboutAWindowOpensInFrontOfIt)
+{
+    WidgetPrompter prompter;
+    QWidget project;
+    QWidget* pane = new QWidget(&project);
+    const QString text = QStringLiteral("The project could not be read.");
+    // Asked for before its window is on screen, as while a project opens.
+    prompter.ShowMessageLater(text, pane);
+    project.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    QMessageBox* box = BoxesSaying(text).constFirst();
+    EXPECT_EQ(box->parentWidget(), &project);
+    ASSERT_NE(box->windowHandle(), nullptr);
+    EXPECT_EQ(box->windowHandle()->transientParent(), project.windowHandle());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    CloseAllBoxes();
+}
+
+TEST(WidgetPrompter, WhereNothingMayWaitNoModalBoxIsShown)
+{
+    WidgetPrompter prompter;
+    bool modalShown = false;
+    // A modal box would hold this test in its own loop: it is noted and closed.
+    WhenMessageBoxShows([&modalShown](QMessageBox* box) {
+        modalShown = true;
+        box->reject();
+    });
+    const QString text = QStringLiteral("Could not create Entitlements.plist");
+    int answer = 0;
+    {
+        const NoNestedLoop noWaiting;
+        prompter.ShowMessage(text);
+        answer = prompter.Ask(QStringLiteral("Go on?"), QString(), {QStringLiteral("Yes"), QStringLiteral("No")});
+    }
+    EXPECT_FALSE(modalShown);
+    EXPECT_EQ(answer, -1);
+    // The message still comes, without waiting for anyone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    EXPECT_EQ(BoxesSaying(text).constFirst()->windowModality(), Qt::NonModal);
+    EXPECT_FALSE(modalShown);
+    CloseAllBoxes();
+    // Outside such code the modal box is shown as before; the watch above closes it.
+    prompter.ShowMessage(text);
+    EXPECT_TRUE(modalShown);
+}
+
+TEST(WidgetPrompter, AQuestionAskedLaterHoldsOnlyItsWindowAndEscapeChoosesTheCancelAnswer)
+{
+    WidgetPrompter prompter;
+    const QString title = QStringLiteral("The app has no CFBundleID!!");
+    const QStringList buttons{QStringLiteral("Close and Fix Now"), QStringLiteral("Continue Anyway")};
+    const auto questionBox = [&]() -> QMessageBox* {
+        const QList<QMessageBox*> boxes = BoxesSaying(title);
+        return boxes.isEmpty() ? nullptr : boxes.constFirst();
+    };
+    struct Case
+    {
+        const char* Name;
+        std::function<void(QMessageBox*)> Answer;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+        {"the default button", [](QMessageBox* box) { box->defaultButton()->click(); }, 0},
+        {"closed without a choice", [](QMessageBox* box) { box->close(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget project;
+        project.show();
+        std::optional<int> answered;
+        prompter.AskLater(title, QStringLiteral("Please be sure to set a BundleID."), buttons, 1, &project,
+                          [&answered](int answer) { answered = answer; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return questionBox() != nullptr; }, 120000));
+        QMessageBox* box = questionBox();
+        EXPECT_EQ(box->parentWidget(), &project);
+        EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+        EXPECT_FALSE(answered.has_value());
+        c.Answer(box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 120000));
+        EXPECT_EQ(*answered, c.Expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return questionBox() == nullptr; }, 120000));
+    }
+
+    // The window went before the question came up: nothing is asked, no one is answered.
+    bool called = false;
+    {
+        QWidget gone;
+        prompter.AskLater(title, QString(), buttons, 1, &gone, [&called](int) { called = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(questionBox(), nullptr);
+    EXPECT_FALSE(called);
 }

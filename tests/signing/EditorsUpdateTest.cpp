@@ -48,6 +48,7 @@ TEST_F(EditorsUpdateTest, EditsReachTheBundleAndTheRestIsLeftAlone)
     MainWindow* window = OpenWindow(mBundle);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->CFBundleDocumentTypes().size(), 1);
+    ASSERT_TRUE(mPrompter->WaitForMessages(1));
     EXPECT_EQ(mPrompter->Messages().size(), 1) << "the element that is no dictionary is told";
 
     plistEdit* keys = window->PropertyListPane();

@@ -6,6 +6,7 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
+#include "document/ProjectPaths.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/FileChooser.h"
@@ -79,6 +80,8 @@ App* TheApp()
 
 void App::Start(const QStringList& documents)
 {
+    // Projects a killed start was building; none that another running program still builds.
+    ProjectPaths::RemoveStaleBuildFolders(AppFolders::AppDataFolderPath());
     launchWindow();
     StartIdeServer();
     QTimer::singleShot(0, this, [this, documents] {

@@ -22,6 +22,7 @@
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/JobQueue.h"
+#include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
@@ -171,7 +172,8 @@ void MainWindow::SetContentFrame(const QRect& frame)
 
 void MainWindow::ShowOpened()
 {
-    if (!mFramePlaced)
+    // A window shown already (while it asked its question) stays where the user left it.
+    if (!mFramePlaced && !isVisible())
         PlaceOnScreen();
     show();
 }
@@ -246,54 +248,81 @@ bool MainWindow::event(QEvent* event)
 
 void MainWindow::Event_Open()
 {
+    // Opening is waited on (by an IDE request, by the documents behind it): nothing here waits
+    // for the user.
+    const NoNestedLoop noWaiting;
     CatchAll(QStringLiteral("MainWindow.Open"), [this] {
         CreatePanes();
         // A window that gets no project compares with its panes as they were made.
         TakeContentBaseline();
-        if (appBundle) {
-            UpdateInfos();
-            const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
-            if (!info) {
-                // No project without an Info.plist: the window keeps its panes and nothing else.
-                ShowOpened();
-                return;
-            }
-            // The window will be complete; its toolbar is in place before a stored frame is applied.
+        if (!appBundle) {
             AttachToolbar();
-            QString projectName = xmlValueHandler::XMLGetString(*info, QStringLiteral("CFBundleIdentifier"));
-            if (projectName.isEmpty()) {
-                projectName = ProjectPaths::ProjectNameFromBundleName(appBundle->NativePath());
-                const QString explanation =
-                    QStringLiteral("Please be sure to set a BundleID in Xojo. The project will be saved as \"%1\" in "
-                                   "\"%2\"\n\nYou may rename the project file after you set a BundleID or you may "
-                                   "lose any settings you configure.")
-                        .arg(projectName, TheApp()->AppDataFolder());
-                const int answer =
-                    Prompter::Current().Ask(QStringLiteral("The app has no CFBundleID!!"), explanation,
-                                            {QStringLiteral("Close and Fix Now"), QStringLiteral("Continue Anyway")});
-                if (answer == 0) {
-                    CloseWhileOpening();
-                    return;
-                }
-            }
-            savedLoc = ProjectPaths::PackagePath(TheApp()->AppDataFolder(), projectName);
-            if (IsIncompletePackage(savedLoc)) {
-                // Made anew from the application rather than opened as an empty project.
-                Prompter::Current().ShowMessageLater(IncompletePackageMessage(savedLoc));
-                CreateProject(*info);
-            } else if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink()) {
-                loadFromFile(savedLoc);
-            } else {
-                CreateProject(*info);
-            }
-            if (!TheApp()->Syslog.isEmpty())
-                myLogMonWindow->StartLog();
-        } else {
-            AttachToolbar();
+            CompleteWindow();
+            ShowOpened();
+            return;
         }
-        CompleteWindow();
-        ShowOpened();
+        UpdateInfos();
+        const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
+        if (!info) {
+            // No project without an Info.plist: the window keeps its panes and nothing else.
+            ShowOpened();
+            return;
+        }
+        // The window will be complete; its toolbar is in place before a stored frame is applied.
+        AttachToolbar();
+        const QString identifier = xmlValueHandler::XMLGetString(*info, QStringLiteral("CFBundleIdentifier"));
+        if (identifier.isEmpty()) {
+            AskAboutMissingIdentifier(*info);
+            return;
+        }
+        OpenProject(*info, identifier);
     });
+}
+
+void MainWindow::AskAboutMissingIdentifier(const PlistValue& infoPlist)
+{
+    const QString projectName = ProjectPaths::ProjectNameFromBundleName(appBundle->NativePath());
+    const QString explanation =
+        QStringLiteral("Please be sure to set a BundleID in Xojo. The project will be saved as \"%1\" in "
+                       "\"%2\"\n\nYou may rename the project file after you set a BundleID or you may "
+                       "lose any settings you configure.")
+            .arg(projectName, TheApp()->AppDataFolder());
+    // The window shows with the question in front of it and waits for the answer; nothing else
+    // does (a request for this bundle is refused with the question meanwhile).
+    ShowOpened();
+    mPendingQuestion =
+        QStringLiteral("The app has no CFBundleID!! Answer the question Kestrel asks about it, then try again.");
+    const QPointer<MainWindow> self(this);
+    Prompter::Current().AskLater(QStringLiteral("The app has no CFBundleID!!"), explanation,
+                                 {QStringLiteral("Close and Fix Now"), QStringLiteral("Continue Anyway")},
+                                 /*cancelButton=*/1, this, [self, infoPlist, projectName](int answer) {
+                                     if (!self || self->mClosed)
+                                         return;
+                                     self->mPendingQuestion.clear();
+                                     if (answer == 0) {
+                                         self->CloseWhileOpening();
+                                         return;
+                                     }
+                                     const NoNestedLoop noWaiting;
+                                     CatchAll(QStringLiteral("MainWindow.Open"),
+                                              [&] { self->OpenProject(infoPlist, projectName); });
+                                 });
+}
+
+void MainWindow::OpenProject(const PlistValue& infoPlist, const QString& projectName)
+{
+    savedLoc = ProjectPaths::PackagePath(TheApp()->AppDataFolder(), projectName);
+    if (IsIncompletePackage(savedLoc)) {
+        CompleteProject(infoPlist);
+    } else if (QFileInfo::exists(savedLoc) || QFileInfo(savedLoc).isSymLink()) {
+        loadFromFile(savedLoc);
+    } else {
+        CreateProject(infoPlist);
+    }
+    if (!TheApp()->Syslog.isEmpty())
+        myLogMonWindow->StartLog();
+    CompleteWindow();
+    ShowOpened();
 }
 
 void MainWindow::CreatePanes()

@@ -202,6 +202,9 @@ public:
 
     // The IDE's requests. The project counts as saved when its package exists.
     bool HasSavedProject() const override;
+    // While the window asks whether to go on without a bundle identifier: what a request for it
+    // is told.
+    QString PendingQuestion() const override { return mPendingQuestion; }
     // The debug setting the next "CodeSign App" push carries to its job: applied to
     // debugEnabled when that job starts, so a request queued behind a running signing does not
     // change what that signing uses.
@@ -232,12 +235,23 @@ private:
     void BuildControls();
     void Event_Open();
     void CreatePanes();
+    // Asks, without waiting, whether to go on with a project named after the bundle; the
+    // opening goes on (or the window closes) once answered.
+    void AskAboutMissingIdentifier(const PlistValue& infoPlist);
+    // Loads, completes or creates the project of that name and completes the window.
+    void OpenProject(const PlistValue& infoPlist, const QString& projectName);
+    // The panes and the content of a project made from the bundle's Info.plist.
+    ProjectContent ContentFromBundle(const PlistValue& infoPlist);
     bool CreateProject(const PlistValue& infoPlist);
+    // A package without its project file: the project's settings are made anew from the bundle,
+    // and whatever else is missing as for a new project; every file the package holds stays.
+    bool CompleteProject(const PlistValue& infoPlist);
     void CopyBundleIcons();
     bool MovePackageIntoPlace(const QString& built, const QString& target);
     // A package folder without its project file, as a program that ended while creating it left.
     static bool IsIncompletePackage(const QString& f);
     static QString IncompletePackageMessage(const QString& f);
+    static QString CompletedPackageMessage(const QString& f);
     void CompleteWindow();
     void AttachToolbar();
     void CloseWhileOpening();
@@ -294,4 +308,9 @@ private:
     bool mClosingWhileOpening = false;
     // The project as loaded or last saved; null until the window has its project.
     PlistValue mSavedContent;
+    // See PendingQuestion.
+    QString mPendingQuestion;
+    // Why the entitlements files could not be written the last time; empty when they were. A
+    // signing does not run with files that are not the project's.
+    QString mEntitlementsWriteError;
 };

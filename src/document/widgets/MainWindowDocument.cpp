@@ -11,6 +11,7 @@
 #include "editors/widgets/plistEdit.h"
 #include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Base64Lines.h"
@@ -43,15 +44,15 @@ QString displayPath(const QString& path)
 
 } // namespace
 
-bool MainWindow::CreateProject(const PlistValue& infoPlist)
+ProjectContent MainWindow::ContentFromBundle(const PlistValue& infoPlist)
 {
     mySigningPane->LoadInfo(PlistValue());
     myplistEdit->editList(ProjectInfo::PlainEntries(infoPlist));
     // The new project keeps the place the window opens at, not the corner it was made in.
-    if (!mFramePlaced)
+    if (!mFramePlaced && !isVisible())
         PlaceOnScreen();
 
-    // The type lists go straight into the new package: handing them to their panes here as well
+    // The type lists go straight into the package: handing them to their panes here as well
     // would leave each entry twice in the panes once the package is loaded back.
     ProjectContent content = GatherProjectContent();
     content.CFBundleDocumentTypes = xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("CFBundleDocumentTypes"));
@@ -59,17 +60,23 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTImportedTypeDeclarations"));
     content.UTExportedTypeDeclarations =
         xmlValueHandler::XMLGetArray(infoPlist, QStringLiteral("UTExportedTypeDeclarations"));
+    return content;
+}
+
+bool MainWindow::CreateProject(const PlistValue& infoPlist)
+{
+    const ProjectContent content = ContentFromBundle(infoPlist);
 
     // The package is built beside its place and renamed into it once complete: a program that
     // ends half-way leaves no package without its project file.
     const QString target = savedLoc;
     const QFileInfo targetInfo(target);
-    QTemporaryDir building(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                           QStringLiteral(".XXXXXX"));
+    QTemporaryDir building(ProjectPaths::BuildFolderTemplate(targetInfo.absolutePath()));
     bool saved = building.isValid();
     if (!saved)
         Prompter::Current().ShowMessage(QStringLiteral("The project could not be created in \u201c%1\u201d.")
-                                            .arg(displayPath(targetInfo.absolutePath())));
+                                            .arg(displayPath(targetInfo.absolutePath())),
+                                        this);
     if (saved) {
         savedLoc = building.path();
         const bool entitlementsSaved = SaveEntitlements();
@@ -114,11 +121,49 @@ bool MainWindow::MovePackageIntoPlace(const QString& built, const QString& targe
             QFile::rename(aside, target);
         Prompter::Current().ShowMessage(
             QStringLiteral("The project could not be created: \u201c%1\u201d could not be put in place.")
-                .arg(displayPath(target)));
+                .arg(displayPath(target)),
+            this);
         return false;
     }
     if (!aside.isEmpty())
         QDir(aside).removeRecursively();
+    return true;
+}
+
+bool MainWindow::CompleteProject(const PlistValue& infoPlist)
+{
+    const ProjectContent content = ContentFromBundle(infoPlist);
+
+    // The files in the package are the user's: only what is not there is made, as for a new
+    // project. One that is there stays as it is, even when it cannot be read.
+    const auto present = [](const QString& path) { return QFileInfo::exists(path) || QFileInfo(path).isSymLink(); };
+    const QString entitlementsFile = inPackage(savedLoc, ProjectPaths::EntitlementsFileName);
+    const QString debugFile = inPackage(savedLoc, ProjectPaths::DebugEntitlementsFileName);
+    PlistValue entitlements = Entitlements();
+    if (present(entitlementsFile)) {
+        const Result<PlistValue> stored = PlistIO::ReadPlistFile(entitlementsFile);
+        if (stored && stored->isDictionary())
+            entitlements = *stored;
+    }
+    Status written;
+    if (!present(entitlementsFile))
+        written = PlistIO::WritePlistFile(entitlementsFile, entitlements);
+    if (written && !present(debugFile))
+        written = PlistIO::WritePlistFile(debugFile, ProjectInfo::DebugEntitlements(entitlements));
+    if (!written)
+        Prompter::Current().ShowMessage(QStringLiteral("Could not create Entitlements.plist"), this);
+    const QString icons = inPackage(savedLoc, ProjectPaths::IconsFolderName);
+    if (!present(icons) && QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName))
+        CopyBundleIcons();
+    // The project file last: until it is there the package counts as incomplete, and is
+    // completed again the next time it opens.
+    if (!WriteProjectInfo(inPackage(savedLoc, ProjectPaths::InfoFileName), content)) {
+        SetDocumentTitle(QFileInfo(savedLoc).fileName());
+        return false;
+    }
+    Prompter::Current().ShowMessageLater(CompletedPackageMessage(savedLoc), this);
+    loadFromFile(savedLoc);
+    Palimpsest::SavedState(this, Palimpsest::XML(this));
     return true;
 }
 
@@ -154,8 +199,19 @@ QString MainWindow::IncompletePackageMessage(const QString& f)
         .arg(displayPath(f), ProjectPaths::InfoFileName);
 }
 
+QString MainWindow::CompletedPackageMessage(const QString& f)
+{
+    return QStringLiteral("The project \u201c%1\u201d held no project file (%2). Its settings were made anew from the "
+                          "application; every other file in the project (icons, installer texts, entitlements) was "
+                          "kept as it was.")
+        .arg(displayPath(f), ProjectPaths::InfoFileName);
+}
+
 void MainWindow::loadFromFile(const QString& f)
 {
+    // Loading is waited on (by an IDE request, by the documents behind it): nothing here waits
+    // for the user.
+    const NoNestedLoop noWaiting;
     CatchAll(QStringLiteral("MainWindow.loadFromFile"), [&] {
         savedLoc = f;
         SetDocumentTitle(QFileInfo(f).fileName());
@@ -169,9 +225,10 @@ void MainWindow::loadFromFile(const QString& f)
                 if (entitlements && entitlements->isDictionary())
                     SetEntitlements(*entitlements);
                 else
-                    Prompter::Current().ShowMessage(
+                    Prompter::Current().ShowMessageLater(
                         QStringLiteral("The entitlements of the project could not be read from \u201c%1\u201d.")
-                            .arg(displayPath(entitlementsFile)));
+                            .arg(displayPath(entitlementsFile)),
+                        this);
             }
             projectFile = inPackage(f, ProjectPaths::InfoFileName);
         }
@@ -180,21 +237,23 @@ void MainWindow::loadFromFile(const QString& f)
         if (!QFileInfo::exists(f)) {
             Prompter::Current().ShowMessageLater(
                 QStringLiteral("The project \u201c%1\u201d no longer exists. Saving the project creates it anew.")
-                    .arg(displayPath(f)));
+                    .arg(displayPath(f)),
+                this);
             return;
         }
         if (!QFileInfo(projectFile).isFile()) {
             if (projectFile != f)
-                Prompter::Current().ShowMessageLater(IncompletePackageMessage(f));
+                Prompter::Current().ShowMessageLater(IncompletePackageMessage(f), this);
             return;
         }
         const Result<PlistValue> root = PlistIO::ReadPlistFile(projectFile);
         if (!root || !root->isDictionary()) {
-            Prompter::Current().ShowMessage(
+            Prompter::Current().ShowMessageLater(
                 QStringLiteral("The project \u201c%1\u201d could not be read, so its settings were not loaded. Saving "
                                "the project replaces it.\n\n%2")
                     .arg(displayPath(projectFile),
-                         root ? QStringLiteral("It does not hold a project dictionary.") : root.error()));
+                         root ? QStringLiteral("It does not hold a project dictionary.") : root.error()),
+                this);
             return;
         }
         const ProjectContent content = ProjectInfo::Read(*root);
@@ -281,7 +340,8 @@ bool MainWindow::PreparePackage(const QString& f, QString* setAside)
             Prompter::Current().ShowMessage(
                 QStringLiteral("The project could not be saved: \u201c%1\u201d is a file outside the Kestrel "
                                "documents folder and is left as it is.")
-                    .arg(displayPath(f)));
+                    .arg(displayPath(f)),
+                this);
             return false;
         }
         QString aside = f + QStringLiteral(".previous");
@@ -291,7 +351,8 @@ bool MainWindow::PreparePackage(const QString& f, QString* setAside)
             Prompter::Current().ShowMessage(
                 QStringLiteral("The project could not be saved: \u201c%1\u201d could not be replaced by a project "
                                "folder.")
-                    .arg(displayPath(f)));
+                    .arg(displayPath(f)),
+                this);
             return false;
         }
         *setAside = aside;
@@ -302,7 +363,8 @@ bool MainWindow::PreparePackage(const QString& f, QString* setAside)
         setAside->clear();
         Prompter::Current().ShowMessage(
             QStringLiteral("The project could not be saved: the folder \u201c%1\u201d could not be created.")
-                .arg(displayPath(f)));
+                .arg(displayPath(f)),
+            this);
         return false;
     }
     return true;
@@ -352,7 +414,8 @@ bool MainWindow::WriteProjectInfo(const QString& file, const ProjectContent& con
     const Status written = PlistIO::WritePlistFile(file, ProjectInfo::Build(content));
     if (!written) {
         Prompter::Current().ShowMessage(QStringLiteral("The project could not be saved to \u201c%1\u201d.\n\n%2")
-                                            .arg(displayPath(file), written.error()));
+                                            .arg(displayPath(file), written.error()),
+                                        this);
         return false;
     }
     return true;
@@ -361,16 +424,19 @@ bool MainWindow::WriteProjectInfo(const QString& file, const ProjectContent& con
 bool MainWindow::SaveEntitlements()
 {
     return CatchAll(QStringLiteral("MainWindow.SaveEntitlements"), [this] {
+        mEntitlementsWriteError.clear();
         if (savedLoc.isEmpty())
             return true;
         const PlistValue entitlements = Entitlements();
-        const bool written =
-            PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::EntitlementsFileName), entitlements) &&
-            PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::DebugEntitlementsFileName),
-                                    ProjectInfo::DebugEntitlements(entitlements));
-        if (!written)
-            Prompter::Current().ShowMessage(QStringLiteral("Could not create Entitlements.plist"));
-        return written;
+        Status written = PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::EntitlementsFileName), entitlements);
+        if (written)
+            written = PlistIO::WritePlistFile(inPackage(savedLoc, ProjectPaths::DebugEntitlementsFileName),
+                                              ProjectInfo::DebugEntitlements(entitlements));
+        if (!written) {
+            mEntitlementsWriteError = QStringLiteral("Could not create Entitlements.plist: ") + written.error();
+            Prompter::Current().ShowMessage(QStringLiteral("Could not create Entitlements.plist"), this);
+        }
+        return written.ok();
     });
 }
 

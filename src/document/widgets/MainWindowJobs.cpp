@@ -187,6 +187,7 @@ SigningSnapshot MainWindow::TakeSigningSnapshot()
     snapshot.Identifier = TargetAppBundleID();
     snapshot.Debug = debugEnabled;
     snapshot.Entitlements = Entitlements();
+    snapshot.EntitlementsError = mEntitlementsWriteError;
     if (mySigningPane) {
         snapshot.Identity = mySigningPane->Appcert;
         snapshot.Verify = mySigningPane->VerifySigning;

@@ -12,6 +12,7 @@
 #include "navigation/widgets/InfoPane.h"
 #include "navigation/widgets/MainView.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
 #include "signing/FileOperations.h"
 #include "support/Failure.h"
@@ -82,13 +83,19 @@ void MainWindow::msgBoxTimerRun()
 {
     if (mClosed)
         return;
-    Prompter::Current().ShowMessage(timedMessage);
+    // A job's message: the job, and whoever waits on it, goes on meanwhile.
+    Prompter::Current().ShowMessageLater(timedMessage, this);
 }
 
 bool MainWindow::EnsureTargetBundle()
 {
     if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
         return true;
+    if (NoNestedLoop::Active()) {
+        // An IDE request waits on this: it is refused rather than held while the sheet is open.
+        Prompter::Current().ShowMessageLater(QStringLiteral("Could not locate App Bundle."), this);
+        return false;
+    }
     const QPointer<MainWindow> self(this);
     const QString located = FindAppBundleDialog::GetBundle(this);
     // The sheet runs the event loop: the window may have closed meanwhile.

@@ -28,14 +28,15 @@ QString ProjectPackage(const QWidget* pane)
 
 } // namespace EditorParts
 
-void EditorParts::TellSkipped(const QString& key, int count)
+void EditorParts::TellSkipped(const QWidget* pane, const QString& key, int count)
 {
     if (count <= 0)
         return;
-    Prompter::Current().ShowMessage(
+    Prompter::Current().ShowMessageLater(
         QStringLiteral("\u201c%1\u201d of the application holds %2 %3 that %4 not a dictionary. %5 left out; the "
                        "other entries can be edited and are written back.")
             .arg(key, QString::number(count), count == 1 ? QStringLiteral("element") : QStringLiteral("elements"),
                  count == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                 count == 1 ? QStringLiteral("It was") : QStringLiteral("They were")));
+                 count == 1 ? QStringLiteral("It was") : QStringLiteral("They were")),
+        pane ? pane->window() : nullptr);
 }

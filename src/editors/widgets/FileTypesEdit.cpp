@@ -317,7 +317,7 @@ void FileTypesEdit::LoadList(const PlistValue& documentTypes)
         if (mFileTypesBox->RowCount() > 0)
             mFileTypesBox->SetSelectedIndex(0);
         UpdateTheArray();
-        EditorParts::TellSkipped(QStringLiteral("CFBundleDocumentTypes"), skipped);
+        EditorParts::TellSkipped(this, QStringLiteral("CFBundleDocumentTypes"), skipped);
     });
 }
 

@@ -407,7 +407,7 @@ void FileTypesEdit1::LoadInto(ProjectListBox* list, const PlistValue& entries, c
         list->SetCell(row, 0, QStringLiteral(" "));
         list->SetRowTag(row, QVariant::fromValue(element));
     }
-    EditorParts::TellSkipped(key, skipped);
+    EditorParts::TellSkipped(this, key, skipped);
 }
 
 void FileTypesEdit1::LoadList(const PlistValue& imported, const PlistValue& exported)

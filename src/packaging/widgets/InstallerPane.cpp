@@ -222,7 +222,7 @@ void InstallerPane::SetFontBar(bool visible)
 
 void InstallerPane::Tell(const QString& message) const
 {
-    Prompter::Current().ShowMessage(message);
+    Prompter::Current().ShowMessage(message, window());
 }
 
 QString InstallerPane::InstallerResources() const
