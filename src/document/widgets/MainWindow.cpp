@@ -23,6 +23,7 @@
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/JobQueue.h"
 #include "platform/Prompter.h"
+#include "signing/widgets/SigningCerificateBox.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
@@ -202,6 +203,10 @@ void MainWindow::Event_Open()
 {
     CatchAll(QStringLiteral("MainWindow.Open"), [this] {
         CreatePanes();
+        for (SigningCerificateBox* box : findChildren<SigningCerificateBox*>()) {
+            connect(box, &SigningCerificateBox::filling, this, &MainWindow::IdentitiesFilling);
+            connect(box, &SigningCerificateBox::filled, this, &MainWindow::IdentitiesFilled);
+        }
         // A window that gets no project compares with its panes as they were made.
         TakeContentBaseline();
         if (appBundle) {

@@ -260,6 +260,10 @@ private:
     PlistValue ComparableContent() const;
     // The project as it is now becomes the saved one.
     void TakeContentBaseline();
+    // An identity pop-up's list has answered and the panes have selected the project's or the
+    // default identity: that selection counts as saved, the user's edits still count as edits.
+    void IdentitiesFilling();
+    void IdentitiesFilled();
     void SetDocumentTitle(const QString& name);
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
     bool PreparePackage(const QString& f, QString* setAside);
@@ -289,4 +293,6 @@ private:
     bool mClosingWhileOpening = false;
     // The project as loaded or last saved; null until the window has its project.
     PlistValue mSavedContent;
+    // The project as it was when an identity list began to fill.
+    PlistValue mContentBeforeFill;
 };
