@@ -110,4 +110,24 @@ PlistValue DebugEntitlements(const PlistValue& entitlements)
     return debug;
 }
 
+PlistValue WithChanges(const PlistValue& base, const PlistValue& from, const PlistValue& to)
+{
+    if (!base.isDictionary() || !from.isDictionary() || !to.isDictionary())
+        return from == to ? base : to;
+    PlistValue result = base;
+    QStringList keys = from.keys();
+    for (const QString& key : to.keys())
+        if (!keys.contains(key))
+            keys.append(key);
+    for (const QString& key : std::as_const(keys)) {
+        if (from.value(key) == to.value(key))
+            continue;
+        if (!to.contains(key))
+            result.remove(key);
+        else
+            result.insert(key, WithChanges(base.value(key), from.value(key), to.value(key)));
+    }
+    return result;
+}
+
 } // namespace ProjectInfo

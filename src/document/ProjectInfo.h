@@ -48,4 +48,9 @@ PlistValue PlainEntries(const PlistValue& infoPlist);
 // The entitlements of a debug signing: the same, plus network client access.
 PlistValue DebugEntitlements(const PlistValue& entitlements);
 
+// base with the change that turned from into to carried over: where from and to differ, base
+// takes what to holds (a key to lacks goes). Dictionaries are compared key by key, so base keeps
+// everything else, also where it differs from both.
+PlistValue WithChanges(const PlistValue& base, const PlistValue& from, const PlistValue& to);
+
 } // namespace ProjectInfo

@@ -21,8 +21,12 @@ QStringList ParseIdentities(const QString& output, int type)
             continue;
         const qsizetype open = line.indexOf(QChar(34));
         const qsizetype close = open < 0 ? -1 : line.indexOf(QChar(34), open + 1);
-        if (close > open + 1)
-            names.append(line.mid(open + 1, close - open - 1).toString());
+        if (close <= open + 1)
+            continue;
+        // The tool lists each identity in its matching and again in its valid section.
+        const QString name = line.mid(open + 1, close - open - 1).toString();
+        if (!names.contains(name))
+            names.append(name);
     }
     return names;
 }

@@ -13,7 +13,7 @@ QStringList FindIdentityArguments();
 // The identity names of the tool's output for a pop-up of the given type (0: installer identities,
 // any other value: application identities): from each line that holds "Installer" (or
 // "Application"), the text between its first two double quotes when that is not empty; in the
-// order printed, duplicates kept.
+// order first printed, each name once.
 QStringList ParseIdentities(const QString& output, int type);
 
 } // namespace SigningIdentities

@@ -16,9 +16,9 @@ void Init(int periodMs);
 // Excludes a control, or a window or container with all its controls, from tracking (false
 // resumes it). Works before Init.
 void IgnoreUndos(QObject* controlOrWindow, bool ignore);
-// Window: records its pending changes, then drops every undo and redo step of it. Control: takes
-// its present state as the new baseline and drops its entries from all steps. Both recompute the
-// changed flags.
+// Window (or pane container): takes its present values as the recorded state and drops every undo
+// and redo step of it; other windows and panes keep theirs. Control: takes its present state as the
+// new baseline and drops its entries from all steps. Both recompute the changed flags.
 void DeleteUndos(QObject* controlOrWindow);
 // Drops redo steps of a window, or a control's entries in them.
 void DeleteRedos(QObject* controlOrWindow);

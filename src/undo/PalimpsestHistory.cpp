@@ -124,7 +124,9 @@ void _DeleteUndos(QObject* controlOrWindow)
     const bool wasRunning = TimerIsRunning();
     _PauseUndoChecking();
     if (Host().IsWindowOrContainer(controlOrWindow)) {
-        _UpdateUndoStateNow(controlOrWindow, true);
+        // The recorded states take the present values; what changed is dropped with the rest of
+        // the window's history, and no other window's redo steps go with it.
+        GetStateChanges(controlOrWindow, {});
         DropStepsOfWindow(s.undoDicts, controlOrWindow);
         _DeleteRedos(controlOrWindow);
     } else {

@@ -47,10 +47,15 @@ TEST(ProjectListBox, RowsAndCellsKeepTheirState)
     EXPECT_EQ(spies.Rows.count(), 3);
     EXPECT_EQ(list.Cell(0, 2), QString());
 
-    const quint64 revision = list.Revision();
+    // Every change of a row's state moves the revision, a tag too: the undo engine compares the
+    // rows only when it has moved.
+    quint64 revision = list.Revision();
     list.SetRowTag(1, QStringLiteral("tag"));
+    EXPECT_GT(list.Revision(), revision);
+    revision = list.Revision();
     list.SetCellTag(1, 2, 42);
-    EXPECT_EQ(list.Revision(), revision) << "a tag written by the pane is not an edit";
+    EXPECT_GT(list.Revision(), revision);
+    revision = list.Revision();
     list.SetCell(1, 1, QStringLiteral("text"));
     EXPECT_GT(list.Revision(), revision);
     EXPECT_EQ(list.RowTag(1).toString(), QStringLiteral("tag"));
@@ -100,6 +105,30 @@ TEST(ProjectListBox, SelectionNotifiesOnlyOnAChange)
     list.SetSelectedIndex(0);
     list.SetSelectedIndex(-1);
     EXPECT_EQ(spies.Selection.count(), 4);
+
+    // A restore rebuilds the rows: a selected row that comes back as it was stays selected, and
+    // that is no change of the selection.
+    list.SetSelectedIndex(1);
+    spies.Clear();
+    QList<ListBoxRow> rows = list.Rows();
+    rows[0].Tag = QStringLiteral("restored");
+    list.SetRows(rows);
+    EXPECT_EQ(list.SelectedIndex(), 1);
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(1));
+    EXPECT_EQ(spies.Selection.count(), 0);
+    // One that changes or removes the selected row leaves none selected, and says so.
+    for (const bool removed : {false, true}) {
+        list.SetSelectedIndex(1);
+        spies.Clear();
+        rows = list.Rows();
+        if (removed)
+            rows.removeLast();
+        else
+            rows[1].Tag = QStringLiteral("changed");
+        list.SetRows(rows);
+        EXPECT_EQ(list.SelectedIndex(), -1) << removed;
+        EXPECT_EQ(spies.Selection.count(), 1) << removed;
+    }
 }
 
 TEST(ProjectListBox, UserTickAndRestoreRaiseCheckChanged)

@@ -1,7 +1,7 @@
 // Undo and the save question in real project windows: the engine polls the panes' controls, the
 // Edit menu and the keys undo and redo them, and closing asks whenever the project differs from
 // the one saved, however it was changed.
-#include "document/ProjectFixture.h"
+#include "document/UndoWindowFixture.h"
 
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
@@ -38,6 +38,7 @@
 #include <functional>
 
 using namespace ProjectFixture;
+using namespace UndoWindow;
 
 namespace {
 
@@ -53,105 +54,7 @@ private:
     QString mPath;
 };
 
-QAction* editItem(const char* name)
-{
-    QMenu* edit = TheApp()->MenuBar()->Menu(QStringLiteral("EditMenu"));
-    for (QAction* item : edit ? edit->actions() : QList<QAction*>())
-        if (item->objectName() == QLatin1String(name))
-            return item;
-    return nullptr;
-}
-
-// The user opens the Edit menu and chooses the item.
-void choose(const char* name)
-{
-    TheApp()->MenuBar()->EnableMenuItems();
-    ASSERT_TRUE(editItem(name)->isEnabled());
-    editItem(name)->trigger();
-}
-
-// A key as the user presses it: to the focused control, else to the window.
-void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : window, key, modifiers);
-}
-
-bool holdsFocus(QWidget* control)
-{
-    QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == control || control->isAncestorOf(focused));
-}
-
-QString checksOf(ProjectListBox* list)
-{
-    QString ticks;
-    for (int row = 0; row < list->RowCount(); ++row)
-        ticks.append(list->CellCheck(row, 0) ? QLatin1Char('x') : QLatin1Char('.'));
-    return ticks;
-}
-
-// The user ticks a row: the check cell changes through the list's model, as a click does.
-void tick(ProjectListBox* list, int row)
-{
-    list->topLevelItem(row)->setCheckState(0, list->CellCheck(row, 0) ? Qt::Unchecked : Qt::Checked);
-}
-
 } // namespace
-
-class IntegrationUndo : public ProjectWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        ProjectWindowTest::SetUp();
-        // Two signing identities for the identity pop-ups.
-        mTools = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(TestEnvironment::WriteScript(mTools->path() + QStringLiteral("/security"),
-                                                 "echo '  1) 0A1B2C \"Developer ID Application: Kestrel One (AB12)\"'\n"
-                                                 "echo '  2) 3D4E5F \"Developer ID Application: Kestrel Two (AB12)\"'\n"
-                                                 "echo '     2 valid identities found'\n"));
-        mPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(mTools->path()) + ":" + mPath);
-    }
-    void TearDown() override
-    {
-        ProjectWindowTest::TearDown();
-        qputenv("PATH", mPath);
-    }
-
-    // A project window for a new application (its project is saved as it is created), frontmost,
-    // whose controls the engine has met: edits from here on are steps.
-    MainWindow* OpenFrontmost(const QString& name)
-    {
-        const QString bundle = Bundle(name + QStringLiteral(".app"), QStringLiteral("com.example.") + name);
-        // A library for the CodeSign pane's list.
-        TestEnvironment::WriteFile(bundle + QStringLiteral("/Contents/Frameworks/libone.dylib"), "lib");
-        MainWindow* window = Open(bundle);
-        if (!window)
-            return nullptr;
-        window->ShowMe();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->SigningPane()->AppSigningCerificate()->IsFilled(); }));
-        PalimpsestInternals::CheckForUndos();
-        return window;
-    }
-
-    // Closes the window with the key; true when the save question was asked (it is answered
-    // "Don't Save").
-    bool CloseAsks(MainWindow* window)
-    {
-        QPointer<MainWindow> guard(window);
-        const qsizetype asked = prompter->Questions().size();
-        prompter->AnswerNext(1);
-        press(window, Qt::Key_W, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
-        return prompter->Questions().size() > asked;
-    }
-
-    std::unique_ptr<QTemporaryDir> mTools;
-    QByteArray mPath;
-};
 
 TEST_F(IntegrationUndo, EachKindOfControlIsUndoneAndRedoneFromTheKeys)
 {

@@ -155,3 +155,33 @@ TEST(ProjectInfo, DebugEntitlementsAlwaysAllowTheNetworkClient)
     EXPECT_TRUE(debug.value(QStringLiteral("com.apple.security.app-sandbox")).toBool());
     EXPECT_FALSE(off.value(client).toBool()); // the project's own set is left alone
 }
+
+TEST(ProjectInfo, WithChangesCarriesOnlyWhatChangedIntoTheSavedContent)
+{
+    const PlistValue saved = Dict(
+        {{"Info", Dict({{"Cert", Str("")}, {"Name", Str("saved")}, {"Kept", Str("k")}})}, {"Target", Str("/a.app")}});
+    const struct
+    {
+        const char* name;
+        PlistValue from;
+        PlistValue to;
+        PlistValue expected;
+    } cases[] = {
+        {"nothing changed", Dict({{"Info", Dict({{"Cert", Str("")}, {"Name", Str("edited")}})}}),
+         Dict({{"Info", Dict({{"Cert", Str("")}, {"Name", Str("edited")}})}}), saved},
+        // The user's edit (the name) stays a difference from the saved content; the program's stays none.
+        {"a value deep inside", Dict({{"Info", Dict({{"Cert", Str("")}, {"Name", Str("edited")}})}}),
+         Dict({{"Info", Dict({{"Cert", Str("Dev")}, {"Name", Str("edited")}})}}),
+         Dict({{"Info", Dict({{"Cert", Str("Dev")}, {"Name", Str("saved")}, {"Kept", Str("k")}})},
+               {"Target", Str("/a.app")}})},
+        {"a key added", Dict({{"Info", PlistValue::dictionary()}}), Dict({{"Info", Dict({{"New", Str("n")}})}}),
+         Dict({{"Info", Dict({{"Cert", Str("")}, {"Name", Str("saved")}, {"Kept", Str("k")}, {"New", Str("n")}})},
+               {"Target", Str("/a.app")}})},
+        {"a key removed", Dict({{"Target", Str("/a.app")}}), PlistValue::dictionary(),
+         Dict({{"Info", saved.value(QStringLiteral("Info"))}})},
+        {"another kind", Dict({{"Info", PlistValue::dictionary()}}), Dict({{"Info", Str("flat")}}),
+         Dict({{"Info", Str("flat")}, {"Target", Str("/a.app")}})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectInfo::WithChanges(saved, c.from, c.to), c.expected) << c.name;
+}

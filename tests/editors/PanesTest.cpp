@@ -252,8 +252,9 @@ TEST(DocumentTypesPane, WriteRulesOfEveryField)
     pane.LSHandlerRank()->setCurrentIndex(2);
     EXPECT_EQ(entry().value(QStringLiteral("LSHandlerRank")), str("None"));
     pane.LSTypeIsPackage()->setChecked(true);
+    EXPECT_EQ(entry().value(QStringLiteral("LSTypeIsPackage")), PlistValue::boolean(true));
     pane.LSTypeIsPackage()->setChecked(false);
-    EXPECT_EQ(entry().value(QStringLiteral("LSTypeIsPackage")), PlistValue::boolean(false));
+    EXPECT_FALSE(entry().contains(QStringLiteral("LSTypeIsPackage"))) << "a key the entry did not have stays out";
     EXPECT_EQ(entry().value(QStringLiteral("NSExportableTypes")), PlistValue::array({str("x")}));
     EXPECT_EQ(loaded.at(0).value(QStringLiteral("CFBundleTypeName")), str("Doc")) << "the loaded array is a copy";
 

@@ -16,7 +16,7 @@ TEST(SigningIdentities, ArgumentsOfTheQuery)
                            QStringLiteral("-v")}));
 }
 
-TEST(SigningIdentities, NamesBetweenTheFirstTwoQuotesOfMatchingLines)
+TEST(SigningIdentities, NamesBetweenTheFirstTwoQuotesOfMatchingLinesEachOnce)
 {
     const QString output = QStringLiteral(
         "Policy: Mac App Store\n"
@@ -29,11 +29,16 @@ TEST(SigningIdentities, NamesBetweenTheFirstTwoQuotesOfMatchingLines)
         "  5) 3333333333333333333333333333333333333333 \"\" Application\n"
         "  6) Application without quotes\n"
         "  7) Application with \"one quote only\n"
-        "  8) 0123456789ABCDEF0123456789ABCDEF01234567 \"3rd Party Mac Developer Application: Jane Doe (AB12CD34EF)\"\n"
         "     application in small letters \"lower\"\n"
-        "     8 valid identities found\n");
+        "     7 identities found\n"
+        "\n"
+        "  Valid identities only\n"
+        "  1) 0123456789ABCDEF0123456789ABCDEF01234567 \"3rd Party Mac Developer Application: Jane Doe (AB12CD34EF)\"\n"
+        "  2) 89ABCDEF0123456789ABCDEF0123456789ABCDEF \"3rd Party Mac Developer Installer: Jane Doe (AB12CD34EF)\"\n"
+        "     2 valid identities found\n");
+    // Each identity once, although the listing names it in both of its sections.
     const QString app = QStringLiteral("3rd Party Mac Developer Application: Jane Doe (AB12CD34EF)");
-    const QStringList applications = {app, QStringLiteral("Developer ID Application: Ünïcode \\"), app};
+    const QStringList applications = {app, QStringLiteral("Developer ID Application: Ünïcode \\")};
     const struct
     {
         int type;

@@ -16,31 +16,48 @@ UndoStep StepOf(std::initializer_list<QObject*> keys)
 
 } // namespace
 
-TEST_F(EngineTest, DroppingAWindowsHistoryKeepsOtherWindowsAndMakesPendingEditsTheBaseline)
+TEST_F(EngineTest, DroppingAWindowsOrPanesHistoryKeepsEveryOtherAndMakesPendingEditsTheBaseline)
 {
     FakeWindow* window = AddWindow("w");
     FakeWindow* other = AddWindow("other");
     auto* pane = new FakeContainer(window, "Pane");
     auto* field = new FakeControl(pane, "f", "1");
+    auto* beside = new FakeControl(window, "b", "1");
     auto* otherField = new FakeControl(other, "o", "1");
     Start();
-    State().undoDicts = {StepOf({otherField}), StepOf({field}), StepOf({window})};
-    State().redoDicts = {StepOf({field}), StepOf({otherField})};
-    field->value = "pending";
+    const struct
+    {
+        const char* name;
+        QObject* target;
+        QList<QObject*> undoKept;
+        QList<QObject*> redoKept;
+    } cases[] = {
+        {"window", window, {otherField}, {otherField}},
+        // A pane loads another entry: only its own history goes.
+        {"pane", pane, {otherField, beside}, {otherField, beside}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().undoDicts = {StepOf({otherField}), StepOf({field}), StepOf({beside}), StepOf({window})};
+        State().redoDicts = {StepOf({field}), StepOf({otherField}), StepOf({beside})};
+        field->value += "pending";
 
-    Palimpsest::DeleteUndos(window);
-    EXPECT_EQ(State().undoDicts.size(), 1);
-    EXPECT_EQ(State().undoDicts[0][0].key, otherField);
-    EXPECT_TRUE(State().redoDicts.isEmpty()) << "the pending edit was recorded, which empties every redo step";
-    EXPECT_FALSE(window->contentsChanged);
+        Palimpsest::DeleteUndos(c.target);
+        QList<QObject*> undone;
+        for (const UndoStep& step : State().undoDicts)
+            undone.append(step[0].key);
+        QList<QObject*> redone;
+        for (const UndoStep& step : State().redoDicts)
+            redone.append(step[0].key);
+        if (c.target == pane) // the window's own entry is no step of the pane
+            undone.removeAll(window);
+        EXPECT_EQ(undone, c.undoKept);
+        EXPECT_EQ(redone, c.redoKept) << "a pending edit recorded here takes no other redo step";
+        const qsizetype steps = State().undoDicts.size();
+        CheckForUndos();
+        EXPECT_EQ(State().undoDicts.size(), steps) << "the pending edit is the new baseline";
+    }
     EXPECT_TRUE(other->contentsChanged) << "the flags are recomputed";
-    CheckForUndos();
-    EXPECT_EQ(State().undoDicts.size(), 1) << "the pending edit is the new baseline";
-
-    // Without pending edits the other window's redo steps stay.
-    State().redoDicts = {StepOf({otherField})};
-    Palimpsest::DeleteUndos(window);
-    EXPECT_EQ(State().redoDicts.size(), 1);
 }
 
 TEST_F(EngineTest, DroppingAControlsHistoryKeepsTheOtherEntriesOfItsSteps)

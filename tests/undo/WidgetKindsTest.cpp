@@ -251,6 +251,8 @@ TEST(WidgetKinds, ChangeCountersAnswerAsFullComparisons)
         },
         [&] { list->SetSelectedIndex(1); },
         [&] { list->SetCellState(0, 1, 1); },
+        [&] { list->SetRowTag(0, QStringLiteral("row tag")); },
+        [&] { list->SetCellTag(1, 0, QStringLiteral("cell tag")); },
         [&] { list->SetRows(list->Rows()); },
         [&] { list->AddRow(); },
         [] {},

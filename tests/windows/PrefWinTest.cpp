@@ -2,23 +2,33 @@
 
 #include "StandInStarter.h"
 #include "app/widgets/App.h"
+#include "app/widgets/MenuBar1.h"
 #include "common/ScriptedPrompter.h"
 #include "platform/FileChooser.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "support/Base64Lines.h"
 #include "support/Preferences.h"
 #include "support/SSFolderitem.h"
+#include "undo/PalimpsestInternals.h"
 #include "windows/widgets/LaunchWindow.h"
 #include "windows/widgets/about.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,4 +282,43 @@ TEST_F(PrefWinTest, StartWindowButtonsReuseTheOpenWindows)
     QTest::mouseClick(start.PushButton1(), Qt::LeftButton);
     EXPECT_TRUE(prefWin::Instance()->isVisible());
     prefWin::Instance()->close();
+}
+
+TEST_F(PrefWinTest, DefaultsSelectedWhenTheListAnswersAreNoStepToUndo)
+{
+    const QString app = QStringLiteral("3rd Party Mac Developer Application: Bob (B2)");
+    const QString installer = QStringLiteral("Developer ID Installer: Ann (A1)");
+    store("DefaultDevAppCert", app);
+    store("DefaultDevInstCert", installer);
+    // The list answers once the engine has met the empty pop-ups.
+    const QByteArray hold = QFile::encodeName(mDir.path() + QStringLiteral("/hold"));
+    const int lock = ::open(hold.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    mTools->Script(QStringLiteral("security"), "flock '" + hold + "' true\n" + Listing);
+    QPointer<prefWin> w = new prefWin;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    PalimpsestInternals::CheckForUndos();
+    ::close(lock);
+    ASSERT_TRUE(Filled(w));
+    PalimpsestInternals::CheckForUndos();
+
+    EXPECT_EQ(w->AppCertField()->Text(), app);
+    EXPECT_EQ(w->InstCertField()->Text(), installer);
+    EXPECT_FALSE(w->isWindowModified());
+    TheApp()->MenuBar()->EnableMenuItems();
+    QAction* undo = nullptr;
+    for (QAction* item : TheApp()->MenuBar()->Menu(QStringLiteral("EditMenu"))->actions())
+        if (item->objectName() == QLatin1String("UndoMenuItem"))
+            undo = item;
+    ASSERT_NE(undo, nullptr);
+    EXPECT_EQ(undo->text(), QStringLiteral("Cannot Undo"));
+    // Undo has nothing of this window to take back; "Save" keeps both names.
+    QTest::keyClick(w->AppCertField(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    EXPECT_EQ(stored("DefaultDevAppCert"), app);
+    EXPECT_EQ(stored("DefaultDevInstCert"), installer);
 }

@@ -10,7 +10,14 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
+
+bool SameRow(const ListBoxRow& a, const ListBoxRow& b)
+{
+    return a.Tag == b.Tag && a.Picture.cacheKey() == b.Picture.cacheKey() && a.Cells == b.Cells;
+}
 
 constexpr int RowTagRole = Qt::UserRole;
 constexpr int CellTagRole = Qt::UserRole + 1;
@@ -242,6 +249,7 @@ void ProjectListBox::SetRowTag(int row, const QVariant& tag)
         ++mMute;
         item->setData(0, RowTagRole, tag);
         --mMute;
+        Bump();
         // A painted label may follow the tag.
         viewport()->update();
     }
@@ -295,6 +303,7 @@ void ProjectListBox::SetCellTag(int row, int column, const QVariant& tag)
         ++mMute;
         item->setData(column, CellTagRole, tag);
         --mMute;
+        Bump();
     }
 }
 
@@ -504,6 +513,18 @@ void ProjectListBox::SetRows(const QList<ListBoxRow>& rows)
     if (mEditor)
         CommitEdit();
     const QList<ListBoxRow> before = Rows();
+    // A selected row that the restore leaves as it was stays selected, and nothing is said about
+    // it; otherwise the selection goes, as with any rebuilt rows.
+    const QList<int> selected = SelectedRows();
+    bool keepSelection = true;
+    for (int row : selected)
+        keepSelection = keepSelection && row < rows.size() && SameRow(before.at(row), rows.at(row));
+    QTreeWidgetItem* current = currentItem();
+    const int currentRow = current ? indexOfTopLevelItem(current) : -1;
+    const int currentCell = currentColumn();
+    QList<int> noted;
+    for (QTreeWidgetItem* item : std::as_const(mLastSelected))
+        noted.append(indexOfTopLevelItem(item));
     ++mMute;
     ++mHoldSelection;
     clear();
@@ -525,6 +546,16 @@ void ProjectListBox::SetRows(const QList<ListBoxRow>& rows)
         for (int c = 0; c < columnCount(); ++c)
             ApplyCellType(item, c);
         Decorate(item);
+    }
+    if (keepSelection) {
+        if (QTreeWidgetItem* item = Item(currentRow))
+            setCurrentItem(item, std::max(currentCell, 0), QItemSelectionModel::NoUpdate);
+        for (int row : selected)
+            Item(row)->setSelected(true);
+        mLastSelected.clear();
+        for (int row : std::as_const(noted))
+            if (QTreeWidgetItem* item = Item(row))
+                mLastSelected.append(item);
     }
     --mHoldSelection;
     --mMute;

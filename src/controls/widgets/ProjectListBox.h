@@ -18,7 +18,7 @@ class QStyleOptionViewItem;
 // Notifications are kept apart: CheckChanged (a user's tick, or a restore), CellTextChanged (each
 // keystroke of an in-place editor), SelectionChanged, RowsChanged (insert, remove, drag, restore).
 // What the pane writes itself (tags, texts, checks, pictures) raises nothing, but every change
-// except a tag bumps Revision.
+// bumps Revision.
 class ProjectListBox final : public QTreeWidget
 {
     Q_OBJECT
@@ -83,8 +83,9 @@ public:
     QList<int> SelectedRows() const;
 
     // The whole state, and its restore: every row is removed and rebuilt from the state (a
-    // picture that did not change stays the same object). Raises RowsChanged and, for each check
-    // cell whose state differs, CheckChanged.
+    // picture that did not change stays the same object). The selection stays when every
+    // selected row comes back as it was, else it goes. Raises RowsChanged, for each check cell
+    // whose state differs CheckChanged, and SelectionChanged when the selection went.
     QList<ListBoxRow> Rows() const;
     void SetRows(const QList<ListBoxRow>& rows);
 
@@ -110,7 +111,7 @@ public:
     // The row under a point of the viewport; -1 below the last row.
     int RowAt(const QPoint& viewportPos) const;
 
-    // Bumped at every change of rows, cells, checks and selection; tags do not count.
+    // Bumped at every change of rows, cells, tags, checks and selection.
     quint64 Revision() const { return mRevision; }
 
     MenuPresenter Presenter;

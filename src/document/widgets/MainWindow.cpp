@@ -24,6 +24,7 @@
 #include "platform/JobQueue.h"
 #include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
+#include "signing/widgets/SigningCerificateBox.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
@@ -253,6 +254,10 @@ void MainWindow::Event_Open()
     const NoNestedLoop noWaiting;
     CatchAll(QStringLiteral("MainWindow.Open"), [this] {
         CreatePanes();
+        for (SigningCerificateBox* box : findChildren<SigningCerificateBox*>()) {
+            connect(box, &SigningCerificateBox::filling, this, &MainWindow::IdentitiesFilling);
+            connect(box, &SigningCerificateBox::filled, this, &MainWindow::IdentitiesFilled);
+        }
         // A window that gets no project compares with its panes as they were made.
         TakeContentBaseline();
         if (!appBundle) {

@@ -277,6 +277,10 @@ private:
     PlistValue ComparableContent() const;
     // The project as it is now becomes the saved one.
     void TakeContentBaseline();
+    // An identity pop-up's list has answered and the panes have selected the project's or the
+    // default identity: that selection counts as saved, the user's edits still count as edits.
+    void IdentitiesFilling();
+    void IdentitiesFilled();
     void SetDocumentTitle(const QString& name);
     bool WriteProjectInfo(const QString& file, const ProjectContent& content);
     bool PreparePackage(const QString& f, QString* setAside);
@@ -313,4 +317,6 @@ private:
     // Why the entitlements files could not be written the last time; empty when they were. A
     // signing does not run with files that are not the project's.
     QString mEntitlementsWriteError;
+    // The project as it was when an identity list began to fill.
+    PlistValue mContentBeforeFill;
 };

@@ -30,6 +30,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 QString inPackage(const QString& package, QLatin1String name)
@@ -320,6 +322,21 @@ PlistValue MainWindow::ComparableContent() const
 void MainWindow::TakeContentBaseline()
 {
     mSavedContent = CatchAll(QStringLiteral("MainWindow.TakeContentBaseline"), [this] { return ComparableContent(); });
+}
+
+void MainWindow::IdentitiesFilling()
+{
+    mContentBeforeFill =
+        CatchAll(QStringLiteral("MainWindow.IdentitiesFilling"), [this] { return ComparableContent(); });
+}
+
+void MainWindow::IdentitiesFilled()
+{
+    CatchAll(QStringLiteral("MainWindow.IdentitiesFilled"), [this] {
+        const PlistValue before = std::exchange(mContentBeforeFill, PlistValue());
+        if (!mSavedContent.isNull() && !before.isNull())
+            mSavedContent = ProjectInfo::WithChanges(mSavedContent, before, ComparableContent());
+    });
 }
 
 bool MainWindow::ContentDiffersFromSaved()

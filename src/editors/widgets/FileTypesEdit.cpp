@@ -1,6 +1,7 @@
 #include "editors/widgets/FileTypesEdit.h"
 
 #include "controls/widgets/ProjectListBox.h"
+#include "editors/EntryKeys.h"
 #include "editors/TextLines.h"
 #include "editors/widgets/EditorParts.h"
 #include "editors/widgets/IconSelect.h"
@@ -169,12 +170,12 @@ FileTypesEdit::FileTypesEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     connect(mPushButton2, &QPushButton::clicked, this, &FileTypesEdit::PushButton2_Action);
     connect(mCFBundleTypeName, &QLineEdit::textChanged, this, [this](const QString& text) {
         WriteField(QStringLiteral("FileTypesEdit.CFBundleTypeName.TextChange"), [&](PlistValue& entry) {
-            xmlValueHandler::AddString(entry, QStringLiteral("CFBundleTypeName"), text);
+            EntryKeys::Write(entry, mShown, QStringLiteral("CFBundleTypeName"), PlistValue::string(text));
         });
     });
     connect(mCFBundleTypeIconFile, &QComboBox::editTextChanged, this, [this](const QString& text) {
         WriteField(QStringLiteral("FileTypesEdit.CFBundleTypeIconFile.TextChanged"), [&](PlistValue& entry) {
-            xmlValueHandler::AddString(entry, QStringLiteral("CFBundleTypeIconFile"), text);
+            EntryKeys::Write(entry, mShown, QStringLiteral("CFBundleTypeIconFile"), PlistValue::string(text));
         });
     });
     for (QComboBox* popup : {mCFBundleTypeRole, mLSHandlerRank}) {
@@ -190,7 +191,7 @@ FileTypesEdit::FileTypesEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignS
     }
     connect(mLSTypeIsPackage, &QCheckBox::toggled, this, [this](bool ticked) {
         WriteField(QStringLiteral("FileTypesEdit.LSTypeIsPackage.Action"), [&](PlistValue& entry) {
-            xmlValueHandler::AddBoolean(entry, QStringLiteral("LSTypeIsPackage"), ticked);
+            EntryKeys::Write(entry, mShown, QStringLiteral("LSTypeIsPackage"), PlistValue::boolean(ticked));
         });
     });
 }
@@ -254,6 +255,7 @@ void FileTypesEdit::FileTypesBox_Change()
         mFilling = true;
         const PlistValue entry = row >= 0 ? Entry(row) : PlistValue::dictionary();
         const PlistValue shown = entry.isDictionary() ? entry : PlistValue::dictionary();
+        mShown = shown;
         mGroupBox1->setEnabled(row >= 0);
         mCFBundleTypeExtensions->setPlainText(TextLines::Join(shown.value(QStringLiteral("CFBundleTypeExtensions"))));
         mCFBundleTypeIconFile->setEditText(

@@ -80,6 +80,8 @@ private:
     QPushButton* mPushButton1;
     QPushButton* mPushButton2;
     PlistValue mTheArray;
+    // The selected entry as it was shown: a key it lacked stays out unless given a value.
+    PlistValue mShown;
     EdgeLocks mLocks;
     bool mFilling = false;
 };

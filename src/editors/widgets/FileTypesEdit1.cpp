@@ -1,6 +1,7 @@
 #include "editors/widgets/FileTypesEdit1.h"
 
 #include "controls/widgets/ProjectListBox.h"
+#include "editors/EntryKeys.h"
 #include "editors/TextLines.h"
 #include "editors/TypeDeclarationProvider.h"
 #include "editors/widgets/EditorParts.h"
@@ -289,11 +290,11 @@ void FileTypesEdit1::AddToCurrentDict(QWidget* field)
             const PlistValue stored = entry.value(kTags);
             if (stored.isNull() || stored.isDictionary()) {
                 PlistValue tags = stored.isDictionary() ? stored : PlistValue::dictionary();
-                tags.insert(tagClass, value);
-                entry.insert(kTags, tags);
+                EntryKeys::Write(tags, mShown.value(kTags), tagClass, value);
+                EntryKeys::Write(entry, mShown, kTags, tags);
             }
-        } else if (!value.isNull()) {
-            entry.insert(name, value);
+        } else {
+            EntryKeys::Write(entry, mShown, name, value);
         }
         list->SetRowTag(row, QVariant::fromValue(entry));
     }
@@ -307,6 +308,7 @@ void FileTypesEdit1::List_Change(ProjectListBox* list)
     mGroupBox1->setEnabled(row >= 0);
     const PlistValue selected = row >= 0 ? list->RowTag(row).value<PlistValue>() : PlistValue();
     const PlistValue entry = selected.isDictionary() ? selected : PlistValue::dictionary();
+    mShown = entry;
     const PlistValue tags = entry.value(kTags);
     mFilling = true;
     for (QLineEdit* line : {mUTTypeDescription, mUTTypeIdentifier, mUTTypeReferenceURL}) {

@@ -98,6 +98,8 @@ private:
     QLabel* mLabel1;
     PlistValue mUTExportedTypes;
     PlistValue mUTImportedTypes;
+    // The selected declaration as it was shown: a key it lacked stays out unless given a value.
+    PlistValue mShown;
     EdgeLocks mLocks;
     bool mFilling = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/ToolRunner.h"
 #include "signing/SigningIdentities.h"
 #include "support/Failure.h"
+#include "undo/Palimpsest.h"
 #include "undo/widgets/ControlRevealer.h"
 
 #include <QSignalBlocker>
@@ -59,6 +60,7 @@ void SigningCerificateBox::Open()
 
 void SigningCerificateBox::Fill(const QString& output)
 {
+    Q_EMIT filling();
     {
         // A new pop-up shows no selection after filling; only owners and the user select.
         const QSignalBlocker quiet(this);
@@ -70,6 +72,10 @@ void SigningCerificateBox::Fill(const QString& output)
     if (const std::optional<QString> pending = std::exchange(mPendingText, std::nullopt))
         SelectByName(*pending);
     Q_EMIT opened();
+    Q_EMIT filled();
+    // What the program selected here, a stored or a default identity, is where the user starts
+    // from: no step to undo, and no change of the window.
+    Palimpsest::DeleteUndos(this);
 }
 
 void SigningCerificateBox::SetText(const QString& name)

@@ -54,8 +54,14 @@ public:
     static QString UndoType(); // "Certificate Selection Change"
 
 Q_SIGNALS:
+    // The tool has answered: the rows go in, the name given to SetText is selected, and opened()
+    // lets the owners select their defaults. filling() comes first and filled() last, so that a
+    // window can tell what the program selected from what the user did. The undo engine then
+    // records the selection as it is, without a step.
+    void filling();
     // The rows are in (the control's open event, raised to its owner).
     void opened();
+    void filled();
 
 private:
     void Fill(const QString& output);
