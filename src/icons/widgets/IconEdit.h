@@ -112,6 +112,8 @@ private:
     void setTile();
 
     void iconListChanged();
+    // Tells the user when the selected file could not be read whole.
+    void tellProblem();
     void iconRenamed(QListWidgetItem* item);
     void sizeListChanged();
     void addIconFile();
