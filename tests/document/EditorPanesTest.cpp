@@ -7,13 +7,17 @@
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
+#include "icons/IconSizes.h"
+#include "icons/widgets/IconEdit.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -125,6 +129,26 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     EXPECT_EQ(
         saved.value(QStringLiteral("UTExportedTypeDeclarations")).at(0).value(QStringLiteral("UTTypeReferenceURL")),
         Str("https://example.com/foo"));
+}
+
+// An icon edit is saved in the background; a save of the project, a close or a quit (each commits
+// the pending edits first) finds it written.
+TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
+{
+    MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
+    ASSERT_NE(window, nullptr);
+    IconEdit* icons = window->IconsPane();
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 90));
+    QMimeData dropped;
+    dropped.setImageData(picture);
+    icons->Canvas1_DropObject(&dropped);
+    ASSERT_TRUE(icons->SavePending());
+    const QString file = icons->Model().Files().at(icons->Model().SelectedFile());
+
+    window->CommitPendingEdits();
+    EXPECT_FALSE(icons->SavePending());
+    EXPECT_FALSE(IconSizes::LoadRows(file)[IconSizes::kCount - 1].isNull());
 }
 
 TEST_F(EditorPanes, SigningStartWritesTheEntitlementsAsShown)
