@@ -7,6 +7,7 @@
 #include "editors/widgets/IconSelect.h"
 #include "editors/widgets/plistEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -341,6 +342,50 @@ TEST(TypeDeclarationsPane, FieldsWriteWhenLeftOrCommitted)
     pane.RemoveImportedButton_Action();
     EXPECT_EQ(pane.UTImportedTypes().size(), 1);
     EXPECT_EQ(pane.UTExportedTypes().size(), 1);
+}
+
+// The "+" and "-" buttons take no focus: what is typed in a field goes to the declaration shown
+// when the button is pressed, not to the one the button selects.
+TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
+{
+    FileTypesEdit1 pane;
+    activate(pane);
+    pane.LoadList(PlistValue::array(),
+                  PlistValue::array({PlistValue::dictionary({{QStringLiteral("UTTypeDescription"), str("First")}})}));
+    auto* add = pane.findChild<QPushButton*>(QStringLiteral("AddExportedButton"));
+    ASSERT_NE(add, nullptr);
+    pane.UTTypeIdentifier()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }));
+    QTest::keyClicks(pane.UTTypeIdentifier(), QStringLiteral("org.example.typed"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(pane.UTExportedTypes().size(), 2);
+    EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
+    EXPECT_EQ(pane.UTExportedTypeDeclarations()->SelectedIndex(), 1);
+    EXPECT_TRUE(pane.UTTypeIdentifier()->text().isEmpty());
+    pane.UTTypeDescription()->setFocus();
+    EXPECT_NE(pane.UTExportedTypes().at(1).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
+}
+
+// A name chosen from the icon box's list with the mouse is the one written.
+TEST(TypeDeclarationsPane, IconNameChosenFromTheListIsWritten)
+{
+    FileTypesEdit1 pane;
+    activate(pane);
+    pane.LoadList(PlistValue::array(), PlistValue::array({PlistValue::dictionary()}));
+    IconSelect* box = pane.UTTypeIconFile();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    // The pane stands alone, with no package whose folder would give the names.
+    box->addItems({QStringLiteral("Doc.icns"), QStringLiteral("Other.icns")});
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    const QRect other = view->visualRect(box->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), QStringLiteral("Other.icns"));
+    EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIconFile")), str("Other.icns"));
 }
 
 TEST(TypeDeclarationsPane, DropsAndDamagedDeclarations)

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -143,6 +144,29 @@ TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
     EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
     ASSERT_TRUE(told(prompter, 1)) << "only the other junk file";
     EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“Doc.icns”")));
+}
+
+// "+" and "-" take no focus: a new name still being typed in the file list is the file's name
+// before the list changes.
+TEST(IconEdit, ButtonsTakeTheNameBeingTyped)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    QApplication::setActiveWindow(&p.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
+    QListWidget* files = p.pane->IconListBox();
+    files->setCurrentRow(1);
+    ASSERT_TRUE(told(prompter, 2)); // the fixture's junk files, as they were selected
+    files->editItem(files->item(1));
+    auto* editor = qobject_cast<QLineEdit*>(files->indexWidget(files->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Document.icns"));
+    p.pane->AddIconButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(p.file("Document.icns")));
+    EXPECT_FALSE(QFileInfo::exists(p.file("Doc.icns")));
+    EXPECT_EQ(p.listed(), QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Document.icns"),
+                                       QStringLiteral("Icon.icns")}));
 }
 
 // Copy, Cut, Delete and Paste act on the selected size; the menu follows the selection.

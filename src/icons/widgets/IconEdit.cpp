@@ -542,6 +542,13 @@ void IconEdit::tellProblem()
             .arg(QFileInfo(mModel.Files().at(file)).fileName(), mModel.SelectedFileProblem()));
 }
 
+void IconEdit::commitRename()
+{
+    // The buttons take no focus: a name still being typed is the file's name before the list changes.
+    if (QWidget* editor = mIconListBox->indexWidget(mIconListBox->currentIndex()))
+        editor->clearFocus();
+}
+
 void IconEdit::iconRenamed(QListWidgetItem* item)
 {
     const int row = mIconListBox->row(item);
@@ -562,6 +569,7 @@ void IconEdit::iconRenamed(QListWidgetItem* item)
 
 void IconEdit::addIconFile()
 {
+    commitRename();
     mModel.SetPackage(PackagePath ? PackagePath() : QString());
     const Status status = mModel.AddFile();
     rebuildIconList();
@@ -571,6 +579,7 @@ void IconEdit::addIconFile()
 
 void IconEdit::removeIconFile()
 {
+    commitRename();
     FinishSaves();
     const Status status = mModel.RemoveSelectedFile();
     rebuildIconList();
