@@ -65,12 +65,12 @@ TEST_F(EditorPanes, PlaceholderProjectLoadsWithTheDefinedDifferences)
               PlistValue::array({before.value(QStringLiteral("UTImportedTypeDeclarations")).at(1)}));
     EXPECT_EQ(window->UTExportedTypeDeclarations(), before.value(QStringLiteral("UTExportedTypeDeclarations")));
     EXPECT_EQ(prompter->Messages().size(), 2);
-    // A stored false ticks its row and reads back as true; keys no row has are dropped; a key
-    // shared by two rows ticks only the row of its kind.
-    EXPECT_EQ(window->Entitlements(),
-              Dict({{"com.apple.developer.ubiquity-container-identifiers", PlistValue::boolean(true)},
-                    {"com.apple.security.app-sandbox", PlistValue::boolean(true)},
-                    {"com.apple.security.application-groups", PlistValue::array({Str("group.one")})}}));
+    // A stored false stays false and keys no row has are kept; a key shared by two rows ticks only
+    // the row of its kind. The entitlements read back as they were stored.
+    EXPECT_EQ(window->Entitlements(), ReadPlist(package + QStringLiteral("/Entitlements.plist")));
+    EXPECT_EQ(window->Entitlements().value(QStringLiteral("com.apple.security.app-sandbox")),
+              PlistValue::boolean(false));
+    EXPECT_TRUE(window->Entitlements().contains(QStringLiteral("com.example.not-in-the-table")));
 
     ASSERT_TRUE(window->SavefileHandler());
     PlistValue expected = before;

@@ -166,19 +166,23 @@ TEST(EntitlementTable, LoadingRoundTripsAndNeverUnticks)
     EXPECT_FALSE(rows[rowOf("com.apple.developer.ubiquity-container-identifiers", 'a')].Ticked);
     EXPECT_FALSE(rows[rowOf("com.apple.developer.ubiquity-kvstore-identifier", 'b')].Ticked);
 
-    const PlistValue built = EntitlementTable::Build(rows);
-    EXPECT_EQ(built.value(QStringLiteral("com.apple.security.app-sandbox")), PlistValue::boolean(true));
+    EXPECT_EQ(EntitlementTable::Unlisted(stored),
+              PlistValue::dictionary({{QStringLiteral("com.example.unknown"), PlistValue::boolean(true)}}));
+    const PlistValue built = EntitlementTable::Build(rows, EntitlementTable::Unlisted(stored));
+    EXPECT_EQ(built.value(QStringLiteral("com.apple.security.app-sandbox")), PlistValue::boolean(false))
+        << "a denied entitlement stays denied";
     EXPECT_EQ(built.value(QStringLiteral("com.apple.developer.ubiquity-container-identifiers")),
               PlistValue::boolean(true));
     EXPECT_EQ(built.value(QStringLiteral("com.apple.developer.ubiquity-kvstore-identifier")), str("store"));
     EXPECT_EQ(built.value(QStringLiteral("com.apple.security.temporary-exception.apple-events")),
               PlistValue::array({str("a"), str("b")}));
-    EXPECT_FALSE(built.contains(QStringLiteral("com.example.unknown")));
+    EXPECT_EQ(built.value(QStringLiteral("com.example.unknown")), PlistValue::boolean(true))
+        << "a key the table does not list is kept";
 
     // What is written reads back to the same dictionary.
     QList<EntitlementTable::RowState> again(EntitlementTable::Entries().size());
     EntitlementTable::Load(built, again);
-    EXPECT_EQ(EntitlementTable::Build(again), built);
+    EXPECT_EQ(EntitlementTable::Build(again, EntitlementTable::Unlisted(built)), built);
 }
 
 TEST(InfoPlistCatalogue, TablesAndHelp)

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -463,8 +464,26 @@ TEST(EntitlementsPane, TicksTextsAndDrops)
     pane.DropFile(write("array.plist", header + "<array><string>x</string></array></plist>"));
     pane.DropFile(write("text.plist", "not a list"));
     const PlistValue before = pane.TheDict();
-    pane.DropFile(write("dict.plist", header + "<dict><key>com.apple.security.print</key><false/></dict></plist>"));
+    pane.DropFile(
+        write("dict.plist", header + "<dict><key>com.apple.security.print</key><false/>"
+                                     "<key>com.apple.security.cs.allow-jit</key><true/>"
+                                     "<key>org.example.own</key><array><string>x</string></array></dict></plist>"));
     PlistValue expected = before;
-    expected.insert(QStringLiteral("com.apple.security.print"), PlistValue::boolean(true));
-    EXPECT_EQ(pane.TheDict(), expected);
+    expected.insert(QStringLiteral("com.apple.security.print"), PlistValue::boolean(false));
+    expected.insert(QStringLiteral("com.apple.security.cs.allow-jit"), PlistValue::boolean(true));
+    expected.insert(QStringLiteral("org.example.own"), PlistValue::array({str("x")}));
+    EXPECT_EQ(pane.TheDict(), expected) << "a false stays false, keys the table lacks are kept";
+
+    // The denied row says so; unticked it is gone, ticked again it is granted.
+    const int print = 25;
+    ASSERT_EQ(list->Cell(print, 0), QStringLiteral("print"));
+    QStyleOptionViewItem option;
+    option.text = list->Cell(print, 0);
+    list->OnCellStyle(&option, print, 0);
+    EXPECT_EQ(option.text, QStringLiteral("print = false"));
+    list->topLevelItem(print)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(pane.Dict.contains(QStringLiteral("com.apple.security.print")));
+    list->topLevelItem(print)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(pane.Dict.value(QStringLiteral("com.apple.security.print")), PlistValue::boolean(true));
+    EXPECT_EQ(pane.Dict.value(QStringLiteral("com.apple.security.cs.allow-jit")), PlistValue::boolean(true));
 }
