@@ -13,6 +13,7 @@
 #include "platform/JobDelay.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -96,6 +97,23 @@ TEST_F(EditorPanes, NewProjectShowsWhatTheBundleDeclaredOnce)
     EXPECT_EQ(window->PropertyListPane()->ItemList()->RowCount(), 6);
     EXPECT_EQ(window->plistList().value(QStringLiteral("CFBundleIdentifier")), Str("com.example.Foo"));
     EXPECT_FALSE(window->plistList().contains(QStringLiteral("CFBundleExecutable")));
+}
+
+// The project keeps only plain entries; a common key added again shows the bundle's own array
+// and the entries the update writes leave it alone.
+TEST_F(EditorPanes, ACommonKeyAddedAgainShowsWhatTheBundleHolds)
+{
+    PlistValue info = InfoPlist(QStringLiteral("com.example.Arch"));
+    const PlistValue architectures = PlistValue::array({Str("arm64"), Str("x86_64")});
+    info.insert(QStringLiteral("LSArchitecturePriority"), architectures);
+    MainWindow* window = Open(MakeBundle(apps->path(), QStringLiteral("Arch.app"), info));
+    ASSERT_NE(window, nullptr);
+    plistEdit* pane = window->PropertyListPane();
+    const int rows = pane->ItemList()->RowCount();
+    pane->PopupMenu1_Change(pane->PopupMenu1()->findText(QStringLiteral("LSArchitecturePriority")));
+    ASSERT_EQ(pane->ItemList()->RowCount(), rows + 1);
+    EXPECT_EQ(pane->ItemList()->Cell(rows, plistEdit::ColumnType), QStringLiteral("Array"));
+    EXPECT_FALSE(window->plistList().contains(QStringLiteral("LSArchitecturePriority")));
 }
 
 TEST_F(EditorPanes, EditsStillInAFieldAreSaved)

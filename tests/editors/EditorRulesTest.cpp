@@ -109,6 +109,48 @@ TEST(PlistEntries, LoadedValuesOfEveryKind)
         EXPECT_FALSE(list.contains(QString::fromUtf8(key))) << key;
 }
 
+// A common key the bundle already holds is added as the bundle holds it, never as an empty value
+// of the catalogue's kind; arrays, dictionaries and odd numbers show only and store nothing.
+TEST(PlistEntries, CommonKeysTakeWhatTheBundleHolds)
+{
+    const PlistValue bundle = PlistValue::dictionary({
+        {QStringLiteral("LSArchitecturePriority"), PlistValue::array({str("arm64"), str("x86_64")})},
+        {QStringLiteral("LSUIElement"), str("1")},
+        {QStringLiteral("CFBundleIdentifier"), str("org.example.app")},
+        {QStringLiteral("LSMinimumSystemVersionByArchitecture"),
+         PlistValue::dictionary({{QStringLiteral("x86_64"), str("10.9")}})},
+    });
+    const struct
+    {
+        const char* key;
+        const char* catalogueType;
+        PlistValue info;
+        const char* type;
+        const char* value; // null: not compared
+        bool stored;
+    } cases[] = {
+        {"LSArchitecturePriority", "String", bundle, "Array", nullptr, false},
+        {"LSMinimumSystemVersionByArchitecture", "String", bundle, "Dictionary", nullptr, false},
+        {"LSUIElement", "Boolean", bundle, "String", "1", true},
+        {"CFBundleIdentifier", "String", bundle, "String", "org.example.app", true},
+        {"LSBackgroundOnly", "Boolean", bundle, "Boolean", "", true},
+        {"CFBundleIdentifier", "String", PlistValue(), "String", "", true},
+    };
+    for (const auto& c : cases) {
+        const PlistEntries::Row row =
+            PlistEntries::CommonKeyRow(QString::fromUtf8(c.key), QString::fromUtf8(c.catalogueType), c.info);
+        EXPECT_EQ(row.Key, QString::fromUtf8(c.key));
+        EXPECT_EQ(row.Type, QString::fromUtf8(c.type)) << c.key;
+        if (c.value) {
+            EXPECT_EQ(row.Value, QString::fromUtf8(c.value)) << c.key;
+        }
+        EXPECT_EQ(PlistEntries::IsShownOnly(row.Type), !c.stored) << c.key;
+        EXPECT_EQ(PlistEntries::Build({row}).contains(row.Key), c.stored) << c.key;
+    }
+    EXPECT_TRUE(PlistEntries::IsShownOnly(QStringLiteral("number")));
+    EXPECT_FALSE(PlistEntries::IsShownOnly(QString()));
+}
+
 TEST(TextLines, LineEndsAndEmptyLines)
 {
     const QStringList expected{QStringLiteral("one"), QString(), QStringLiteral("two")};

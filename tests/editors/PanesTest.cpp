@@ -1,5 +1,6 @@
 #include "common/ScriptedPrompter.h"
 #include "controls/widgets/ProjectListBox.h"
+#include "editors/InfoPlistCatalogue.h"
 #include "editors/TypeDeclarationProvider.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "editors/widgets/FileTypesEdit.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +24,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +223,64 @@ TEST(PropertyListPane, CommonKeysAndTheVersionMask)
     pane.ItemList()->EditCell(0, plistEdit::ColumnValue);
     ASSERT_NE(pane.ItemList()->ActiveEditor(), nullptr);
     EXPECT_EQ(pane.ItemList()->ActiveEditor()->validator(), nullptr);
+}
+
+// "Add Common Values" for a key the bundle holds as another kind shows what the bundle holds and
+// stores nothing over it; such a row takes no edits in place and says why.
+TEST(PropertyListPane, CommonKeyTheBundleHoldsAsAnotherKindIsShownOnly)
+{
+    plistEdit pane;
+    activate(pane);
+    const PlistValue architectures = PlistValue::array({str("arm64"), str("x86_64")});
+    pane.BundleInfo = [&] {
+        return PlistValue::dictionary(
+            {{QStringLiteral("LSArchitecturePriority"), architectures}, {QStringLiteral("LSUIElement"), str("1")}});
+    };
+    pane.editList(PlistValue::dictionary());
+    QComboBox* popup = pane.PopupMenu1();
+    pane.PopupMenu1_Change(popup->findText(QStringLiteral("LSArchitecturePriority")));
+    pane.PopupMenu1_Change(popup->findText(QStringLiteral("LSUIElement")));
+    ProjectListBox* list = pane.ItemList();
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->Cell(0, plistEdit::ColumnType), QStringLiteral("Array"));
+    EXPECT_EQ(list->Cell(1, plistEdit::ColumnType), QStringLiteral("String"));
+    EXPECT_EQ(pane.list(), PlistValue::dictionary({{QStringLiteral("LSUIElement"), str("1")}}));
+
+    ScriptedMenus menus(list);
+    list->EditCell(0, plistEdit::ColumnValue);
+    EXPECT_EQ(list->ActiveEditor(), nullptr);
+    list->EditCell(0, plistEdit::ColumnKey);
+    EXPECT_EQ(list->ActiveEditor(), nullptr);
+    EXPECT_FALSE(pane.DoCellClick(0, plistEdit::ColumnValue));
+    EXPECT_TRUE(menus.Shown.isEmpty());
+    EXPECT_TRUE(list->topLevelItem(0)->toolTip(plistEdit::ColumnValue).contains(QLatin1String("cannot be edited")));
+    // Choosing a type the pane writes makes the row an ordinary one again.
+    menus.Answers = {1};
+    EXPECT_TRUE(pane.DoCellClick(0, plistEdit::ColumnType));
+    list->EditCell(0, plistEdit::ColumnValue);
+    EXPECT_NE(list->ActiveEditor(), nullptr);
+    EXPECT_TRUE(list->topLevelItem(0)->toolTip(plistEdit::ColumnValue).isEmpty());
+}
+
+// Rows are 20 pixels high; a click on the info badge shows the key's help once the button is up,
+// and does not select the row.
+TEST(PropertyListPane, RowHeightAndTheInfoBadge)
+{
+    plistEdit pane;
+    activate(pane);
+    pane.editList(PlistValue::dictionary({{QStringLiteral("CFBundleIdentifier"), str("org.example.app")}}));
+    ProjectListBox* list = pane.ItemList();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    EXPECT_EQ(row.height(), 20);
+
+    QToolTip::hideText();
+    const QPoint badge(list->header()->sectionViewportPosition(plistEdit::ColumnInfo) + 6, row.top() + 9);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, badge);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, badge);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 120000));
+    EXPECT_EQ(QToolTip::text(), InfoPlistCatalogue::HelpFor(QStringLiteral("CFBundleIdentifier")));
+    EXPECT_EQ(list->SelectedIndex(), -1);
+    QToolTip::hideText();
 }
 
 TEST(DocumentTypesPane, WriteRulesOfEveryField)
