@@ -1,10 +1,12 @@
-// Reading and writing back a full ten-size .icns of PNG elements with IconFile, next to libicns's
+// Reading and writing back a full ten-size .icns of PNG elements with IconFile (a new file, and a
+// rewrite that keeps the sizes not changed as they were read), next to libicns's
 // icns2png and png2icns on the same file in the same run (they read the three types they know,
 // ic08 to ic10, and write those back, storing 256 and 512 as JPEG 2000).
 #include "icons/IcnsCodec.h"
 #include "icons/IconFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
@@ -103,9 +105,20 @@ int main()
               return !f.pictures[9].isNull();
           }));
     const IconFile loaded(source);
-    print("IconFile write", measure(runs, [&] {
+    print("IconFile write (a new file: every size encoded)", measure(runs, [&] {
+              QFile::remove(copy);
               IconFile f(copy);
               f.pictures = loaded.pictures;
+              return bool(f.Save());
+          }));
+    // What the Icons pane does after an edit: one size new, the others written as they were read.
+    const QString edited = dir.filePath(QStringLiteral("edited.icns"));
+    QFile::copy(source, edited);
+    const QImage alternatives[] = {drawIcon(128, 72), drawIcon(128, 72).mirrored(true, false)};
+    int edit = 0;
+    print("IconFile rewrite with one size changed", measure(runs, [&] {
+              IconFile f(edited);
+              f.pictures[4] = alternatives[edit++ % 2];
               return bool(f.Save());
           }));
     print("IconFile read + write (round trip)", measure(runs, [&] {

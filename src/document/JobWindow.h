@@ -98,4 +98,7 @@ public:
     virtual void ShowInstallerPane() = 0;
     // A signing has ended, however: its debug setting is spent.
     virtual void SigningEnded() = 0;
+    // An icon file is still being written (an edit saved in the background): a job that reads the
+    // project's icons waits, as a step, until this is false.
+    virtual bool IconSavesPending() const { return false; }
 };

@@ -3,6 +3,8 @@
 #include "editors/TextLines.h"
 #include "support/xmlValueHandler.h"
 
+#include <algorithm>
+
 namespace EntitlementTable {
 
 namespace {
@@ -128,7 +130,7 @@ QString ShortName(const QString& key)
     return name;
 }
 
-PlistValue Build(const QList<RowState>& rows)
+PlistValue Build(const QList<RowState>& rows, const PlistValue& unlisted)
 {
     PlistValue dict = PlistValue::dictionary();
     const QList<Entry>& entries = Entries();
@@ -138,13 +140,34 @@ PlistValue Build(const QList<RowState>& rows)
             continue;
         const Entry& entry = entries.at(i);
         if (entry.Type == QLatin1Char('b'))
-            dict.insert(entry.Key, PlistValue::boolean(true));
+            dict.insert(entry.Key, PlistValue::boolean(!row.False));
         else if (entry.Type == QLatin1Char('a'))
             dict.insert(entry.Key, xmlValueHandler::StringArrayToCFArray(TextLines::Split(row.Value)));
         else if (entry.Type == QLatin1Char('s'))
             dict.insert(entry.Key, PlistValue::string(row.Value));
     }
+    if (unlisted.isDictionary()) {
+        const PlistValue::Dict others = unlisted.toDict();
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            if (!dict.contains(it.key()))
+                dict.insert(it.key(), it.value());
+    }
     return dict;
+}
+
+PlistValue Unlisted(const PlistValue& entitlements)
+{
+    PlistValue unlisted = PlistValue::dictionary();
+    if (!entitlements.isDictionary())
+        return unlisted;
+    const PlistValue::Dict all = entitlements.toDict();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const bool listed = std::any_of(Entries().cbegin(), Entries().cend(),
+                                        [&it](const Entry& entry) { return entry.Key == it.key(); });
+        if (!listed)
+            unlisted.insert(it.key(), it.value());
+    }
+    return unlisted;
 }
 
 void Load(const PlistValue& entitlements, QList<RowState>& rows)
@@ -164,7 +187,9 @@ void Load(const PlistValue& entitlements, QList<RowState>& rows)
             continue;
         RowState& row = rows[i];
         row.Ticked = true;
-        if (entry.Type == QLatin1Char('a')) {
+        if (entry.Type == QLatin1Char('b')) {
+            row.False = stored.isBoolean() && !stored.toBool();
+        } else if (entry.Type == QLatin1Char('a')) {
             row.Value = TextLines::Join(stored);
             row.HasValue = true;
         } else if (entry.Type == QLatin1Char('s')) {

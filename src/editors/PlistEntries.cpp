@@ -99,4 +99,24 @@ QList<Row> RowsFrom(const PlistValue& entries)
     return rows;
 }
 
+bool IsShownOnly(const QString& type)
+{
+    for (const char* shown : {"Array", "Dictionary", "Number"})
+        if (type.compare(QLatin1String(shown), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Row CommonKeyRow(const QString& key, const QString& type, const PlistValue& bundleInfo)
+{
+    if (bundleInfo.isDictionary() && bundleInfo.contains(key)) {
+        PlistValue held = PlistValue::dictionary();
+        held.insert(key, bundleInfo.value(key));
+        const QList<Row> rows = RowsFrom(held);
+        if (!rows.isEmpty())
+            return rows.first();
+    }
+    return {key, type, QString()};
+}
+
 } // namespace PlistEntries

@@ -24,6 +24,13 @@ PlistValue Build(const QList<Row>& rows);
 // Arrays and dictionaries show as their XML text; a number that is no 32-bit integer shows as
 // "Number" and, like them, stores nothing, so the bundle keeps its own value.
 QList<Row> RowsFrom(const PlistValue& entries);
+// Rows of these types (arrays, dictionaries, numbers that are no 32-bit integer) show what the
+// bundle holds; they store nothing, so they cannot be edited in place.
+bool IsShownOnly(const QString& type);
+// The row "Add Common Values" adds for a key of the catalogue: what the bundle's Info.plist holds
+// under it, shown as a loaded row, when it holds the key (so that no empty value of another kind
+// replaces the bundle's); otherwise the key with the catalogue's type and no value.
+Row CommonKeyRow(const QString& key, const QString& type, const PlistValue& bundleInfo);
 // The number a typed text begins with: blanks, an optional sign, digits; clamped to 32 bits;
 // 0 when there are no digits.
 qint32 ParseInteger(const QString& text);

@@ -173,11 +173,35 @@ struct Element
 {
     QByteArrayView code;
     QByteArrayView data;
+    QByteArrayView whole; // header and data
 };
 
-Result<IcnsCodec::Contents> damaged(const QString& why)
+bool isMask(QByteArrayView code)
 {
-    return Result<IcnsCodec::Contents>::failure(QStringLiteral("The icon file is damaged: %1.").arg(why));
+    return code == "s8mk" || code == "l8mk" || code == "h8mk" || code == "t8mk";
+}
+
+// The (type, length) pairs of the elements in a run of whole elements.
+QByteArray tableEntries(QByteArrayView elements)
+{
+    QByteArray entries;
+    for (qsizetype at = 0; elements.size() - at >= kHeaderSize;) {
+        const quint32 length = qFromBigEndian<quint32>(elements.data() + at + 4);
+        if (length < kHeaderSize || length > static_cast<quint64>(elements.size() - at))
+            break;
+        entries.append(elements.data() + at, kHeaderSize);
+        at += length;
+    }
+    return entries;
+}
+
+void appendElement(QByteArray& out, QByteArrayView code, QByteArrayView data)
+{
+    char header[kHeaderSize];
+    std::memcpy(header, code.data(), 4);
+    qToBigEndian<quint32>(static_cast<quint32>(data.size() + kHeaderSize), header + 4);
+    out.append(header, kHeaderSize);
+    out.append(data.data(), data.size());
 }
 
 } // namespace
@@ -189,39 +213,52 @@ Result<Contents> Read(QByteArrayView bytes)
     if (bytes.size() < kHeaderSize || !bytes.startsWith("icns"))
         return Result<Contents>::failure(QStringLiteral("This is not an icon file (it does not start with “icns”)."));
     const quint32 declared = qFromBigEndian<quint32>(bytes.data() + 4);
-    if (declared < kHeaderSize || declared > static_cast<quint64>(bytes.size()))
-        return damaged(QStringLiteral("its header gives a length of %1 bytes, but the file holds %2")
-                           .arg(declared)
-                           .arg(bytes.size()));
-    const QByteArrayView file = bytes.first(declared);
+    if (declared < kHeaderSize)
+        return Result<Contents>::failure(
+            QStringLiteral("The icon file is damaged: its header gives a length of %1 bytes.").arg(declared));
+    Contents contents;
+    // A file cut short keeps the elements it still holds whole.
+    if (declared > static_cast<quint64>(bytes.size()))
+        contents.damage =
+            QStringLiteral("it is %1 bytes long, but its header gives %2").arg(bytes.size()).arg(declared);
+    const QByteArrayView file = bytes.first(qMin<qsizetype>(declared, bytes.size()));
 
     // First the layout, so that a mask may come before or after its picture.
     QList<Element> elements;
-    QHash<QByteArray, QByteArray> masks;
+    QHash<QByteArray, Element> masks;
     for (qsizetype at = kHeaderSize; at < file.size();) {
-        if (file.size() - at < kHeaderSize)
-            return damaged(QStringLiteral("it ends inside the header of an element at byte %1").arg(at));
+        if (file.size() - at < kHeaderSize) {
+            contents.damage = QStringLiteral("it ends inside the header of an element at byte %1").arg(at);
+            break;
+        }
         const QByteArrayView code = file.sliced(at, 4);
         const quint32 length = qFromBigEndian<quint32>(file.data() + at + 4);
-        if (length < kHeaderSize || length > static_cast<quint64>(file.size() - at))
-            return damaged(QStringLiteral("the element “%1” at byte %2 gives a length of %3 bytes")
-                               .arg(printable(code))
-                               .arg(at)
-                               .arg(length));
-        const QByteArrayView data = file.sliced(at + kHeaderSize, length - kHeaderSize);
-        if (code == "s8mk" || code == "l8mk" || code == "h8mk" || code == "t8mk")
-            masks.insert(code.toByteArray(), data.toByteArray());
+        if (length < kHeaderSize || length > static_cast<quint64>(file.size() - at)) {
+            contents.damage = QStringLiteral("the element “%1” at byte %2 gives a length of %3 bytes, where %4 remain")
+                                  .arg(printable(code))
+                                  .arg(at)
+                                  .arg(length)
+                                  .arg(file.size() - at);
+            break;
+        }
+        const Element e{code, file.sliced(at + kHeaderSize, length - kHeaderSize), file.sliced(at, length)};
+        if (isMask(code))
+            masks.insert(code.toByteArray(), e);
+        else if (code == "TOC ")
+            contents.tableOfContents = true;
         else
-            elements.append({code, data});
+            elements.append(e);
         at += length;
     }
 
-    Contents contents;
+    QHash<QByteArray, QByteArray> maskData;
+    for (auto it = masks.cbegin(); it != masks.cend(); ++it)
+        maskData.insert(it.key(), it.value().data.toByteArray());
     for (const Element& e : elements) {
         const ElementType* type = findType(e.code);
         if (!type)
             continue;
-        Result<QImage> image = decodeElement(*type, e.data, masks);
+        Result<QImage> image = decodeElement(*type, e.data, maskData);
         if (!image) {
             contents.skipped
                 << QStringLiteral("The element “%1” was left out: %2").arg(printable(e.code), image.error());
@@ -230,11 +267,16 @@ Result<Contents> Read(QByteArrayView bytes)
         QImage picture = std::move(image).value();
         SetResolution(picture, type->dpi);
         contents.images.append(std::move(picture));
+        QByteArray source = e.whole.toByteArray();
+        if (type->mask)
+            if (const auto mask = masks.constFind(QByteArray(type->mask, 4)); mask != masks.cend())
+                source += mask->whole.toByteArray();
+        contents.elements.append(source);
     }
     return contents;
 }
 
-Result<QByteArray> Write(const QList<QImage>& pictures)
+Result<QByteArray> Write(const QList<QImage>& pictures, const QList<QByteArray>& kept, bool tableOfContents)
 {
     struct Encoded
     {
@@ -242,9 +284,13 @@ Result<QByteArray> Write(const QList<QImage>& pictures)
         QByteArray png;
         QString problem;
     };
+    QList<int> indexes;
+    for (int i = 0; i < pictures.size(); ++i)
+        indexes << i;
     // The large sizes take most of the time; they are encoded side by side.
-    const QList<Encoded> encoded = QtConcurrent::blockingMapped(pictures, [](const QImage& picture) {
+    const QList<Encoded> encoded = QtConcurrent::blockingMapped(indexes, [&pictures, &kept](int i) {
         Encoded e;
+        const QImage& picture = pictures.at(i);
         const int dpi = Resolution(picture);
         e.type = picture.width() == picture.height() ? TypeFor(picture.width(), dpi) : QByteArray();
         if (e.type.isEmpty()) {
@@ -255,6 +301,8 @@ Result<QByteArray> Write(const QList<QImage>& pictures)
                                 .arg(dpi);
             return e;
         }
+        if (i < kept.size() && !kept.at(i).isEmpty())
+            return e;
         QBuffer buffer(&e.png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
@@ -265,18 +313,22 @@ Result<QByteArray> Write(const QList<QImage>& pictures)
         return e;
     });
 
-    QByteArray out("icns\0\0\0\0", kHeaderSize);
-    for (const Encoded& e : encoded) {
+    QByteArray body;
+    for (int i = 0; i < encoded.size(); ++i) {
+        const Encoded& e = encoded.at(i);
         if (!e.problem.isEmpty())
             return Result<QByteArray>::failure(e.problem);
         if (e.type.isEmpty())
             continue; // a placeholder
-        char header[kHeaderSize];
-        std::memcpy(header, e.type.constData(), 4);
-        qToBigEndian<quint32>(static_cast<quint32>(e.png.size() + kHeaderSize), header + 4);
-        out.append(header, kHeaderSize);
-        out.append(e.png);
+        if (i < kept.size() && !kept.at(i).isEmpty())
+            body += kept.at(i);
+        else
+            appendElement(body, e.type, e.png);
     }
+    QByteArray out("icns\0\0\0\0", kHeaderSize);
+    if (tableOfContents)
+        appendElement(out, "TOC ", tableEntries(body));
+    out += body;
     qToBigEndian<quint32>(static_cast<quint32>(out.size()), out.data() + 4);
     return out;
 }

@@ -16,16 +16,27 @@ namespace IcnsCodec {
 struct Contents
 {
     QList<QImage> images; // in file order
-    QStringList skipped;  // one line per picture element that could not be decoded, saying why
+    // For each image, the bytes of the elements it was read from, headers included (a run-length
+    // picture with its mask), so that an unchanged picture can be written back as it was.
+    QList<QByteArray> elements;
+    QStringList skipped; // one line per picture element that could not be decoded, saying why
+    // Why the file is damaged beyond the elements read (cut short, a length that runs past the
+    // end); empty when the container is whole.
+    QString damage;
+    bool tableOfContents = false; // the file lists its elements in a "TOC " element
 };
 
-// Damage to the container itself (header, element lengths) fails the whole read; a picture
-// element that cannot be decoded is left out and noted in `skipped`.
+// A file that is no icon file fails the read. Damage further on (a file cut short, an element
+// whose length runs past the end) ends the walk: the elements before it are read and `damage`
+// says what is wrong. A picture element that cannot be decoded is left out and noted in `skipped`.
 Result<Contents> Read(QByteArrayView bytes);
 
-// One PNG element per picture, in the given order, typed by pixel size and resolution. A 1 × 1
-// picture has no type and is left out; any other picture without a type fails the write.
-Result<QByteArray> Write(const QList<QImage>& pictures);
+// One element per picture, in the given order, typed by pixel size and resolution: the bytes of
+// kept[i] as they are when they are given (the elements the picture was read from), else a new
+// PNG element. A 1 × 1 picture has no type and is left out; any other picture without a type
+// fails the write. With tableOfContents the family starts with a "TOC " element listing the others.
+Result<QByteArray> Write(const QList<QImage>& pictures, const QList<QByteArray>& kept = {},
+                         bool tableOfContents = false);
 
 // The element type written for a square picture of `pixels` at `dpi`, or empty when there is none.
 QByteArray TypeFor(int pixels, int dpi);

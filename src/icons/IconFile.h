@@ -2,7 +2,9 @@
 
 #include "support/Result.h"
 
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -10,6 +12,8 @@
 // One .icns file as ten picture slots. Load delivers the file's pictures in file order, each with
 // its pixel size and its resolution (144 dpi for the double-resolution elements, 72 otherwise);
 // Save writes the ten slots in order, atomically, so a failed save leaves the old file intact.
+// A picture that is still the one the file held for its size is written back as the elements it
+// was read from, and a file that listed its elements in a table of contents keeps one.
 class IconFile final
 {
 public:
@@ -30,6 +34,13 @@ public:
     std::array<QImage, kSlots> pictures;
 
 private:
+    // The elements to write for a picture unchanged since Load; empty for a new or edited one.
+    QByteArray keptElements(const QImage& picture) const;
+
     QString mPath;
     QString mLoadProblem;
+    // Every picture read, with the elements it came from.
+    QList<QImage> mRead;
+    QList<QByteArray> mReadElements;
+    bool mTableOfContents = false;
 };

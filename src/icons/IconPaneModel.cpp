@@ -36,6 +36,7 @@ void IconPaneModel::Refresh()
 
 void IconPaneModel::SelectFile(int index)
 {
+    mProblem.clear();
     if (index < 0 || index >= mFiles.size()) {
         mSelectedFile = -1;
         emptyRows();
@@ -46,7 +47,7 @@ void IconPaneModel::SelectFile(int index)
     emptyRows();
     if (!QFileInfo::exists(mFiles.at(index)))
         return;
-    mRows = IconSizes::LoadRows(mFiles.at(index));
+    mRows = IconSizes::LoadRows(mFiles.at(index), &mProblem);
     if (mSelectedRow < 0)
         mSelectedRow = IconSizes::kCount - 1;
 }
@@ -65,8 +66,10 @@ Status IconPaneModel::AddFile()
 {
     if (!HasPackage())
         return {};
-    if (const Status saved = Save(); !saved)
-        return saved;
+    // A file that could not be read whole is left as it is.
+    if (mProblem.isEmpty())
+        if (const Status saved = Save(); !saved)
+            return saved;
     const Result<QString> created = IconFolder::CreateFile(IconsFolder());
     if (!created)
         return Status::failure(created.error());
@@ -103,15 +106,19 @@ QImage IconPaneModel::Cut(Status& status)
     QImage cut;
     if (mSelectedRow >= 0)
         std::swap(cut, mRows[static_cast<std::size_t>(mSelectedRow)]);
-    status = Save();
+    status = saveEdit(!cut.isNull());
     return cut;
 }
 
 Status IconPaneModel::Delete()
 {
-    if (mSelectedRow >= 0)
-        mRows[static_cast<std::size_t>(mSelectedRow)] = QImage();
-    return Save();
+    bool changed = false;
+    if (mSelectedRow >= 0) {
+        QImage& picture = mRows[static_cast<std::size_t>(mSelectedRow)];
+        changed = !picture.isNull();
+        picture = QImage();
+    }
+    return saveEdit(changed);
 }
 
 Status IconPaneModel::Paste(const QImage& picture)
@@ -122,8 +129,7 @@ Status IconPaneModel::Paste(const QImage& picture)
         if (mSelectedFile < 0)
             return {}; // no package: nothing is made or stored
     }
-    placePicture(picture);
-    return Save();
+    return saveEdit(placePicture(picture));
 }
 
 IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
@@ -140,7 +146,7 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
             result.iconFileCopied = true;
             // Pictures placed by earlier items of this drop are kept.
             if (placed) {
-                if (const Status saved = Save(); !saved && result.status)
+                if (const Status saved = saveEdit(true); !saved && result.status)
                     result.status = saved;
             }
             return result;
@@ -152,7 +158,7 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
         }
         if (picture.isNull()) {
             if (placed)
-                result.status = Save();
+                result.status = saveEdit(true);
             return result;
         }
         if (mSelectedFile < 0) {
@@ -166,7 +172,7 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
         }
         placed = placePicture(picture) || placed;
     }
-    result.status = Save();
+    result.status = saveEdit(placed);
     return result;
 }
 
@@ -177,6 +183,17 @@ Status IconPaneModel::Save()
     if (mSaver)
         return mSaver(mFiles.at(mSelectedFile), mRows);
     return IconSizes::SaveRows(mFiles.at(mSelectedFile), mRows);
+}
+
+Status IconPaneModel::saveEdit(bool changed)
+{
+    // Changing a size of a file that could not be read whole is the user's choice to rewrite it
+    // from what could be read.
+    if (changed)
+        mProblem.clear();
+    if (!mProblem.isEmpty())
+        return {};
+    return Save();
 }
 
 void IconPaneModel::AdoptSaved(const QString& path, const IconSizes::Rows& rows)

@@ -42,6 +42,10 @@ public:
     int SelectedFile() const { return mSelectedFile; }
     // Loads the file at index into the rows; −1 (or a file that is gone) empties them.
     void SelectFile(int index);
+    // What is wrong with the selected file as it was read (damaged, no icon file, pictures that
+    // could not be decoded); empty for a sound one. Such a file is written only by a command that
+    // changes one of its sizes, never on the way to something else ("+").
+    const QString& SelectedFileProblem() const { return mProblem; }
 
     const IconSizes::Rows& Rows() const { return mRows; }
     int SelectedRow() const { return mSelectedRow; }
@@ -77,11 +81,14 @@ public:
 private:
     void emptyRows();
     bool placePicture(const QImage& picture);
+    // The save after an edit command; changed says whether it changed a size.
+    Status saveEdit(bool changed);
 
     QString mPackage;
     QStringList mFiles;
     int mSelectedFile = -1;
     IconSizes::Rows mRows;
     int mSelectedRow = IconSizes::kCount - 1;
+    QString mProblem;
     Saver mSaver;
 };

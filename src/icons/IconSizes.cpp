@@ -68,11 +68,15 @@ Status SaveRows(const QString& path, Rows& rows)
     return saved;
 }
 
-Rows LoadRows(const QString& path)
+Rows LoadRows(const QString& path, QString* problem)
 {
+    if (problem)
+        problem->clear();
     if (!QFileInfo::exists(path))
         return {};
     const IconFile file(path);
+    if (problem)
+        *problem = file.LoadProblem();
     return Matched(file.pictures);
 }
 

@@ -53,7 +53,9 @@ std::array<QImage, kCount> FilledForSave(const Rows& rows);
 // they were.
 Status SaveRows(const QString& path, Rows& rows);
 
-// The rows of the icon file at path: all missing when it does not exist or cannot be read.
-Rows LoadRows(const QString& path);
+// The rows of the icon file at path: all missing when it does not exist or cannot be read. A file
+// that cannot be read, is damaged or holds pictures that could not be decoded gives what could be
+// read, and `problem` (when given) says what is wrong; it is emptied for a sound file.
+Rows LoadRows(const QString& path, QString* problem = nullptr);
 
 } // namespace IconSizes

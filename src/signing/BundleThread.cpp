@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+namespace {
+
+constexpr int kIconSavePollMs = 20;
+
+} // namespace
+
 BundleThread::BundleThread(JobWindow* window) : ProjectWindowJob(window) {}
 
 BundleThread::~BundleThread() = default;
@@ -72,6 +78,12 @@ QCoro::Task<bool> BundleThread::Update()
     if (contents.isEmpty())
         co_return FailWith(NoBundleTitle(), QStringLiteral("The bundle “%1” has gone.").arg(bundlePath));
 
+    // An icon edited just before the job started may still be on its way to its file.
+    if (Window().IconSavesPending()) {
+        SetProgressText(WaitingForIcons());
+        while (Window().IconSavesPending())
+            co_await Wait(kIconSavePollMs);
+    }
     const QString iconsFolder =
         snapshot.ProjectFolder.isEmpty() ? QString() : snapshot.ProjectFolder + QStringLiteral("/Icons");
     const QStringList icons = iconsFolder.isEmpty() ? QStringList() : BundleUpdate::IconFiles(iconsFolder);

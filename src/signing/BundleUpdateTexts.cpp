@@ -27,6 +27,11 @@ QString WroteInfoPlist()
     return QStringLiteral("Wrote Info.plist.");
 }
 
+QString WaitingForIcons()
+{
+    return QStringLiteral("Waiting for the icons to be saved...");
+}
+
 QString CopiedIcon(const QString& name)
 {
     return QStringLiteral("Copied icon ") + name;

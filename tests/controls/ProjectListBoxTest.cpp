@@ -1,11 +1,15 @@
 #include "controls/widgets/ProjectListBox.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -232,6 +236,24 @@ TEST(ProjectListBox, InPlaceEditorReportsEachKeystrokeAndHasNoUndo)
     EXPECT_EQ(list.ActiveEditor(), nullptr);
     EXPECT_EQ(list.Cell(0, 1), QStringLiteral("ab"));
     EXPECT_EQ(spies.Text.count(), 2);
+}
+
+// The menus show their items' texts as they are: an "&" is no mnemonic.
+TEST(ProjectListBox, MenuItemsShowTheirTextsAsTheyAre)
+{
+    ProjectListBox list;
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions())
+            shown << action->iconText();
+        menu->close();
+    });
+    EXPECT_EQ(list.PopUpMenu({{QStringLiteral("Graphics & Design")}, {QStringLiteral("R&D.icns")}}, QPoint(10, 10)),
+              -1);
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Graphics & Design"), QStringLiteral("R&D.icns")}));
 }
 
 TEST(ProjectListBox, CellClickHookCanTakeTheClickAndUsesThePresenter)

@@ -7,13 +7,18 @@
 #include "editors/widgets/FileTypesEdit.h"
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
+#include "icons/IconSizes.h"
+#include "icons/widgets/IconEdit.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/JobDelay.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -62,12 +67,12 @@ TEST_F(EditorPanes, PlaceholderProjectLoadsWithTheDefinedDifferences)
     EXPECT_EQ(window->UTExportedTypeDeclarations(), before.value(QStringLiteral("UTExportedTypeDeclarations")));
     ASSERT_TRUE(prompter->WaitForMessages(2));
     EXPECT_EQ(prompter->Messages().size(), 2);
-    // A stored false ticks its row and reads back as true; keys no row has are dropped; a key
-    // shared by two rows ticks only the row of its kind.
-    EXPECT_EQ(window->Entitlements(),
-              Dict({{"com.apple.developer.ubiquity-container-identifiers", PlistValue::boolean(true)},
-                    {"com.apple.security.app-sandbox", PlistValue::boolean(true)},
-                    {"com.apple.security.application-groups", PlistValue::array({Str("group.one")})}}));
+    // A stored false stays false and keys no row has are kept; a key shared by two rows ticks only
+    // the row of its kind. The entitlements read back as they were stored.
+    EXPECT_EQ(window->Entitlements(), ReadPlist(package + QStringLiteral("/Entitlements.plist")));
+    EXPECT_EQ(window->Entitlements().value(QStringLiteral("com.apple.security.app-sandbox")),
+              PlistValue::boolean(false));
+    EXPECT_TRUE(window->Entitlements().contains(QStringLiteral("com.example.not-in-the-table")));
 
     ASSERT_TRUE(window->SavefileHandler());
     PlistValue expected = before;
@@ -93,6 +98,23 @@ TEST_F(EditorPanes, NewProjectShowsWhatTheBundleDeclaredOnce)
     EXPECT_EQ(window->PropertyListPane()->ItemList()->RowCount(), 6);
     EXPECT_EQ(window->plistList().value(QStringLiteral("CFBundleIdentifier")), Str("com.example.Foo"));
     EXPECT_FALSE(window->plistList().contains(QStringLiteral("CFBundleExecutable")));
+}
+
+// The project keeps only plain entries; a common key added again shows the bundle's own array
+// and the entries the update writes leave it alone.
+TEST_F(EditorPanes, ACommonKeyAddedAgainShowsWhatTheBundleHolds)
+{
+    PlistValue info = InfoPlist(QStringLiteral("com.example.Arch"));
+    const PlistValue architectures = PlistValue::array({Str("arm64"), Str("x86_64")});
+    info.insert(QStringLiteral("LSArchitecturePriority"), architectures);
+    MainWindow* window = Open(MakeBundle(apps->path(), QStringLiteral("Arch.app"), info));
+    ASSERT_NE(window, nullptr);
+    plistEdit* pane = window->PropertyListPane();
+    const int rows = pane->ItemList()->RowCount();
+    pane->PopupMenu1_Change(pane->PopupMenu1()->findText(QStringLiteral("LSArchitecturePriority")));
+    ASSERT_EQ(pane->ItemList()->RowCount(), rows + 1);
+    EXPECT_EQ(pane->ItemList()->Cell(rows, plistEdit::ColumnType), QStringLiteral("Array"));
+    EXPECT_FALSE(window->plistList().contains(QStringLiteral("LSArchitecturePriority")));
 }
 
 TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
@@ -126,6 +148,26 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     EXPECT_EQ(
         saved.value(QStringLiteral("UTExportedTypeDeclarations")).at(0).value(QStringLiteral("UTTypeReferenceURL")),
         Str("https://example.com/foo"));
+}
+
+// An icon edit is saved in the background; a save of the project, a close or a quit (each commits
+// the pending edits first) finds it written.
+TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
+{
+    MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
+    ASSERT_NE(window, nullptr);
+    IconEdit* icons = window->IconsPane();
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 40, 90));
+    QMimeData dropped;
+    dropped.setImageData(picture);
+    icons->Canvas1_DropObject(&dropped);
+    ASSERT_TRUE(icons->SavePending());
+    const QString file = icons->Model().Files().at(icons->Model().SelectedFile());
+
+    window->CommitPendingEdits();
+    EXPECT_FALSE(icons->SavePending());
+    EXPECT_FALSE(IconSizes::LoadRows(file)[IconSizes::kCount - 1].isNull());
 }
 
 TEST_F(EditorPanes, SigningStartWritesTheEntitlementsAsShown)

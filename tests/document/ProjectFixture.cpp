@@ -71,8 +71,10 @@ QString MakeBundleWithInfoBytes(const QString& folder, const QString& name, cons
     const QString bundle = QDir(folder).filePath(name);
     const QString resources = bundle + QStringLiteral("/Contents/Resources");
     QDir().mkpath(resources + QStringLiteral("/Nested.icns"));
-    TestEnvironment::WriteFile(resources + QStringLiteral("/AppIcon.icns"), "icns-app");
-    TestEnvironment::WriteFile(resources + QStringLiteral("/Doc.ICNS"), "icns-doc");
+    // Icon families without pictures: every size missing.
+    const QByteArray emptyFamily("icns\0\0\0\x08", 8);
+    TestEnvironment::WriteFile(resources + QStringLiteral("/AppIcon.icns"), emptyFamily);
+    TestEnvironment::WriteFile(resources + QStringLiteral("/Doc.ICNS"), emptyFamily);
     TestEnvironment::WriteFile(resources + QStringLiteral("/Picture.png"), "\x89PNG");
     if (!infoBytes.isNull())
         TestEnvironment::WriteFile(bundle + QStringLiteral("/Contents/Info.plist"), infoBytes);

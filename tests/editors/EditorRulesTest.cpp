@@ -109,6 +109,48 @@ TEST(PlistEntries, LoadedValuesOfEveryKind)
         EXPECT_FALSE(list.contains(QString::fromUtf8(key))) << key;
 }
 
+// A common key the bundle already holds is added as the bundle holds it, never as an empty value
+// of the catalogue's kind; arrays, dictionaries and odd numbers show only and store nothing.
+TEST(PlistEntries, CommonKeysTakeWhatTheBundleHolds)
+{
+    const PlistValue bundle = PlistValue::dictionary({
+        {QStringLiteral("LSArchitecturePriority"), PlistValue::array({str("arm64"), str("x86_64")})},
+        {QStringLiteral("LSUIElement"), str("1")},
+        {QStringLiteral("CFBundleIdentifier"), str("org.example.app")},
+        {QStringLiteral("LSMinimumSystemVersionByArchitecture"),
+         PlistValue::dictionary({{QStringLiteral("x86_64"), str("10.9")}})},
+    });
+    const struct
+    {
+        const char* key;
+        const char* catalogueType;
+        PlistValue info;
+        const char* type;
+        const char* value; // null: not compared
+        bool stored;
+    } cases[] = {
+        {"LSArchitecturePriority", "String", bundle, "Array", nullptr, false},
+        {"LSMinimumSystemVersionByArchitecture", "String", bundle, "Dictionary", nullptr, false},
+        {"LSUIElement", "Boolean", bundle, "String", "1", true},
+        {"CFBundleIdentifier", "String", bundle, "String", "org.example.app", true},
+        {"LSBackgroundOnly", "Boolean", bundle, "Boolean", "", true},
+        {"CFBundleIdentifier", "String", PlistValue(), "String", "", true},
+    };
+    for (const auto& c : cases) {
+        const PlistEntries::Row row =
+            PlistEntries::CommonKeyRow(QString::fromUtf8(c.key), QString::fromUtf8(c.catalogueType), c.info);
+        EXPECT_EQ(row.Key, QString::fromUtf8(c.key));
+        EXPECT_EQ(row.Type, QString::fromUtf8(c.type)) << c.key;
+        if (c.value) {
+            EXPECT_EQ(row.Value, QString::fromUtf8(c.value)) << c.key;
+        }
+        EXPECT_EQ(PlistEntries::IsShownOnly(row.Type), !c.stored) << c.key;
+        EXPECT_EQ(PlistEntries::Build({row}).contains(row.Key), c.stored) << c.key;
+    }
+    EXPECT_TRUE(PlistEntries::IsShownOnly(QStringLiteral("number")));
+    EXPECT_FALSE(PlistEntries::IsShownOnly(QString()));
+}
+
 TEST(TextLines, LineEndsAndEmptyLines)
 {
     const QStringList expected{QStringLiteral("one"), QString(), QStringLiteral("two")};
@@ -166,19 +208,23 @@ TEST(EntitlementTable, LoadingRoundTripsAndNeverUnticks)
     EXPECT_FALSE(rows[rowOf("com.apple.developer.ubiquity-container-identifiers", 'a')].Ticked);
     EXPECT_FALSE(rows[rowOf("com.apple.developer.ubiquity-kvstore-identifier", 'b')].Ticked);
 
-    const PlistValue built = EntitlementTable::Build(rows);
-    EXPECT_EQ(built.value(QStringLiteral("com.apple.security.app-sandbox")), PlistValue::boolean(true));
+    EXPECT_EQ(EntitlementTable::Unlisted(stored),
+              PlistValue::dictionary({{QStringLiteral("com.example.unknown"), PlistValue::boolean(true)}}));
+    const PlistValue built = EntitlementTable::Build(rows, EntitlementTable::Unlisted(stored));
+    EXPECT_EQ(built.value(QStringLiteral("com.apple.security.app-sandbox")), PlistValue::boolean(false))
+        << "a denied entitlement stays denied";
     EXPECT_EQ(built.value(QStringLiteral("com.apple.developer.ubiquity-container-identifiers")),
               PlistValue::boolean(true));
     EXPECT_EQ(built.value(QStringLiteral("com.apple.developer.ubiquity-kvstore-identifier")), str("store"));
     EXPECT_EQ(built.value(QStringLiteral("com.apple.security.temporary-exception.apple-events")),
               PlistValue::array({str("a"), str("b")}));
-    EXPECT_FALSE(built.contains(QStringLiteral("com.example.unknown")));
+    EXPECT_EQ(built.value(QStringLiteral("com.example.unknown")), PlistValue::boolean(true))
+        << "a key the table does not list is kept";
 
     // What is written reads back to the same dictionary.
     QList<EntitlementTable::RowState> again(EntitlementTable::Entries().size());
     EntitlementTable::Load(built, again);
-    EXPECT_EQ(EntitlementTable::Build(again), built);
+    EXPECT_EQ(EntitlementTable::Build(again, EntitlementTable::Unlisted(built)), built);
 }
 
 TEST(InfoPlistCatalogue, TablesAndHelp)

@@ -1,5 +1,6 @@
 #include "common/ScriptedPrompter.h"
 #include "controls/widgets/ProjectListBox.h"
+#include "editors/InfoPlistCatalogue.h"
 #include "editors/TypeDeclarationProvider.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "editors/widgets/FileTypesEdit.h"
@@ -7,20 +8,24 @@
 #include "editors/widgets/IconSelect.h"
 #include "editors/widgets/plistEdit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +226,64 @@ TEST(PropertyListPane, CommonKeysAndTheVersionMask)
     EXPECT_EQ(pane.ItemList()->ActiveEditor()->validator(), nullptr);
 }
 
+// "Add Common Values" for a key the bundle holds as another kind shows what the bundle holds and
+// stores nothing over it; such a row takes no edits in place and says why.
+TEST(PropertyListPane, CommonKeyTheBundleHoldsAsAnotherKindIsShownOnly)
+{
+    plistEdit pane;
+    activate(pane);
+    const PlistValue architectures = PlistValue::array({str("arm64"), str("x86_64")});
+    pane.BundleInfo = [&] {
+        return PlistValue::dictionary(
+            {{QStringLiteral("LSArchitecturePriority"), architectures}, {QStringLiteral("LSUIElement"), str("1")}});
+    };
+    pane.editList(PlistValue::dictionary());
+    QComboBox* popup = pane.PopupMenu1();
+    pane.PopupMenu1_Change(popup->findText(QStringLiteral("LSArchitecturePriority")));
+    pane.PopupMenu1_Change(popup->findText(QStringLiteral("LSUIElement")));
+    ProjectListBox* list = pane.ItemList();
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->Cell(0, plistEdit::ColumnType), QStringLiteral("Array"));
+    EXPECT_EQ(list->Cell(1, plistEdit::ColumnType), QStringLiteral("String"));
+    EXPECT_EQ(pane.list(), PlistValue::dictionary({{QStringLiteral("LSUIElement"), str("1")}}));
+
+    ScriptedMenus menus(list);
+    list->EditCell(0, plistEdit::ColumnValue);
+    EXPECT_EQ(list->ActiveEditor(), nullptr);
+    list->EditCell(0, plistEdit::ColumnKey);
+    EXPECT_EQ(list->ActiveEditor(), nullptr);
+    EXPECT_FALSE(pane.DoCellClick(0, plistEdit::ColumnValue));
+    EXPECT_TRUE(menus.Shown.isEmpty());
+    EXPECT_TRUE(list->topLevelItem(0)->toolTip(plistEdit::ColumnValue).contains(QLatin1String("cannot be edited")));
+    // Choosing a type the pane writes makes the row an ordinary one again.
+    menus.Answers = {1};
+    EXPECT_TRUE(pane.DoCellClick(0, plistEdit::ColumnType));
+    list->EditCell(0, plistEdit::ColumnValue);
+    EXPECT_NE(list->ActiveEditor(), nullptr);
+    EXPECT_TRUE(list->topLevelItem(0)->toolTip(plistEdit::ColumnValue).isEmpty());
+}
+
+// Rows are 20 pixels high; a click on the info badge shows the key's help once the button is up,
+// and does not select the row.
+TEST(PropertyListPane, RowHeightAndTheInfoBadge)
+{
+    plistEdit pane;
+    activate(pane);
+    pane.editList(PlistValue::dictionary({{QStringLiteral("CFBundleIdentifier"), str("org.example.app")}}));
+    ProjectListBox* list = pane.ItemList();
+    const QRect row = list->visualItemRect(list->topLevelItem(0));
+    EXPECT_EQ(row.height(), 20);
+
+    QToolTip::hideText();
+    const QPoint badge(list->header()->sectionViewportPosition(plistEdit::ColumnInfo) + 6, row.top() + 9);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, badge);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, badge);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 120000));
+    EXPECT_EQ(QToolTip::text(), InfoPlistCatalogue::HelpFor(QStringLiteral("CFBundleIdentifier")));
+    EXPECT_EQ(list->SelectedIndex(), -1);
+    QToolTip::hideText();
+}
+
 TEST(DocumentTypesPane, WriteRulesOfEveryField)
 {
     FileTypesEdit pane;
@@ -346,6 +409,50 @@ TEST(TypeDeclarationsPane, FieldsWriteWhenLeftOrCommitted)
     EXPECT_EQ(pane.UTExportedTypes().size(), 1);
 }
 
+// The "+" and "-" buttons take no focus: what is typed in a field goes to the declaration shown
+// when the button is pressed, not to the one the button selects.
+TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
+{
+    FileTypesEdit1 pane;
+    activate(pane);
+    pane.LoadList(PlistValue::array(),
+                  PlistValue::array({PlistValue::dictionary({{QStringLiteral("UTTypeDescription"), str("First")}})}));
+    auto* add = pane.findChild<QPushButton*>(QStringLiteral("AddExportedButton"));
+    ASSERT_NE(add, nullptr);
+    pane.UTTypeIdentifier()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }));
+    QTest::keyClicks(pane.UTTypeIdentifier(), QStringLiteral("org.example.typed"));
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(pane.UTExportedTypes().size(), 2);
+    EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
+    EXPECT_EQ(pane.UTExportedTypeDeclarations()->SelectedIndex(), 1);
+    EXPECT_TRUE(pane.UTTypeIdentifier()->text().isEmpty());
+    pane.UTTypeDescription()->setFocus();
+    EXPECT_NE(pane.UTExportedTypes().at(1).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
+}
+
+// A name chosen from the icon box's list with the mouse is the one written.
+TEST(TypeDeclarationsPane, IconNameChosenFromTheListIsWritten)
+{
+    FileTypesEdit1 pane;
+    activate(pane);
+    pane.LoadList(PlistValue::array(), PlistValue::array({PlistValue::dictionary()}));
+    IconSelect* box = pane.UTTypeIconFile();
+    box->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    // The pane stands alone, with no package whose folder would give the names.
+    box->addItems({QStringLiteral("Doc.icns"), QStringLiteral("Other.icns")});
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    const QRect other = view->visualRect(box->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentText(), QStringLiteral("Other.icns"));
+    EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIconFile")), str("Other.icns"));
+}
+
 TEST(TypeDeclarationsPane, DropsAndDamagedDeclarations)
 {
     ScriptedPrompter prompter;
@@ -422,10 +529,28 @@ TEST(EntitlementsPane, TicksTextsAndDrops)
     pane.DropFile(write("array.plist", header + "<array><string>x</string></array></plist>"));
     pane.DropFile(write("text.plist", "not a list"));
     const PlistValue before = pane.TheDict();
-    pane.DropFile(write("dict.plist", header + "<dict><key>com.apple.security.print</key><false/></dict></plist>"));
+    pane.DropFile(
+        write("dict.plist", header + "<dict><key>com.apple.security.print</key><false/>"
+                                     "<key>com.apple.security.cs.allow-jit</key><true/>"
+                                     "<key>org.example.own</key><array><string>x</string></array></dict></plist>"));
     PlistValue expected = before;
-    expected.insert(QStringLiteral("com.apple.security.print"), PlistValue::boolean(true));
-    EXPECT_EQ(pane.TheDict(), expected);
+    expected.insert(QStringLiteral("com.apple.security.print"), PlistValue::boolean(false));
+    expected.insert(QStringLiteral("com.apple.security.cs.allow-jit"), PlistValue::boolean(true));
+    expected.insert(QStringLiteral("org.example.own"), PlistValue::array({str("x")}));
+    EXPECT_EQ(pane.TheDict(), expected) << "a false stays false, keys the table lacks are kept";
+
+    // The denied row says so; unticked it is gone, ticked again it is granted.
+    const int print = 25;
+    ASSERT_EQ(list->Cell(print, 0), QStringLiteral("print"));
+    QStyleOptionViewItem option;
+    option.text = list->Cell(print, 0);
+    list->OnCellStyle(&option, print, 0);
+    EXPECT_EQ(option.text, QStringLiteral("print = false"));
+    list->topLevelItem(print)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(pane.Dict.contains(QStringLiteral("com.apple.security.print")));
+    list->topLevelItem(print)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(pane.Dict.value(QStringLiteral("com.apple.security.print")), PlistValue::boolean(true));
+    EXPECT_EQ(pane.Dict.value(QStringLiteral("com.apple.security.cs.allow-jit")), PlistValue::boolean(true));
 }
 
 // The hint under the declaration lists and the tabs above them show whole, at the design size and

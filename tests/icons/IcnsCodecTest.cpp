@@ -154,49 +154,63 @@ TEST(IcnsCodec, SkipsElementsWithoutPictures)
     EXPECT_EQ(read->images.at(0), p);
 }
 
-// Damage to the container fails with a message; a damaged picture is left out and named.
+// A file that is no icon file fails; a damaged container gives the elements before the damage
+// and says what is wrong; a damaged picture is left out and named. Never a crash.
 TEST(IcnsCodec, DamageIsReportedNeverACrash)
 {
-    const QByteArray png = Png(DrawPicture(16, 72));
+    const QImage picture = DrawPicture(16, 72);
+    const QByteArray png = Png(picture);
+    const QByteArray intact = Element("icp4", png);
+    enum Outcome { Fails, Damaged, LeftOut, Nothing };
     struct Case
     {
         const char* name;
         QByteArray bytes;
-        bool containerDamaged;
+        Outcome outcome;
+        int images; // read before the damage
     };
-    QByteArray longHeader = Family({Element("icp4", png)});
+    QByteArray longHeader = Family({intact});
     qToBigEndian<quint32>(static_cast<quint32>(longHeader.size() + 1), longHeader.data() + 4);
-    QByteArray shortElement = Family({Element("icp4", png)});
-    qToBigEndian<quint32>(4u, shortElement.data() + 12);
-    QByteArray longElement = Family({Element("icp4", png)});
-    qToBigEndian<quint32>(static_cast<quint32>(png.size() + 9), longElement.data() + 12);
+    QByteArray shortElement = Family({intact, Element("ic07", png)});
+    qToBigEndian<quint32>(4u, shortElement.data() + 8 + intact.size() + 4);
+    QByteArray longElement = Family({intact, Element("ic07", png)});
+    qToBigEndian<quint32>(static_cast<quint32>(png.size() + 9), longElement.data() + 8 + intact.size() + 4);
+    const QByteArray whole = Family({intact, Element("ic07", Png(DrawPicture(128, 72)))});
+    QByteArray cutHeader = whole.left(8 + intact.size() + 5);
+    qToBigEndian<quint32>(static_cast<quint32>(whole.size()), cutHeader.data() + 4);
+    QByteArray headerBelowItself("icns\0\0\0\x04", 8);
     const Case cases[] = {
-        {"empty", QByteArray(), true},
-        {"other magic", QByteArray("icnx\0\0\0\x08", 8), true},
-        {"header only in part", QByteArray("icns\0\0", 6), true},
-        {"header longer than the file", longHeader, true},
-        {"element length below its header", shortElement, true},
-        {"element past the end", longElement, true},
-        {"cut inside an element header", Family({}) + "icp4", false}, // beyond the declared length: ignored
-        {"truncated run-length data", Family({Element("is32", QByteArray("\x7f\x01", 2))}), false},
-        {"run past the picture", Family({Element("is32", QByteArray(3, '\xff'))}), false},
-        {"cut PNG", Family({Element("ic07", png.left(30))}), false},
-        {"payload of nothing known", Family({Element("ic08", "hello")}), false},
-        {"ARGB without data", Family({Element("ic04", "ARGB")}), false},
-        {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), false},
-        {"giant PNG", Family({Element("ic10", Png(QImage(4000, 1, QImage::Format_ARGB32)))}), false},
+        {"empty", QByteArray(), Fails, 0},
+        {"other magic", QByteArray("icnx\0\0\0\x08", 8), Fails, 0},
+        {"header only in part", QByteArray("icns\0\0", 6), Fails, 0},
+        {"header length below the header", headerBelowItself, Fails, 0},
+        {"header longer than the file", longHeader, Damaged, 1},
+        {"cut in the middle of an element", whole.left(whole.size() - 100), Damaged, 1},
+        {"cut inside an element header", cutHeader, Damaged, 1},
+        {"element length below its header", shortElement, Damaged, 1},
+        {"element past the end", longElement, Damaged, 1},
+        {"cut after the declared length", Family({}) + "icp4", Nothing, 0},
+        {"truncated run-length data", Family({Element("is32", QByteArray("\x7f\x01", 2))}), LeftOut, 0},
+        {"run past the picture", Family({Element("is32", QByteArray(3, '\xff'))}), LeftOut, 0},
+        {"cut PNG", Family({Element("ic07", png.left(30))}), LeftOut, 0},
+        {"payload of nothing known", Family({Element("ic08", "hello")}), LeftOut, 0},
+        {"ARGB without data", Family({Element("ic04", "ARGB")}), LeftOut, 0},
+        {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), LeftOut, 0},
+        {"giant PNG", Family({Element("ic10", Png(QImage(4000, 1, QImage::Format_ARGB32)))}), LeftOut, 0},
     };
     for (const Case& c : cases) {
         const Result<IcnsCodec::Contents> r = IcnsCodec::Read(c.bytes);
-        if (c.containerDamaged) {
+        if (c.outcome == Fails) {
             ASSERT_FALSE(r) << c.name;
             EXPECT_FALSE(r.error().isEmpty()) << c.name;
-        } else {
-            ASSERT_TRUE(r) << c.name << ": " << qPrintable(r.error());
-            EXPECT_TRUE(r->images.isEmpty()) << c.name;
-            if (QByteArrayView(c.name) != "cut inside an element header") {
-                EXPECT_EQ(r->skipped.size(), 1) << c.name;
-            }
+            continue;
+        }
+        ASSERT_TRUE(r) << c.name << ": " << qPrintable(r.error());
+        EXPECT_EQ(r->damage.isEmpty(), c.outcome != Damaged) << c.name << ": " << qPrintable(r->damage);
+        EXPECT_EQ(r->skipped.size(), c.outcome == LeftOut ? 1 : 0) << c.name;
+        ASSERT_EQ(r->images.size(), c.images) << c.name;
+        if (c.images > 0) {
+            EXPECT_EQ(r->images.at(0), picture) << c.name;
         }
     }
 }
@@ -209,7 +223,7 @@ TEST(IcnsCodec, MalformedCorpusGivesAFailureOrALeftOutElement)
     ASSERT_GE(names.size(), 10);
     for (const QString& name : names) {
         const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
-        EXPECT_TRUE(!r || !r->skipped.isEmpty()) << qPrintable(name);
+        EXPECT_TRUE(!r || !r->skipped.isEmpty() || !r->damage.isEmpty()) << qPrintable(name);
     }
 }
 
@@ -222,6 +236,7 @@ TEST(IcnsCodec, GoodCorpusReads)
         const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
         ASSERT_TRUE(r) << qPrintable(name + QStringLiteral(": ") + r.error());
         EXPECT_TRUE(r->skipped.isEmpty()) << qPrintable(name);
+        EXPECT_TRUE(r->damage.isEmpty()) << qPrintable(name);
         EXPECT_FALSE(r->images.isEmpty()) << qPrintable(name);
     }
 }

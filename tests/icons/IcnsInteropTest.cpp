@@ -3,6 +3,7 @@
 #include "IcnsTestSupport.h"
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
+#include "icons/IconSizes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -187,4 +188,73 @@ TEST(IcnsInterop, Icns2pngReadsTheTypesItKnowsOfOurs)
         ASSERT_EQ(got.size(), QSize(s.pixels, s.pixels)) << e.file << "\n" << qPrintable(r.output);
         expectSameQuadrants(got, DrawPicture(s.pixels, s.dpi, e.row), 0, QString::fromLatin1(e.file));
     }
+}
+
+// A family png2icns made (run-length RGB with masks, JPEG 2000) rewritten after one size was
+// edited: icns2png still finds the elements it knows of every size we keep, and Pillow reads all.
+TEST(IcnsInterop, RewrittenFamilyKeepsTheElementsOtherReadersKnow)
+{
+    const QString png2icns = tool("png2icns");
+    const QString icns2png = tool("icns2png");
+    ASSERT_FALSE(png2icns.isEmpty() || icns2png.isEmpty()) << kMissingIcnsutils;
+    const QString python = pythonWithPillow();
+    ASSERT_FALSE(python.isEmpty()) << kMissingPillow;
+    QTemporaryDir dir;
+    const QString icns = dir.filePath(QStringLiteral("family.icns"));
+    QStringList arguments{icns};
+    for (int edge : {16, 32, 128, 256, 512}) {
+        const QString png = dir.filePath(QStringLiteral("p%1.png").arg(edge));
+        ASSERT_TRUE(DrawPicture(edge, 72, edge).save(png));
+        arguments << png;
+    }
+    ASSERT_TRUE(run(png2icns, arguments).ok);
+
+    IconSizes::Rows rows = IconSizes::LoadRows(icns);
+    rows[9] = DrawPicture(1024, 144, 9);
+    ASSERT_TRUE(IconSizes::SaveRows(icns, rows));
+
+    const ToolRun listed = run(icns2png, {QStringLiteral("-l"), icns});
+    ASSERT_TRUE(listed.ok) << qPrintable(listed.output);
+    for (const char* type : {"'is32'", "'s8mk'", "'il32'", "'l8mk'", "'it32'", "'t8mk'", "'ic08'", "'ic09'", "'ic10'"})
+        EXPECT_TRUE(listed.output.contains(QLatin1String(type))) << type << "\n" << qPrintable(listed.output);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(run(icns2png, {QStringLiteral("-x"), QStringLiteral("-o"), out, icns}).ok);
+    std::set<int> extracted;
+    for (const QString& name : QDir(out).entryList(QDir::Files))
+        extracted.insert(QImage(QDir(out).filePath(name)).width());
+    EXPECT_EQ(extracted, (std::set<int>{16, 32, 128, 256, 512, 1024}));
+
+    const ToolRun sizes = pillowPixelSizes(python, icns);
+    ASSERT_TRUE(sizes.ok) << qPrintable(sizes.output);
+    EXPECT_EQ(sizes.output.trimmed(), QStringLiteral("[16, 32, 32, 64, 128, 256, 256, 512, 512, 1024]"));
+}
+
+// A family Pillow made, with its table of contents, keeps one after a rewrite, and Pillow reads
+// the rewritten family whole.
+TEST(IcnsInterop, RewrittenPillowFamilyKeepsItsTableOfContents)
+{
+    const QString python = pythonWithPillow();
+    ASSERT_FALSE(python.isEmpty()) << kMissingPillow;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("drawn.png"));
+    const QString icns = dir.filePath(QStringLiteral("pillow.icns"));
+    ASSERT_TRUE(DrawPicture(1024, 72, 3).save(png));
+    ASSERT_TRUE(
+        run(python,
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])"), png, icns})
+            .ok);
+    const ToolRun before = pillowPixelSizes(python, icns);
+    ASSERT_TRUE(before.ok) << qPrintable(before.output);
+
+    IconSizes::Rows rows = IconSizes::LoadRows(icns);
+    rows[4] = DrawPicture(128, 72, 7);
+    ASSERT_TRUE(IconSizes::SaveRows(icns, rows));
+    const QByteArray saved = TestEnvironment::ReadFile(icns);
+    EXPECT_EQ(saved.mid(8, 4), QByteArray("TOC "));
+    const ToolRun after = pillowPixelSizes(python, icns);
+    ASSERT_TRUE(after.ok) << qPrintable(after.output);
+    EXPECT_EQ(after.output.trimmed(), QStringLiteral("[16, 32, 32, 64, 128, 256, 256, 512, 512, 1024]"));
+    EXPECT_EQ(IconSizes::LoadRows(icns)[4], rows[4]);
 }

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -28,6 +29,13 @@
 using namespace IcnsTestSupport;
 
 namespace {
+
+// Messages that do not hold up their caller arrive a turn of the event loop later.
+bool told(const ScriptedPrompter& prompter, int count)
+{
+    return QTest::qWaitFor([&] { return prompter.Messages().size() >= count; }, 120000) &&
+           prompter.Messages().size() == count;
+}
 
 int presentRows(const IconSizes::Rows& rows)
 {
@@ -92,9 +100,9 @@ struct PaneOnProject
 
 } // namespace
 
-// The fixture's junk files list with every row missing; a PNG dropped into one size is saved off
-// the window's thread with the smaller sizes filled in, Pillow reads those sizes, and the pane
-// opened again shows the same rows.
+// The fixture's junk files list with every row missing, and the selected one is told as unreadable;
+// a PNG dropped into one size is saved off the window's thread with the smaller sizes filled in,
+// Pillow reads those sizes, and the pane opened again shows the same rows.
 TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
 {
     ScriptedPrompter prompter;
@@ -104,6 +112,10 @@ TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
     EXPECT_EQ(p.pane->Listbox1()->currentRow(), 9);
     EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
     EXPECT_TRUE(p.pane->Canvas1()->ScrollingImage().isNull());
+    ASSERT_TRUE(told(prompter, 1));
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“AppIcon.icns” could not be read whole")))
+        << qPrintable(prompter.Messages().first());
+    prompter.Clear();
 
     p.pane->Listbox1()->setCurrentRow(3);
     EXPECT_EQ(p.pane->Model().SelectedRow(), 3);
@@ -131,8 +143,34 @@ TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
     ASSERT_EQ(p.listed().size(), 2);
     for (int n = 0; n < IconSizes::kCount; ++n)
         EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], before[static_cast<std::size_t>(n)]) << n;
+    prompter.Clear();
     p.pane->IconListBox()->setCurrentRow(1);
     EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
+    ASSERT_TRUE(told(prompter, 1)) << "only the other junk file";
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“Doc.icns”")));
+}
+
+// "+" and "-" take no focus: a new name still being typed in the file list is the file's name
+// before the list changes.
+TEST(IconEdit, ButtonsTakeTheNameBeingTyped)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    QApplication::setActiveWindow(&p.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
+    QListWidget* files = p.pane->IconListBox();
+    files->setCurrentRow(1);
+    ASSERT_TRUE(told(prompter, 2)); // the fixture's junk files, as they were selected
+    files->editItem(files->item(1));
+    auto* editor = qobject_cast<QLineEdit*>(files->indexWidget(files->currentIndex()));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Document.icns"));
+    p.pane->AddIconButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(p.file("Document.icns")));
+    EXPECT_FALSE(QFileInfo::exists(p.file("Doc.icns")));
+    EXPECT_EQ(p.listed(), QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Document.icns"),
+                                       QStringLiteral("Icon.icns")}));
 }
 
 // Copy, Cut, Delete and Paste act on the selected size; the menu follows the selection.
@@ -140,6 +178,8 @@ TEST(IconEdit, EditCommandsActOnTheSelectedSize)
 {
     ScriptedPrompter prompter;
     PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     p.pane->Listbox1()->clearSelection();
@@ -208,10 +248,12 @@ TEST(IconEdit, FailuresAreToldAndNothingIsMadeWithoutAPackage)
         p.pane->ListInitTimer()->stop();
         p.pane->IconListBox()->setCurrentRow(p.listed().indexOf(QStringLiteral("Broken.icns")));
         ASSERT_GE(p.pane->IconListBox()->currentRow(), 0);
+        ASSERT_TRUE(told(prompter, 3)); // the files that could not be read, as they were selected
+        prompter.Clear();
         p.pane->Listbox1()->setCurrentRow(2);
         p.drop({QUrl::fromLocalFile(p.png(DrawPicture(32, 72)))});
         ASSERT_TRUE(p.saved());
-        ASSERT_EQ(prompter.Messages().size(), 1);
+        ASSERT_TRUE(told(prompter, 1));
         EXPECT_TRUE(prompter.Messages().first().startsWith(QStringLiteral("The icon file could not be saved.")))
             << qPrintable(prompter.Messages().first());
         EXPECT_FALSE(p.pane->Model().Rows()[2].isNull());

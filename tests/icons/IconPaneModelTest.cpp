@@ -173,3 +173,49 @@ TEST(IconPaneModel, FailuresAreToldAndNothingIsLost)
     EXPECT_EQ(renamed.outcome, IconFolder::Renamed::Done);
     EXPECT_EQ(p.model.Files().at(1), p.file("Renamed.icns"));
 }
+
+// A file cut short shows the sizes it still holds whole and says it is damaged. Nothing writes it
+// on the way to something else ("+", a command that changes no size); changing one of its sizes
+// rewrites it from what could be read, keeping those elements as they were.
+TEST(IconPaneModel, DamagedFileIsReadAsFarAsItIsWholeAndRewrittenOnlyWhenASizeChanges)
+{
+    Project p;
+    const QString path = p.file("AppIcon.icns");
+    const struct
+    {
+        int row;
+        const char* type;
+    } sizes[] = {{0, "icp4"}, {2, "icp5"}, {4, "ic07"}, {6, "ic08"}, {8, "ic09"}, {9, "ic10"}};
+    QList<QByteArray> elements;
+    for (const auto& s : sizes) {
+        const IconSizes::Size& size = IconSizes::kRows[static_cast<std::size_t>(s.row)];
+        elements << Element(s.type, Png(DrawPicture(size.pixels, size.dpi, s.row)));
+    }
+    const QByteArray family = Family(elements);
+    const QByteArray cut = family.left(family.size() - elements.last().size() / 2);
+    ASSERT_TRUE(TestEnvironment::WriteFile(path, cut));
+    p.model.Refresh();
+    ASSERT_EQ(p.model.SelectedFile(), 0);
+    for (int n = 0; n < IconSizes::kCount; ++n)
+        EXPECT_EQ(p.model.Rows()[static_cast<std::size_t>(n)].isNull(), n % 2 == 1 || n == 9) << n;
+    EXPECT_TRUE(p.model.SelectedFileProblem().contains(QLatin1String("damaged")))
+        << qPrintable(p.model.SelectedFileProblem());
+
+    ASSERT_TRUE(p.model.AddFile());
+    EXPECT_EQ(p.model.Files().size(), 3);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), cut);
+    p.model.SelectFile(0);
+    p.model.SelectRow(9);
+    ASSERT_TRUE(p.model.Delete());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), cut) << "a command that changed nothing";
+
+    p.model.SelectRow(1);
+    ASSERT_TRUE(p.model.Paste(DrawPicture(40, 72)));
+    EXPECT_TRUE(p.model.SelectedFileProblem().isEmpty());
+    const QByteArray rewritten = TestEnvironment::ReadFile(path);
+    for (qsizetype i = 0; i + 1 < elements.size(); ++i)
+        EXPECT_TRUE(rewritten.contains(elements.at(i))) << sizes[i].type;
+    p.model.SelectFile(0);
+    EXPECT_TRUE(p.model.SelectedFileProblem().isEmpty());
+    EXPECT_EQ(presentRows(p.model.Rows()), 9);
+}

@@ -21,6 +21,18 @@ IconSizes::Rows rowsWith(std::initializer_list<int> present)
     return rows;
 }
 
+// The elements of a family in file order: type and whole bytes (header included).
+QList<std::pair<QByteArray, QByteArray>> elementsOf(const QByteArray& family)
+{
+    QList<std::pair<QByteArray, QByteArray>> elements;
+    for (qsizetype at = 8; at + 8 <= family.size();) {
+        const quint32 length = qFromBigEndian<quint32>(family.constData() + at + 4);
+        elements.append({family.mid(at, 4), family.mid(at, length)});
+        at += length;
+    }
+    return elements;
+}
+
 QImage fillColour(QColor c, int edge, int dpi)
 {
     QImage image(edge, edge, QImage::Format_ARGB32);
@@ -128,6 +140,55 @@ TEST(IconSizes, SavedRowsReopenTheSame)
     ASSERT_TRUE(IconSizes::SaveRows(path, rows));
     EXPECT_EQ(rows[5], IconSizes::FittedToRow(rows[9], 5));
     EXPECT_EQ(IconSizes::LoadRows(path)[5], rows[5]);
+}
+
+// Rewriting a file keeps the elements of every size that was not edited as they were (run-length
+// pictures with their masks, two elements of one size) and writes a table of contents of what it
+// wrote when the file had one.
+TEST(IconSizes, RewriteKeepsTheElementsOfUneditedSizesAndTheTableOfContents)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Icon.icns"));
+    const QImage p16 = DrawPicture(16, 72, 1), p32 = DrawPicture(32, 72, 2), p128 = DrawPicture(128, 72, 4);
+    const QByteArray is32 = Element("is32", PackedRgb(p16)) + Element("s8mk", Plane(p16, 0));
+    const QByteArray size32 =
+        Element("il32", PackedRgb(p32)) + Element("l8mk", Plane(p32, 0)) + Element("icp5", Png(p32));
+    const QByteArray ic07 = Element("ic07", Png(p128));
+    for (const bool toc : {false, true}) {
+        SCOPED_TRACE(toc ? "with a table of contents" : "without");
+        const QByteArray original = Family(toc ? QList<QByteArray>{Element("TOC ", QByteArray()), is32, size32, ic07}
+                                               : QList<QByteArray>{is32, size32, ic07});
+        ASSERT_TRUE(TestEnvironment::WriteFile(path, original));
+        IconSizes::Rows rows = IconSizes::LoadRows(path);
+        ASSERT_EQ(rows[0], p16);
+        ASSERT_EQ(rows[2], p32);
+        const QImage edited = DrawPicture(128, 72, 9);
+        rows[4] = edited;
+        ASSERT_TRUE(IconSizes::SaveRows(path, rows));
+
+        const QByteArray saved = TestEnvironment::ReadFile(path);
+        EXPECT_TRUE(saved.contains(is32));
+        EXPECT_TRUE(saved.contains(size32));
+        EXPECT_FALSE(saved.contains(ic07));
+        const QList<std::pair<QByteArray, QByteArray>> elements = elementsOf(saved);
+        QList<QByteArray> types;
+        for (const auto& e : elements)
+            types << e.first;
+        QList<QByteArray> expected{"is32", "s8mk", "ic11", "il32", "l8mk", "icp5", "ic12", "ic07"};
+        if (toc)
+            expected.prepend("TOC ");
+        EXPECT_EQ(types, expected);
+        if (toc) {
+            QByteArray listed;
+            for (qsizetype i = 1; i < elements.size(); ++i)
+                listed += elements.at(i).second.left(8);
+            EXPECT_EQ(elements.first().second.mid(8), listed);
+        }
+        const IconSizes::Rows reopened = IconSizes::LoadRows(path);
+        EXPECT_EQ(reopened[0], p16);
+        EXPECT_EQ(reopened[2], p32);
+        EXPECT_EQ(reopened[4], edited);
+    }
 }
 
 // A save that fails keeps the edit on the rows and the old file as it was.

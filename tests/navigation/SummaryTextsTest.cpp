@@ -149,10 +149,12 @@ TEST(SummaryTexts, IconPictureComesFromTheFamilyAtTheAskedWidth)
     EXPECT_EQ(QColor(picture.pixel(50, 50)), QColor(Qt::blue)); // scaled down from the larger one
     EXPECT_EQ(ReadIconPicture(good, 300).width(), 300);         // only smaller ones: the largest
 
+    // A file cut short still gives the pictures before the cut.
     const QString damaged = dir.filePath(QStringLiteral("Damaged.icns"));
-    ASSERT_TRUE(TestEnvironment::WriteFile(damaged, bytes->left(bytes->size() / 2)));
+    ASSERT_TRUE(TestEnvironment::WriteFile(damaged, bytes->left(bytes->size() - 10)));
+    EXPECT_EQ(QColor(ReadIconPicture(damaged, 100).pixel(50, 50)), QColor(Qt::red));
     const QString junk = dir.filePath(QStringLiteral("Junk.icns"));
     ASSERT_TRUE(TestEnvironment::WriteFile(junk, "icns-app"));
-    for (const QString& path : {damaged, junk, dir.filePath(QStringLiteral("Missing.icns")), dir.path()})
+    for (const QString& path : {junk, dir.filePath(QStringLiteral("Missing.icns")), dir.path()})
         EXPECT_TRUE(ReadIconPicture(path, 100).isNull()) << path.toStdString();
 }

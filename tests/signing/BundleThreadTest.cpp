@@ -5,6 +5,8 @@
 #include "activity/widgets/ActivityContainer.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "icons/widgets/IconEdit.h"
+#include "platform/FileFaults.h"
 #include "platform/JobTestSupport.h"
 #include "platform/Sandbox.h"
 #include "signing/BundleThread.h"
@@ -15,7 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 #include <algorithm>
 #include <functional>
@@ -129,6 +136,52 @@ TEST_F(BundleThreadTest, MergesInfoPlistAndCopiesIconsAndFiles)
           QStringLiteral("Copied file tool"), run.Row->Label()})
         EXPECT_TRUE(log.contains(line)) << line.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("notes.txt")));
+}
+
+// An icon edited just before the update started is still being written: the job waits for the
+// save and copies the icon as edited.
+TEST_F(BundleThreadTest, WaitsForIconSavesStillBeingWritten)
+{
+    // Icon writes are held until the job has been seen waiting (or has ended without waiting).
+    QSemaphore held;
+    FileFaults::Install([&held](FileFaults::Operation operation, const QString& path) {
+        if (operation == FileFaults::Operation::WriteFile && path.endsWith(QLatin1String(".icns")))
+            held.acquire();
+        return 0;
+    });
+    IconEdit* icons = mWindow->IconsPane();
+    const auto release = qScopeGuard([&held, icons] {
+        held.release(1000);
+        icons->FinishSaves();
+        FileFaults::Install({});
+    });
+
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(QColor(30, 120, 200));
+    QMimeData dropped;
+    dropped.setImageData(picture);
+    icons->IconListBox()->setCurrentRow(-1);
+    icons->Canvas1_DropObject(&dropped);
+    ASSERT_TRUE(icons->SavePending());
+    const QString saved = icons->Model().Files().at(icons->Model().SelectedFile());
+
+    bool waited = false;
+    const JobRun run = Update([&](Taskloom_ThreadExtension& job) {
+        waited =
+            JobTestSupport::RunUntil(
+                [&] {
+                    return !job.IsRunning() || job.Taskloom()->ProgressLabel().startsWith(QLatin1String("Waiting"));
+                },
+                30000) &&
+            job.IsRunning();
+        held.release(1000);
+    });
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_TRUE(waited);
+    icons->FinishSaves();
+    const QByteArray edited = TestEnvironment::ReadFile(saved);
+    ASSERT_GT(edited.size(), 1000);
+    EXPECT_EQ(TestEnvironment::ReadFile(Contents(QStringLiteral("Resources/") + QFileInfo(saved).fileName())), edited);
 }
 
 TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)

@@ -176,7 +176,7 @@ QString Make(const QString& folder)
     f.File(QStringLiteral("Contents/PlugIns/Filter.plugin/Contents/Info.plist"), "<plist/>", 0644);
     f.App(QStringLiteral("Contents/Library/LoginItems/Helper.app"));
     f.File(QStringLiteral("Contents/Library/LoginItems/Helper.app/Contents/Frameworks/libHelper.dylib"), "helper");
-    f.File(QStringLiteral("Contents/Resources/AppIcon.icns"), "icns-app");
+    f.File(QStringLiteral("Contents/Resources/AppIcon.icns"), QByteArray("icns\0\0\0\x08", 8)); // no pictures
     return bundle;
 }
 

@@ -39,7 +39,9 @@ int defaultPresenter(const QList<ListBoxMenuItem>& items, const QPoint& at)
     QMenu menu;
     QList<QAction*> actions;
     for (const ListBoxMenuItem& item : items) {
-        QAction* action = item.Separator ? menu.addSeparator() : menu.addAction(item.Text);
+        // Items show their text as it is: an "&" is no mnemonic ("Graphics & Design").
+        QAction* action = item.Separator ? menu.addSeparator()
+                                         : menu.addAction(QString(item.Text).replace(u'&', QStringLiteral("&&")));
         action->setCheckable(item.Checked);
         action->setChecked(item.Checked);
         action->setEnabled(item.Enabled && !item.Separator);

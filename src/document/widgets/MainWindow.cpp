@@ -339,6 +339,12 @@ void MainWindow::CreatePanes()
     myplistEdit = new plistEdit;
     myIconEdit = new IconEdit;
     myIconEdit->PackagePath = [this] { return savedLoc; };
+    myplistEdit->BundleInfo = [this] {
+        if (!appBundle)
+            return PlistValue();
+        const Result<PlistValue> info = TargetBundle::ReadInfoPlist(appBundle->NativePath());
+        return info ? *info : PlistValue();
+    };
     myInfoPane = new InfoPane;
     myLogMonWindow = new LogMonWindow;
     mySigningPane = new SigningWindow;

@@ -142,9 +142,11 @@ public:
     // poll, and sets the modified mark to whether the project differs from the one saved.
     void CheckPendingChanges();
     // Hands every edit still held by a pane's control (an open cell editor, a field that writes
-    // when it is left) to its pane: called before a save, when a job starts, before closing and
-    // when the pane list switches panes.
-    void CommitPendingEdits();
+    // when it is left) to its pane and waits for the icon saves still being written: called before
+    // a save, when a job starts, before closing and when the pane list switches panes. A job's
+    // start leaves the icon saves running (finishIconSaves false): the job waits for them as a
+    // step (IconSavesPending).
+    void CommitPendingEdits(bool finishIconSaves = true);
 
     // Binds File > Close and File > Save to this window while it is frontmost.
     void AddMenuHandlers();
@@ -223,6 +225,7 @@ public:
     void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) override;
     void ShowSigningPane() override;
     void SigningEnded() override { debugEnabled = false; }
+    bool IconSavesPending() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -67,7 +67,8 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
             // No one waits for a job whose requester has gone.
             if (wanted && !wanted())
                 return nullptr;
-            CommitPendingEdits();
+            // Icon saves still running are waited for by the job itself, not here.
+            CommitPendingEdits(false);
             switch (kind) {
             case JobFactory::Kind::Signing:
                 if (debug)

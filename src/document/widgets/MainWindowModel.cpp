@@ -7,9 +7,10 @@
 #include "editors/widgets/FileTypesEdit1.h"
 #include "editors/widgets/plistEdit.h"
 #include "icons/widgets/FileSelect.h"
+#include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
 
-void MainWindow::CommitPendingEdits()
+void MainWindow::CommitPendingEdits(bool finishIconSaves)
 {
     if (myplistEdit)
         myplistEdit->CommitPendingEdits();
@@ -22,6 +23,14 @@ void MainWindow::CommitPendingEdits()
     // Texts typed in the installer's areas reach their files before a save, a job or a close.
     if (myInstallerPane)
         myInstallerPane->WritePendingEdits();
+    // An edited icon is in its file before anything reads the package.
+    if (myIconEdit && finishIconSaves)
+        myIconEdit->FinishSaves();
+}
+
+bool MainWindow::IconSavesPending() const
+{
+    return myIconEdit && myIconEdit->SavePending();
 }
 
 PlistValue MainWindow::Entitlements() const

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStyleOptionViewItem>
 #include <QUrl>
 
 namespace {
@@ -82,11 +83,21 @@ EntitlementsEdit::EntitlementsEdit(QWidget* parent) : QWidget(parent), mLocks(kD
         const int row = mListbox1->AddRow();
         mListbox1->SetCell(row, 0, EntitlementTable::ShortName(entry.Key));
     }
+    mListbox1->OnCellStyle = [this](QStyleOptionViewItem* option, int row, int) {
+        if (HoldsFalse(row))
+            option->text += QStringLiteral(" = false");
+    };
 
     connect(mListbox1, &ProjectListBox::CheckChanged, this, &EntitlementsEdit::Listbox1_CellAction);
     connect(mListbox1, &ProjectListBox::SelectionChanged, this, &EntitlementsEdit::Listbox1_Change);
     connect(mListbox1, &ProjectListBox::RowHovered, this, &EntitlementsEdit::ShowRowInfo);
     connect(mTextArea1, &QPlainTextEdit::textChanged, this, &EntitlementsEdit::TextArea1_TextChange);
+}
+
+EntitlementsEdit::~EntitlementsEdit()
+{
+    // The list outlives this object's own part while QWidget deletes the children.
+    mListbox1->OnCellStyle = nullptr;
 }
 
 void EntitlementsEdit::resizeEvent(QResizeEvent* event)
@@ -95,19 +106,36 @@ void EntitlementsEdit::resizeEvent(QResizeEvent* event)
     mLocks.Apply(size());
 }
 
+bool EntitlementsEdit::IsBooleanRow(int row)
+{
+    const QList<EntitlementTable::Entry>& entries = EntitlementTable::Entries();
+    return row >= 0 && row < entries.size() && entries.at(row).Type == QLatin1Char('b');
+}
+
+bool EntitlementsEdit::HoldsFalse(int row) const
+{
+    // A boolean row's tag is false for an entitlement loaded as false, absent otherwise.
+    const QVariant tag = mListbox1->RowTag(row);
+    return IsBooleanRow(row) && tag.typeId() == QMetaType::Bool && !tag.toBool();
+}
+
 QList<EntitlementTable::RowState> EntitlementsEdit::States() const
 {
     QList<EntitlementTable::RowState> states;
     for (int r = 0; r < mListbox1->RowCount(); ++r) {
         const QVariant value = mListbox1->RowTag(r);
-        states.append({mListbox1->CellCheck(r, 0), value.isValid(), value.toString()});
+        if (IsBooleanRow(r))
+            states.append({mListbox1->CellCheck(r, 0), false, QString(), HoldsFalse(r)});
+        else
+            states.append({mListbox1->CellCheck(r, 0), value.isValid(), value.toString()});
     }
     return states;
 }
 
 PlistValue EntitlementsEdit::TheDict() const
 {
-    return CatchAll(QStringLiteral("EntitlementsEdit.TheDict"), [this] { return EntitlementTable::Build(States()); });
+    return CatchAll(QStringLiteral("EntitlementsEdit.TheDict"),
+                    [this] { return EntitlementTable::Build(States(), mUnlisted); });
 }
 
 void EntitlementsEdit::LoadDict(const PlistValue& entitlements)
@@ -117,9 +145,18 @@ void EntitlementsEdit::LoadDict(const PlistValue& entitlements)
         EntitlementTable::Load(entitlements, states);
         for (int r = 0; r < states.size() && r < mListbox1->RowCount(); ++r) {
             mListbox1->SetCellCheck(r, 0, states.at(r).Ticked);
-            if (states.at(r).HasValue)
+            if (IsBooleanRow(r))
+                mListbox1->SetRowTag(r, states.at(r).False ? QVariant(false) : QVariant());
+            else if (states.at(r).HasValue)
                 mListbox1->SetRowTag(r, states.at(r).Value);
         }
+        // Keys the table does not offer go back to the files as they came.
+        const PlistValue unlisted = EntitlementTable::Unlisted(entitlements);
+        if (!mUnlisted.isDictionary())
+            mUnlisted = PlistValue::dictionary();
+        const PlistValue::Dict others = unlisted.toDict();
+        for (auto it = others.cbegin(); it != others.cend(); ++it)
+            mUnlisted.insert(it.key(), it.value());
     });
 }
 
@@ -144,8 +181,11 @@ void EntitlementsEdit::Listbox1_Change()
     });
 }
 
-void EntitlementsEdit::Listbox1_CellAction()
+void EntitlementsEdit::Listbox1_CellAction(int row)
 {
+    // Unticked, a denied entitlement is gone; ticked again, it is granted.
+    if (!mListbox1->CellCheck(row, 0) && HoldsFalse(row))
+        mListbox1->SetRowTag(row, QVariant());
     Dict = TheDict();
     Q_EMIT TicksChanged();
 }

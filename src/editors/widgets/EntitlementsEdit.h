@@ -20,10 +20,12 @@ class EntitlementsEdit final : public QWidget
 
 public:
     explicit EntitlementsEdit(QWidget* parent = nullptr);
+    ~EntitlementsEdit() override;
 
     // The entitlements of the ticked rows, as a new dictionary; never null.
     PlistValue TheDict() const;
-    // Ticks the rows whose keys the dictionary holds and loads their values; unticks nothing.
+    // Ticks the rows whose keys the dictionary holds and loads their values (a false stays false);
+    // unticks nothing. Keys the table does not offer are kept and written back as they came.
     void LoadDict(const PlistValue& entitlements);
     // Nothing is held back: ticks and typed values reach the table at once.
     void CommitPendingEdits() {}
@@ -52,9 +54,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    static bool IsBooleanRow(int row);
+    bool HoldsFalse(int row) const;
     QList<EntitlementTable::RowState> States() const;
     void Listbox1_Change();
-    void Listbox1_CellAction();
+    void Listbox1_CellAction(int row);
     void TextArea1_TextChange();
 
     ProjectListBox* mListbox1;
@@ -64,4 +68,6 @@ private:
     QLabel* mLabel2;
     EdgeLocks mLocks;
     bool mFilling = false;
+    // The loaded entitlements whose keys no row has.
+    PlistValue mUnlisted;
 };

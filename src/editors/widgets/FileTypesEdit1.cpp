@@ -356,6 +356,8 @@ void FileTypesEdit1::updateUTImportedTypes()
 
 void FileTypesEdit1::AddEntry(ProjectListBox* list)
 {
+    // The buttons take no focus: what is still in a field belongs to the declaration shown now.
+    CommitPendingEdits();
     PlistValue entry = PlistValue::dictionary();
     entry.insert(QStringLiteral("UTTypeDescription"), PlistValue::string(QStringLiteral("New Type")));
     entry.insert(QStringLiteral("UTTypeConformsTo"), PlistValue::stringArray({QStringLiteral("public.data")}));
@@ -368,6 +370,7 @@ void FileTypesEdit1::AddEntry(ProjectListBox* list)
 
 void FileTypesEdit1::RemoveEntry(ProjectListBox* list)
 {
+    CommitPendingEdits();
     const int row = list->SelectedIndex();
     if (row >= 0)
         list->RemoveRow(row);

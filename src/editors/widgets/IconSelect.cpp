@@ -3,6 +3,7 @@
 #include "editors/IconFiles.h"
 #include "editors/widgets/EditorParts.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -14,12 +15,18 @@ IconSelect::IconSelect(QWidget* parent) : QComboBox(parent)
 
 void IconSelect::RefreshList()
 {
+    const QStringList names = IconFiles::NamesIn(IconFiles::IconsFolder(EditorParts::ProjectPackage(this)));
+    QStringList listed;
+    for (int i = 0; i < count(); ++i)
+        listed << itemText(i);
+    if (names == listed)
+        return;
     const QString text = currentText();
     const int cursor = lineEdit() ? lineEdit()->cursorPosition() : 0;
     // Filling the list is no edit of the text, so the owner hears nothing of it.
     const QSignalBlocker blocker(this);
     clear();
-    addItems(IconFiles::NamesIn(IconFiles::IconsFolder(EditorParts::ProjectPackage(this))));
+    addItems(names);
     setCurrentIndex(-1);
     setEditText(text);
     if (lineEdit())
@@ -28,6 +35,9 @@ void IconSelect::RefreshList()
 
 void IconSelect::focusInEvent(QFocusEvent* event)
 {
-    RefreshList();
+    // The focus that comes back from the box's own list arrives before the name chosen there is
+    // applied: rebuilding the list then would lose the choice.
+    if (event->reason() != Qt::PopupFocusReason)
+        RefreshList();
     QComboBox::focusInEvent(event);
 }

@@ -9,13 +9,17 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolTip>
+
+#include <utility>
 
 namespace {
 
@@ -63,6 +67,7 @@ plistEdit::plistEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
     mItemList->SetColumnType(ColumnKey, ListBoxCellType::Editable);
     mItemList->SetColumnType(ColumnValue, ListBoxCellType::Editable);
     mItemList->SetDragReorder(true);
+    mItemList->SetRowHeight(20);
     QHeaderView* header = mItemList->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(ColumnKey, QHeaderView::Stretch);
@@ -130,7 +135,12 @@ plistEdit::plistEdit(QWidget* parent) : QWidget(parent), mLocks(kDesignSize)
         else
             editor->setValidator(nullptr);
     };
-    mItemList->OnRowInserted = [this](QTreeWidgetItem*, int row) { SetKeyHelp(row); };
+    mItemList->OnRowInserted = [this](QTreeWidgetItem*, int row) {
+        SetKeyHelp(row);
+        ShowRowKind(row);
+    };
+    // The help of the info badge waits for the button to come up: a tip closes at a release.
+    mItemList->viewport()->installEventFilter(this);
 
     connect(mItemList, &ProjectListBox::CellTextChanged, this, &plistEdit::ItemList_CellTextChange);
     connect(mItemList, &ProjectListBox::SelectionChanged, this, &plistEdit::ItemList_Change);
@@ -149,6 +159,16 @@ void plistEdit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     mLocks.Apply(size());
+}
+
+bool plistEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == mItemList->viewport() && event->type() == QEvent::MouseButtonRelease && !mPendingHelp.isEmpty()) {
+        QTimer::singleShot(0, this, [this, help = std::exchange(mPendingHelp, QString()), at = mPendingHelpAt] {
+            QToolTip::showText(at, help, mItemList);
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<PlistEntries::Row> plistEdit::Rows() const
@@ -171,6 +191,7 @@ int plistEdit::AppendRow(const PlistEntries::Row& row)
     mItemList->SetCell(index, ColumnType, row.Type);
     mItemList->SetCell(index, ColumnValue, row.Value);
     SetKeyHelp(index);
+    ShowRowKind(index);
     return index;
 }
 
@@ -219,11 +240,35 @@ void plistEdit::ItemList_CellTextChange(int row, int column)
     UpdateList();
 }
 
+void plistEdit::ShowRowKind(int row)
+{
+    QTreeWidgetItem* item = mItemList->topLevelItem(row);
+    if (!item)
+        return;
+    const QString type = mItemList->Cell(row, ColumnType);
+    const bool shownOnly = PlistEntries::IsShownOnly(type);
+    const ListBoxCellType cells = shownOnly ? ListBoxCellType::Normal : ListBoxCellType::Default;
+    for (int column : {ColumnKey, ColumnValue})
+        if (mItemList->CellType(row, column) != cells)
+            mItemList->SetCellType(row, column, cells);
+    const QString why =
+        shownOnly
+            ? QStringLiteral("This %1 is shown as the bundle holds it: the bundle update leaves it as it is, and it "
+                             "cannot be edited here.")
+                  .arg(type.toLower())
+            : QString();
+    item->setToolTip(ColumnValue, why);
+    item->setToolTip(ColumnType, why);
+    item->setForeground(ColumnValue, shownOnly ? palette().brush(QPalette::Disabled, QPalette::Text) : QBrush());
+}
+
 bool plistEdit::ShowHelp(int row, const QPoint& globalPos)
 {
     const QString help = InfoPlistCatalogue::HelpFor(mItemList->Cell(row, ColumnKey));
-    if (!help.isEmpty())
-        QToolTip::showText(globalPos + QPoint(-50, 15), help, mItemList);
+    if (!help.isEmpty()) {
+        mPendingHelp = help;
+        mPendingHelpAt = globalPos + QPoint(-50, 15);
+    }
     return true;
 }
 
@@ -240,12 +285,14 @@ bool plistEdit::DoCellClick(int row, int column)
             for (const QString& t : types)
                 items.append({t, t.toLower() == current});
             const int chosen = mItemList->PopUpMenu(items, at);
-            if (chosen >= 0)
+            if (chosen >= 0) {
                 mItemList->SetCell(row, ColumnType, types.at(chosen));
+                ShowRowKind(row);
+            }
             UpdateList();
             return true;
         }
-        if (column != ColumnValue)
+        if (column != ColumnValue || PlistEntries::IsShownOnly(mItemList->Cell(row, ColumnType)))
             return false;
         const QString key = mItemList->Cell(row, ColumnKey);
         const QString value = mItemList->Cell(row, ColumnValue);
@@ -339,8 +386,10 @@ void plistEdit::PopupMenu1_Change(int index)
     CatchAll(QStringLiteral("plistEdit.PopupMenu1.Change"), [&] {
         if (index > 1 && index < mPopupMenu1->count()) {
             const QString type = mPopupMenu1->itemData(index).toString();
+            // A key the bundle holds shows what it holds, of whatever kind.
             if (!type.isEmpty())
-                AppendRow({mPopupMenu1->itemText(index), type, QString()});
+                AppendRow(PlistEntries::CommonKeyRow(mPopupMenu1->itemText(index), type,
+                                                     BundleInfo ? BundleInfo() : PlistValue()));
         }
         mPopupMenu1->setCurrentIndex(0);
         UpdateList();

@@ -4,7 +4,10 @@
 #include "support/PlistValue.h"
 #include "support/widgets/EdgeLocks.h"
 
+#include <QPoint>
 #include <QWidget>
+
+#include <functional>
 
 class ProjectListBox;
 class QComboBox;
@@ -31,6 +34,8 @@ public:
     void UpdateList();
     // The entries of the last rebuild; null before the first.
     PlistValue list() const { return mList; }
+    // The target's Info.plist as it is now (null without one); the project window sets it.
+    std::function<PlistValue()> BundleInfo;
     // Closes an open in-place editor (its text is already stored).
     void CommitPendingEdits();
 
@@ -38,7 +43,7 @@ public:
     QList<PlistEntries::Row> Rows() const;
     // The cell menus; true when the click was taken.
     bool DoCellClick(int row, int column);
-    // The info badge's help for a row; true (taken) always.
+    // The info badge's help for a row, shown once the mouse button is up; true (taken) always.
     bool ShowHelp(int row, const QPoint& globalPos);
 
     void ButtonAdd1_Action();
@@ -55,6 +60,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class CommonKeysBox;
@@ -62,6 +68,8 @@ private:
     void ItemList_Change();
     void ItemList_CellTextChange(int row, int column);
     void SetKeyHelp(int row);
+    // A row that only shows what the bundle holds is not edited in place, and says so.
+    void ShowRowKind(int row);
     int AppendRow(const PlistEntries::Row& row);
 
     ProjectListBox* mItemList;
@@ -70,6 +78,8 @@ private:
     QPushButton* mButtonRemove;
     QComboBox* mPopupMenu1;
     PlistValue mList;
+    QString mPendingHelp;
+    QPoint mPendingHelpAt;
     EdgeLocks mLocks;
     bool mFilling = false;
 };

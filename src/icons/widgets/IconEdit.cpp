@@ -518,6 +518,7 @@ void IconEdit::ProjectLoaded()
         mModel.Refresh();
         rebuildIconList();
         showRows();
+        tellProblem();
     });
 }
 
@@ -538,6 +539,26 @@ void IconEdit::iconListChanged()
     FinishSaves();
     mModel.SelectFile(mIconListBox->currentRow());
     showRows();
+    tellProblem();
+}
+
+void IconEdit::tellProblem()
+{
+    const int file = mModel.SelectedFile();
+    if (file < 0 || mModel.SelectedFileProblem().isEmpty())
+        return;
+    // Not in a box that waits: this also runs while a project loads.
+    Prompter::Current().ShowMessageLater(
+        QStringLiteral("The icon file “%1” could not be read whole.\n\n%2\n\nThe sizes that could be read are "
+                       "shown. The file is left as it is until you change one of its sizes.")
+            .arg(QFileInfo(mModel.Files().at(file)).fileName(), mModel.SelectedFileProblem()));
+}
+
+void IconEdit::commitRename()
+{
+    // The buttons take no focus: a name still being typed is the file's name before the list changes.
+    if (QWidget* editor = mIconListBox->indexWidget(mIconListBox->currentIndex()))
+        editor->clearFocus();
 }
 
 void IconEdit::iconRenamed(QListWidgetItem* item)
@@ -560,6 +581,7 @@ void IconEdit::iconRenamed(QListWidgetItem* item)
 
 void IconEdit::addIconFile()
 {
+    commitRename();
     mModel.SetPackage(PackagePath ? PackagePath() : QString());
     const Status status = mModel.AddFile();
     rebuildIconList();
@@ -569,6 +591,7 @@ void IconEdit::addIconFile()
 
 void IconEdit::removeIconFile()
 {
+    commitRename();
     FinishSaves();
     const Status status = mModel.RemoveSelectedFile();
     rebuildIconList();
@@ -708,7 +731,9 @@ void IconEdit::saveFinished(quint64 job)
     const SaveOutcome outcome = mSaveWatcher->result();
     mRunningJob = 0;
     if (!outcome.status) {
-        report(outcome.status, QStringLiteral("saved"));
+        // The save ended on its own time: the message must not hold up whoever is running now.
+        Prompter::Current().ShowMessageLater(
+            QStringLiteral("The icon file could not be saved.\n\n%1").arg(outcome.status.error()));
     } else if (mLatestGeneration.value(outcome.path) == outcome.generation) {
         // What was written (the missing sizes filled in) goes back on the rows, unless edited since.
         mModel.AdoptSaved(outcome.path, outcome.rows);

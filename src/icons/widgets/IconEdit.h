@@ -112,6 +112,10 @@ private:
     void setTile();
 
     void iconListChanged();
+    // Tells the user when the selected file could not be read whole.
+    void tellProblem();
+    // Ends a rename still being typed in the file list, as leaving it would.
+    void commitRename();
     void iconRenamed(QListWidgetItem* item);
     void sizeListChanged();
     void addIconFile();
