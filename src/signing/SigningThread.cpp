@@ -409,8 +409,8 @@ void SigningThread::StopStarting(ItemRun& run, ItemsEnd why)
 
 void SigningThread::WatchForCancel()
 {
-    // The job looks at the cancel button after each item; a codesign that hangs on its item is
-    // ended once it has had its grace.
+    // The job looks at the cancel button as items end; codesigns that hang on their items are
+    // ended once they have had their grace.
     connect(Taskloom().get(), &Taskloom_ActivityListItem::CancelRequested, this, [this] {
         if (IsRunningTool() && !mCancelGrace.isActive())
             mCancelGrace.start(JobDelay::Scaled(CancelGraceMs));

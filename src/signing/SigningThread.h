@@ -26,8 +26,8 @@ class SigningThread final : public ProjectWindowJob
     Q_OBJECT
 
 public:
-    // How long the running codesign may go on with its item after the user cancelled, before it
-    // is killed (scaled like the jobs' pauses).
+    // How long the codesigns still running may go on with their items after the user cancelled or
+    // an item failed, before they are killed (scaled like the jobs' pauses).
     static constexpr int CancelGraceMs = 5000;
     // How long a run whose identity comes from the identity list waits for that list to answer.
     static constexpr int IdentityWaitMs = 20000;

@@ -237,8 +237,10 @@ protected:
                "tab='\t'\n"
                "rec=start; for a in \"$@\"; do rec=$rec$tab$a; done\n"
                "for last in \"$@\"; do :; done\n"
+               // The process id first: whoever sees the start may stop it at once.
+               "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\";; esac\n"
                "printf '%s\\n' \"$rec\" >> \"$log\"\n"
-               "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\"; exec sleep 60;; esac\n"
+               "case \"$last\" in *Hang*) exec sleep 60;; esac\n"
                "waitfor() { i=0; while [ $i -lt 6000 ]; do\n"
                "  [ \"$(grep -c \"^start.*$1\" \"$log\")\" -ge \"$2\" ] && return 0; sleep 0.01; i=$((i+1)); done; "
                "return 1; }\n"
@@ -356,17 +358,18 @@ TEST_F(SigningOrderTest, AFailureStopsTheToolsStillRunningAndSaysWhatWasLeftUnsi
     ASSERT_FALSE(pids.isEmpty());
     EXPECT_FALSE(StandInTools::IsAlive(pids.toLongLong())) << "the hanging codesign was stopped";
 
-    int startedCount = 0;
-    for (const Event& e : Events()) {
-        startedCount += e.Start ? 1 : 0;
+    for (const Event& e : Events())
         EXPECT_FALSE(e.Start && e.Item == mNested) << "the application holds the broken library";
-    }
     const QString log = ActivityLog(mWindow);
     const QString broken = mNested + QStringLiteral("/Contents/Frameworks/Broken/libBroken.dylib");
     const QString hang = mNested + QStringLiteral("/Contents/Frameworks/Broken/libHang.dylib");
     EXPECT_TRUE(log.contains(broken + QStringLiteral(": code object is not signed at all")));
     EXPECT_TRUE(log.contains(hang + QStringLiteral(": signing stopped before it ended")));
     EXPECT_FALSE(log.contains(hang + QStringLiteral(": replacing existing signature")));
+    // Every item is accounted for: signed, failed, stopped, or counted as not signed.
+    const qsizetype accounted = log.count(QStringLiteral(": replacing existing signature")) + 1 +
+                                log.count(QStringLiteral(": signing stopped before it ended"));
     EXPECT_TRUE(log.contains(
-        QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(items.size() - startedCount)));
+        QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(items.size() - accounted)))
+        << log.toStdString();
 }

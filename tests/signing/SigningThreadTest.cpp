@@ -322,9 +322,13 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
     ExpectDebugSigningCleared();
     const QString broken = Item(QStringLiteral("Contents/Frameworks/libBroken.dylib"));
     EXPECT_TRUE(ActivityLog(mWindow).contains(broken + QStringLiteral(": code object is not signed at all")));
-    const int notSigned = int(SigningBundle::ItemsInOrder().size() + 1 - calls.size());
-    EXPECT_TRUE(ActivityLog(mWindow).contains(
-        QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(notSigned)));
+    // Every item is accounted for: signed, failed, stopped, or counted as not signed.
+    const QString log = ActivityLog(mWindow);
+    const qsizetype accounted =
+        SignedInLog().size() + 1 + log.count(QStringLiteral(": signing stopped before it ended"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Signing stopped after a failure: %1 items not signed.")
+                                 .arg(SigningBundle::ItemsInOrder().size() + 1 - accounted)))
+        << log.toStdString();
     // The failed item is not cached, so the next run signs it again; the files signed well are.
     const Result<PlistValue> index = PlistIO::ReadPlistFile(
         QDir(AppFolders::CacheFolder()).filePath(SignedCopyCache::IdentityFolderName(Identity, QString())) +
