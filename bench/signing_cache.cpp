@@ -8,6 +8,7 @@
 // this process, with the jobs' pauses as they ship, against the same shell loop; it prints the
 // median and worst of each and their ratio (goal: at most 1.1).
 #include "ActivityBenchSupport.h"
+#include "SigningBenchSupport.h"
 
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
@@ -18,7 +19,6 @@
 #include "platform/ProgramBundle.h"
 #include "signing/SigningThread.h"
 #include "signing/widgets/SigningWindow.h"
-#include "support/PlistIO.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,66 +36,7 @@ namespace {
 
 constexpr int kRounds = 3;
 constexpr int kRequestRounds = 7;
-const QString kIdentity = QStringLiteral("Developer ID Application: Bench (B1)");
-const QString kIdentifier = QStringLiteral("org.example.bench");
-
-void writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
-}
-
-// A library of 64 KiB whose bytes depend on its number, as a real build's differ.
-QByteArray library(int n)
-{
-    QByteArray bytes(64 * 1024, '\0');
-    quint32 x = 2463534242u + quint32(n) * 7919u;
-    for (char& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = char(x);
-    }
-    return bytes;
-}
-
-QString makeBundle(const QString& folder)
-{
-    const QString app = folder + QStringLiteral("/Bench Target.app");
-    PlistValue info = PlistValue::dictionary();
-    info.insert(QStringLiteral("CFBundleIdentifier"), PlistValue::string(kIdentifier));
-    info.insert(QStringLiteral("CFBundleExecutable"), PlistValue::string(QStringLiteral("Bench")));
-    QDir().mkpath(app + QStringLiteral("/Contents"));
-    PlistIO::WritePlistFile(app + QStringLiteral("/Contents/Info.plist"), info);
-    writeFile(app + QStringLiteral("/Contents/MacOS/Bench"), library(-1), true);
-    for (int i = 0; i < 300; ++i)
-        writeFile(app + QStringLiteral("/Contents/Frameworks/lib%1.dylib").arg(i, 3, 10, QLatin1Char('0')), library(i));
-    for (int i = 0; i < 20; ++i) {
-        const QString fw = app + QStringLiteral("/Contents/Frameworks/F%1.framework").arg(i);
-        writeFile(fw + QStringLiteral("/Versions/A/F%1").arg(i), library(1000 + i), true);
-        QFile::link(QStringLiteral("A"), fw + QStringLiteral("/Versions/Current"));
-    }
-    for (int i = 0; i < 5; ++i)
-        writeFile(app + QStringLiteral("/Contents/PlugIns/P%1.plugin/Contents/MacOS/P%1").arg(i), library(2000 + i),
-                  true);
-    for (int i = 0; i < 2; ++i) {
-        const QString nested = app + QStringLiteral("/Contents/Library/LoginItems/Nested%1.app").arg(i);
-        writeFile(nested + QStringLiteral("/Contents/Info.plist"), "<plist/>");
-        writeFile(nested + QStringLiteral("/Contents/MacOS/Nested%1").arg(i), library(3000 + i), true);
-    }
-    return app;
-}
-
-int lines(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-}
+using SigningBench::Lines;
 
 struct Timing
 {
@@ -111,46 +52,13 @@ Timing signOnce(MainWindow* window, const QString& log)
     QElapsedTimer clock;
     clock.start();
     ActivityBench::RunUntilEnded(job);
-    return {double(clock.nsecsElapsed()) / 1e6, lines(log), job.Outcome() == JobOutcome::Succeeded};
+    return {double(clock.nsecsElapsed()) / 1e6, Lines(log), job.Outcome() == JobOutcome::Succeeded};
 }
 
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The same commands as the job's, one per item, from a bash loop over a list of items.
-double shellLoopMs(const QString& folder, const QString& codesign, const QStringList& items, const QString& log)
-{
-    const QString list = folder + QStringLiteral("/items.txt");
-    QFile out(list);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return -1;
-    for (const QString& item : items)
-        out.write(item.toUtf8() + '\n');
-    out.close();
-    const QString script = folder + QStringLiteral("/loop.sh");
-    writeFile(script, "while IFS= read -r item; do\n"
-                      "  if [ -d \"$item\" ]; then \"$CODESIGN\" -fv -s \"$IDENTITY\" \"$item\"\n"
-                      "  else \"$CODESIGN\" -fv -i \"$IDENTIFIER\" -s \"$IDENTITY\" \"$item\"; fi\n"
-                      "done < \"$1\"\n");
-    QFile::remove(log);
-    QProcess bash;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CODESIGN"), codesign);
-    env.insert(QStringLiteral("IDENTITY"), kIdentity);
-    env.insert(QStringLiteral("IDENTIFIER"), kIdentifier);
-    bash.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    bash.start(QStringLiteral("bash"), {script, list});
-    bash.waitForFinished(-1);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    if (lines(log) != items.size())
-        std::printf("warning: the shell loop ran codesign %d times for %lld items\n", lines(log),
-                    static_cast<long long>(items.size()));
-    return ms;
 }
 
 double worst(const std::vector<double>& values)
@@ -177,8 +85,8 @@ double requestMs(const QString& bundle, const QString& log, int items)
         std::printf("kestrel-send answered %d: %s\n", sender.exitCode(), sender.readAllStandardError().constData());
         return -1;
     }
-    if (lines(log) != items)
-        std::printf("warning: the request ran codesign %d times for %d items\n", lines(log), items);
+    if (Lines(log) != items)
+        std::printf("warning: the request ran codesign %d times for %d items\n", Lines(log), items);
     return ms;
 }
 
@@ -188,14 +96,8 @@ int main(int argc, char** argv)
 {
     ActivityBench::UseOffscreenUnlessSet();
     QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.path() + QStringLiteral("/cache")));
     // A request socket of this run's own, which kestrel-send (started from here) finds too.
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path() + QStringLiteral("/run")));
+    SigningBench::UsePrivateHome(home.path());
     App app(argc, argv);
     App::SyslogPath = QStringLiteral("/nonexistent/asl/");
     app.Event_Open();
@@ -205,17 +107,17 @@ int main(int argc, char** argv)
     QDir().mkpath(helpers);
     const QString log = work.path() + QStringLiteral("/codesign.log");
     const QString codesign = helpers + QStringLiteral("/codesign");
-    writeFile(codesign, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(log) + "'\n", true);
+    SigningBench::WriteFile(codesign, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(log) + "'\n", true);
     ProgramBundle::SetContentsFolderForTesting(work.path() + QStringLiteral("/Kestrel.app/Contents"));
 
-    const QString bundle = makeBundle(work.path());
+    const QString bundle = SigningBench::MakeBundle(work.path());
     MainWindow* window = app.MakeNewDoc(bundle, false);
     if (!window || !window->IsComplete()) {
         std::printf("could not open a project window\n");
         return 1;
     }
     SigningWindow* pane = window->SigningPane();
-    pane->Appcert = kIdentity;
+    pane->Appcert = SigningBench::Identity;
     pane->VerifySigning = false;
     const QStringList items = pane->Paths;
     std::printf("items to sign: %lld\n", static_cast<long long>(items.size()));
@@ -230,7 +132,7 @@ int main(int argc, char** argv)
         offRuns = t.CodesignRuns;
         allSucceeded &= t.Succeeded;
 
-        shell.push_back(shellLoopMs(work.path(), codesign, items, log));
+        shell.push_back(SigningBench::ShellLoopMs(work.path(), codesign, items, log));
 
         pane->CacheLibs = true;
         QDir(AppFolders::CacheFolder()).removeRecursively();
@@ -245,7 +147,7 @@ int main(int argc, char** argv)
         allSucceeded &= t.Succeeded;
     }
 
-    const double folderItems = 20 + 2 + 1;
+    const double folderItems = SigningBench::FolderItems;
     std::printf("median of %d rounds\n", kRounds);
     std::printf("caching off:      %8.1f ms  codesign runs %d\n", median(off), offRuns);
     std::printf("caching on, cold: %8.1f ms  codesign runs %d\n", median(cold), coldRuns);
@@ -270,7 +172,7 @@ int main(int argc, char** argv)
         const double ms = requestMs(bundle, log, int(items.size()));
         allSucceeded &= ms >= 0;
         requests.push_back(ms);
-        loops.push_back(shellLoopMs(work.path(), codesign, items, log));
+        loops.push_back(SigningBench::ShellLoopMs(work.path(), codesign, items, log));
     }
     std::printf("kestrel-send ks02, %d rounds (%lld items, stand-in codesign, pauses as shipped)\n", kRequestRounds,
                 static_cast<long long>(items.size()));

@@ -97,6 +97,12 @@ void Taskloom_ActivityList::DoFinish(Row* row, const QString& message, const QSt
     UpdateTimer.start();
 }
 
+bool Taskloom_ActivityList::HasRunningRow() const
+{
+    return std::any_of(mProcessItems.cbegin(), mProcessItems.cend(),
+                       [](const RowPointer& row) { return row->Running; });
+}
+
 void Taskloom_ActivityList::RunTimer(Taskloom_ActivityListItem*)
 {
     // Later changes join the armed refresh and never postpone it.

@@ -68,6 +68,9 @@ public:
     bool Event_MouseWheel(int x, int y, int deltaX, int deltaY);
     void ClearListAction();
 
+    // Whether a row's job is running (not paused, not ended): its views repaint at a frame rate.
+    bool HasRunningRow() const;
+
     // Refreshes run so far, and whether one is due.
     int DisplayPassCount() const { return mDisplayPasses; }
     bool IsRefreshArmed() const { return UpdateTimer.isActive(); }

@@ -12,6 +12,7 @@ namespace FileFaults {
 enum class Operation {
     ListFolder, // reading a folder's entries
     WriteFile,  // writing a whole file in place
+    FlushFile,  // flushing a written file to disk before it takes its place (fsync)
 };
 
 // Answers the errno value the operation fails with, or 0 to let it run.

@@ -25,6 +25,7 @@ Job::~Job()
         mParked = {};
         if (mTool)
             mTool->Cancel();
+        CancelStartedTools();
         mEnd->Outcome = JobOutcome::Stopped;
         mEnd->Waiters.ResumeAllLater();
     }
@@ -54,6 +55,8 @@ void Job::RequestStop()
         End(JobOutcome::Stopped);
         return;
     }
+    // Their ends wake a job waiting for them.
+    CancelStartedTools();
     switch (mParkedFor) {
     case WaitKind::Step:
         mStepTimer.start(0);
@@ -64,6 +67,11 @@ void Job::RequestStop()
     case WaitKind::Tool:
         if (mTool)
             mTool->Cancel();
+        break;
+    case WaitKind::Started:
+        // Started work need not end first: it owns what it touches.
+        if (StartedToolsRunning() == 0)
+            WakeLater(WaitKind::Started);
         break;
     case WaitKind::Work: // the pool thread cannot be interrupted; the step ends when it returns
     case WaitKind::None:
@@ -108,6 +116,60 @@ void Job::CancelTool()
 {
     if (mTool)
         mTool->Cancel();
+    CancelStartedTools();
+}
+
+void Job::CancelStartedTools()
+{
+    // A copy: a runner that cannot be killed any more ends inside Cancel.
+    const QList<QPointer<ToolRunner>> started = mStartedTools;
+    for (const QPointer<ToolRunner>& runner : started)
+        if (runner && !runner->IsFinished())
+            runner->Cancel();
+}
+
+ToolRunner* Job::StartTool(const ToolRequest& request)
+{
+    CheckStop();
+    auto* runner = new ToolRunner(request, this);
+    mStartedTools.append(runner);
+    // Queued, so that a tool that fails at once is heard of at the next wait, not inside this call.
+    connect(runner, &ToolRunner::finished, this, &Job::StartedEnded, Qt::QueuedConnection);
+    runner->Start();
+    return runner;
+}
+
+void Job::ReleaseTool(ToolRunner* runner)
+{
+    mStartedTools.removeAll(runner);
+    if (runner)
+        runner->deleteLater();
+}
+
+int Job::StartedToolsRunning() const
+{
+    int running = 0;
+    for (const QPointer<ToolRunner>& runner : mStartedTools)
+        running += runner && !runner->IsFinished() ? 1 : 0;
+    return running;
+}
+
+QCoro::Task<> Job::WaitForStarted()
+{
+    CheckStop();
+    const auto outstanding = [this] { return mStartedWork > 0 || StartedToolsRunning() > 0; };
+    while (!mStartedEnded && !mStopRequested && outstanding())
+        co_await Park(*this, WaitKind::Started);
+    mStartedEnded = false;
+    CheckStop();
+    co_await PausePoint();
+    CheckStop();
+}
+
+void Job::StartedEnded()
+{
+    mStartedEnded = true;
+    Wake(WaitKind::Started);
 }
 
 QCoro::Task<> Job::Yield()

@@ -100,15 +100,28 @@ protected:
     // any object of the GUI. Its failure is rethrown here.
     template <typename F> auto RunOffThread(const F& work) -> QCoro::Task<std::invoke_result_t<F>>;
 
+    // Several tools or pieces of work at once. StartTool starts a tool and returns without waiting
+    // for it; the runner stays the job's: read its Result() once it IsFinished(), then hand it back
+    // with ReleaseTool. StartOffThread starts work on a pool thread and returns its future (which
+    // rethrows the work's failure). WaitForStarted waits until one of them has ended since the last
+    // wait (at once when one has, or when none is outstanding). A stop of the job kills the started
+    // tools; started work cannot be interrupted and may outlive the job, so it must own or share
+    // whatever it touches.
+    ToolRunner* StartTool(const ToolRequest& request);
+    void ReleaseTool(ToolRunner* runner);
+    template <typename F> auto StartOffThread(const F& work) -> QFuture<std::invoke_result_t<F>>;
+    QCoro::Task<> WaitForStarted();
+    int StartedToolsRunning() const;
+
     // Throws JobStopped when the job has been asked to stop.
     void CheckStop() const;
-    // Kills the tool the job is waiting for, if any, without stopping the job: that RunTool
-    // returns a Cancelled result and the job goes on (a user's cancel of one step).
+    // Kills the tools the job is waiting for or has started, if any, without stopping the job:
+    // their results say Cancelled and the job goes on (a user's cancel of one step).
     void CancelTool();
-    bool IsRunningTool() const { return !mTool.isNull(); }
+    bool IsRunningTool() const { return !mTool.isNull() || StartedToolsRunning() > 0; }
 
 private:
-    enum class WaitKind { None, Step, Suspended, Tool, Work };
+    enum class WaitKind { None, Step, Suspended, Tool, Work, Started };
 
     struct EndState
     {
@@ -139,6 +152,8 @@ private:
     void Wake(WaitKind kind);
     void WakeLater(WaitKind kind);
     void End(JobOutcome outcome);
+    void StartedEnded();
+    void CancelStartedTools();
 
     std::shared_ptr<EndState> mEnd = std::make_shared<EndState>();
     std::coroutine_handle<> mParked;
@@ -146,6 +161,9 @@ private:
     QTimer mStepTimer;
     bool mStepDue = false;
     QPointer<ToolRunner> mTool;
+    QList<QPointer<ToolRunner>> mStartedTools;
+    int mStartedWork = 0;
+    bool mStartedEnded = false;
     bool mStarted = false;
     bool mStopRequested = false;
     bool mSuspended = false;
@@ -188,6 +206,21 @@ template <typename F> auto Job::RunOffThread(const F& work) -> QCoro::Task<std::
         std::rethrow_exception(outcome.Error);
     if constexpr (!std::is_void_v<R>)
         co_return std::move(*outcome.Result);
+}
+
+template <typename F> auto Job::StartOffThread(const F& work) -> QFuture<std::invoke_result_t<F>>
+{
+    CheckStop();
+    QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(work);
+    auto* watcher = new QFutureWatcher<std::invoke_result_t<F>>(this);
+    ++mStartedWork;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        --mStartedWork;
+        watcher->deleteLater();
+        StartedEnded();
+    });
+    watcher->setFuture(future);
+    return future;
 }
 
 Q_DECLARE_METATYPE(JobOutcome)

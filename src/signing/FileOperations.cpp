@@ -1,5 +1,6 @@
 #include "signing/FileOperations.h"
 
+#include "platform/FileFaults.h"
 #include "signing/FolderWalk.h"
 
 #include <QCryptographicHash>
@@ -107,10 +108,21 @@ Status copyContents(int from, int to, const fs::path& source, const fs::path& te
 
 using FileOperations::CopyChecks;
 
-// sync false skips the flush to disk. A folder copy does: its trees (a bundle's working copy,
-// files copied into a bundle) are rebuilt by running the job again, and a flush per file made a
-// bundle of thousands of files many times slower to copy than the tools copy it.
-Status copyFile(const fs::path& source, const fs::path& destination, const CopyChecks& checks = {}, bool sync = true)
+// fsync, or the fault a test injected (errno set either way).
+bool flushed(int fd, const fs::path& destination)
+{
+    if (const int injected =
+            FileFaults::Injected(FileFaults::Operation::FlushFile, FolderWalk::ToQString(destination))) {
+        errno = injected;
+        return false;
+    }
+    return ::fsync(fd) == 0;
+}
+
+// A folder copy skips the flush to disk (checks.Sync): its trees (a bundle's working copy, files
+// copied into a bundle) are rebuilt by running the job again, and a flush per file made a bundle of
+// thousands of files many times slower to copy than the tools copy it.
+Status copyFile(const fs::path& source, const fs::path& destination, const CopyChecks& checks = {})
 {
     // Non-blocking, so a pipe given as source fails below instead of waiting for a writer.
     const int noFollow = checks.SourceWrittenByUs ? O_NOFOLLOW : 0;
@@ -149,7 +161,7 @@ Status copyFile(const fs::path& source, const fs::path& destination, const CopyC
         s = failure(QStringLiteral("Cannot set the permissions of"), temporary, errnoText());
     if (s && !checks.ExpectedSha256.isEmpty() && hash.result() != checks.ExpectedSha256)
         s = failure(QStringLiteral("Cannot use"), source, QStringLiteral("its contents are not those Kestrel wrote"));
-    if (s && sync && ::fsync(to.get()) != 0)
+    if (s && checks.Sync && !flushed(to.get(), destination))
         s = failure(QStringLiteral("Cannot write"), temporary, errnoText());
     if (s && !to.close())
         s = failure(QStringLiteral("Cannot write"), temporary, errnoText());
@@ -214,9 +226,12 @@ Status copyFolder(const fs::path& source, const fs::path& destination)
         case fs::file_type::directory:
             s = copyFolder(e.Path, target);
             break;
-        case fs::file_type::regular:
-            s = copyFile(e.Path, target, {}, false);
+        case fs::file_type::regular: {
+            CopyChecks unsynced;
+            unsynced.Sync = false;
+            s = copyFile(e.Path, target, unsynced);
             break;
+        }
         case fs::file_type::symlink:
             s = copyLink(e.Path, target);
             break;

@@ -28,6 +28,9 @@ struct CopyChecks
     QByteArray ExpectedSha256;
     // Not null: receives the SHA-256 of the bytes copied.
     QByteArray* Sha256 = nullptr;
+    // Whether the copy is flushed to disk before it takes destination's place. Only a copy that can
+    // be made again (and is checked before use) goes without.
+    bool Sync = true;
 };
 
 // Replaces destination by a copy of the file source (a link given as source is followed unless

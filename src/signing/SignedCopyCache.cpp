@@ -1,5 +1,6 @@
 #include "signing/SignedCopyCache.h"
 
+#include "platform/FileFaults.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"
 #include "signing/FolderWalk.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +178,9 @@ Status SignedCopyCache::Store(const QString& digest, const QString& key, const Q
     QByteArray sha;
     FileOperations::CopyChecks checks;
     checks.Sha256 = &sha;
+    // The index keeps the copy's digest and a restore checks it, so a copy the disk lost in a crash
+    // is refused there; the cache flushes once, with its index (Save).
+    checks.Sync = false;
     if (Status s = FileOperations::CopyFileReplacing(itemPath, copy, checks); !s)
         return s;
     mIndex.insert(digest.toLower(), Entry{copy, key, sha});
@@ -195,7 +200,11 @@ Status SignedCopyCache::Save() const
     // Written beside the index and renamed over it: a link in its place is replaced, not followed.
     const QByteArray bytes = PlistIO::WriteXml(PlistValue::dictionary(dict));
     QTemporaryFile file(mFolder + QStringLiteral("/.cacheData-XXXXXX"));
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+    // The one flush of a run: the copies stored went unflushed, and the index is checked against them.
+    const auto flushed = [&file] {
+        return !FileFaults::Injected(FileFaults::Operation::FlushFile, file.fileName()) && ::fsync(file.handle()) == 0;
+    };
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || !flushed())
         return Status::failure(QStringLiteral("Cannot write the cache index in “%1”.").arg(mFolder));
     const QString written = file.fileName();
     file.close();

@@ -11,7 +11,9 @@
 // signed files and an index (.cacheData) from the digest of each file before signing to its signed
 // copy, so an unchanged file is restored instead of signed again. Nothing in it is needed for
 // correctness: whatever is missing or damaged only costs a signing. Every operation is a plain file
-// operation, callable off the GUI thread; one object is used by one job at a time.
+// operation, callable off the GUI thread; one object is used by one job at a time. The const
+// operations may run on several threads at once; Store only while nothing else runs on the object.
+// Copies are not flushed to disk one by one: the index, written last, is.
 //
 // A copy is reused only for a signing with the same signature key (identity, identifier,
 // entitlements bytes and flags). The cache never writes through a symbolic link, and restores only

@@ -42,6 +42,16 @@ QString ItemsSigned(int count)
     return QString::number(count) + QStringLiteral(" items signed");
 }
 
+QString SigningStopped(const QString& itemPath)
+{
+    return itemPath + QStringLiteral(": signing stopped before it ended");
+}
+
+QString NotSignedAfterFailure(int count)
+{
+    return QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(count);
+}
+
 QString Verifying()
 {
     return QStringLiteral("Verifying");

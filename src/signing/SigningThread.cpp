@@ -4,41 +4,106 @@
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
 #include "platform/ToolReport.h"
+#include "platform/ToolRunner.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"
 #include "signing/SignedCopyCache.h"
 #include "signing/SigningCommands.h"
+#include "signing/SigningPlan.h"
 #include "signing/SigningTally.h"
 #include "signing/SigningTexts.h"
+#include "support/Failure.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <optional>
-
-using CachedItem = SigningThread::CachedItem;
 
 namespace {
 
 // Polls the identity list this often while waiting for it.
 constexpr int IdentityPollMs = 50;
 
-CachedItem LookUp(const SignedCopyCache* cache, const QString& key, const QString& item)
+// What the first pass found for an item.
+struct PreparedItem
 {
-    CachedItem found;
-    found.Digest = SignedCopyCache::GetMD5ForFile(item);
-    found.Hit = cache->Lookup(found.Digest, key);
-    if (found.Hit) {
-        const Status restored = cache->Restore(found.Digest, key, item);
-        found.Restored = restored.ok();
-        found.Error = restored.error();
-    }
-    return found;
+    bool Folder = false;
+    QString Digest; // of the item before signing; empty: not cached
+    bool Restored = false;
+    QString Error; // of a restore that failed: the item is signed
+};
+
+// The first pass, before any tool runs: which items are folders, the digest of every file, and the
+// cached copy of each unchanged one restored. Items are independent here, so they are done on all
+// cores; the cache is only read.
+std::vector<PreparedItem> Prepare(const QStringList& items, const std::shared_ptr<const SignedCopyCache>& cache,
+                                  const QString& key)
+{
+    std::vector<PreparedItem> prepared(size_t(items.size()));
+    std::vector<qsizetype> order(prepared.size());
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, [&](qsizetype i) {
+        PreparedItem& p = prepared[size_t(i)];
+        const QString& item = items.at(i);
+        p.Folder = QFileInfo(item).isDir();
+        if (!cache || p.Folder)
+            return;
+        p.Digest = SignedCopyCache::GetMD5ForFile(item);
+        if (!cache->Lookup(p.Digest, key))
+            return;
+        const Status restored = cache->Restore(p.Digest, key, item);
+        p.Restored = restored.ok();
+        p.Error = restored.error();
+    });
+    return prepared;
+}
+
+// A signed file whose copy goes into the cache.
+struct StoreRequest
+{
+    qsizetype Item = 0;
+    QString Digest;
+    QString Path;
+    QString Report; // for the log, once stored
+};
+
+QString joined(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + QLatin1Char('\n') + second;
 }
 
 } // namespace
+
+// What one run keeps while it signs its items.
+struct SigningThread::ItemRun
+{
+    QStringList Items;
+    std::vector<PreparedItem> Prepared;
+    std::optional<SigningPlan> Plan;
+    SigningTally Tally;
+    SigningCommands::SigningTools Tools;
+    QString Identity;
+    QString Identifier;
+    QString EntitlementsFile;
+    std::shared_ptr<SignedCopyCache> Cache;
+    QString CacheKey;
+    std::map<ToolRunner*, qsizetype> Signing; // codesigns running, with their items
+    std::vector<StoreRequest> ToStore;        // signed copies waiting for the cache
+    std::vector<StoreRequest> InStore;        // the batch being stored
+    std::optional<QFuture<std::vector<Status>>> Storing;
+    std::optional<ItemsEnd> Stopping;
+    qsizetype Reached = 0; // items restored or started
+};
 
 SigningThread::SigningThread(JobWindow* window) : ProjectWindowJob(window)
 {
@@ -138,56 +203,24 @@ QCoro::Task<bool> SigningThread::SignAll()
             Window().LogLine(opened.error() + QStringLiteral(" Signing goes on without the cache."));
     }
 
-    const QString identifier = mSnapshot.Identifier;
-    const SigningCommands::SigningTools tools = SigningCommands::FindSigningTools();
-    const QString cacheKey = cache ? cache->SignatureKey(identifier, SigningCommands::SigningFlags()) : QString();
-
-    SigningTally tally;
-    const qsizetype count = items.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString& item = items.at(i);
-        const bool isFolder = QFileInfo(item).isDir();
-        const SignedCopyCache* from = cache && !isFolder ? &*cache : nullptr;
-        const CachedItem cached = co_await FromCache(from, cacheKey, item);
-        SetProgress(double(i + 1) / double(count));
-        const QString name = BundleDiscovery::ItemName(item);
-        if (cached.Hit) {
-            SetProgressText(SigningTexts::CopyingCached(name));
-            // A failed restore leaves the item as it was, unsigned: it is signed below.
-            if (!cached.Restored)
-                Window().LogLine(cached.Error);
-        }
-        const QString& digest = cached.Digest;
-        if (!cached.Restored) {
-            SetProgressText(SigningTexts::Signing(name));
-            const ToolRequest command =
-                SigningCommands::SigningCommand(tools, item, isFolder, identifier, identity, entitlementsFile);
-            const ToolResult result = co_await RunTool(command);
-            if (result.Cancelled())
-                co_return CancelledRun();
-            const QString report = ToolReport(result);
-            if (!report.isEmpty())
-                Window().LogLine(report);
-            const bool signedWell = result.Succeeded();
-            if (!signedWell)
-                SetLabel(SigningTexts::WithError(Label(), report));
-            tally.ItemSigned(item, signedWell);
-            // Only a good signature is worth keeping: a stored copy is restored later unsigned-for-signed.
-            if (cache && signedWell && !isFolder) {
-                SignedCopyCache* into = &*cache;
-                const auto store = [into, digest, cacheKey, item] { return into->Store(digest, cacheKey, item); };
-                const Status stored = co_await RunOffThread(store);
-                if (!stored)
-                    Window().LogLine(stored.error());
-            }
-        }
-        if (Canceled())
-            co_return CancelledRun();
-        co_await ItemPause();
-    }
-
+    ItemRun run;
+    run.Items = items;
+    run.Identity = identity;
+    run.Identifier = mSnapshot.Identifier;
+    run.EntitlementsFile = entitlementsFile;
+    run.Tools = SigningCommands::FindSigningTools();
     if (cache) {
-        const SignedCopyCache* index = &*cache;
+        // Shared with the work off the GUI thread, which may outlive a stopped run.
+        run.Cache = std::make_shared<SignedCopyCache>(std::move(*cache));
+        run.CacheKey = run.Cache->SignatureKey(run.Identifier, SigningCommands::SigningFlags());
+    }
+    const ItemsEnd itemsEnd = co_await SignItems(run);
+    if (itemsEnd == ItemsEnd::Cancelled)
+        co_return CancelledRun();
+    SigningTally& tally = run.Tally;
+
+    if (run.Cache) {
+        const std::shared_ptr<const SignedCopyCache> index = run.Cache;
         const auto save = [index] { return index->Save(); };
         const Status saved = co_await RunOffThread(save);
         if (!saved)
@@ -218,20 +251,172 @@ QCoro::Task<bool> SigningThread::SignAll()
     co_return true;
 }
 
-QCoro::Task<CachedItem> SigningThread::FromCache(const SignedCopyCache* cache, const QString& key, const QString& item)
+int SigningThread::ConcurrentSignings()
 {
-    if (!cache)
-        co_return CachedItem();
-    // Digest, lookup and restore in one trip off the GUI thread.
-    const auto lookUp = [cache, key, item] { return LookUp(cache, key, item); };
-    const CachedItem found = co_await RunOffThread(lookUp);
-    co_return found;
+    return std::max(1, QThread::idealThreadCount());
+}
+
+QCoro::Task<SigningThread::ItemsEnd> SigningThread::SignItems(ItemRun& run)
+{
+    const QStringList items = run.Items;
+    const std::shared_ptr<const SignedCopyCache> cache = run.Cache;
+    const QString cacheKey = run.CacheKey;
+    // Every value handed to a step is a named one (see Job::RunTool).
+    const auto prepare = [items, cache, cacheKey] { return Prepare(items, cache, cacheKey); };
+    run.Prepared = co_await RunOffThread(prepare);
+
+    std::vector<bool> folders;
+    for (const PreparedItem& p : run.Prepared)
+        folders.push_back(p.Folder);
+    run.Plan.emplace(items, folders);
+    SigningPlan& plan = *run.Plan;
+    const qsizetype count = plan.Count();
+    for (qsizetype i = 0; i < count; ++i) {
+        const PreparedItem& p = run.Prepared[size_t(i)];
+        if (!p.Restored)
+            continue;
+        SetProgressText(SigningTexts::CopyingCached(BundleDiscovery::ItemName(items.at(i))));
+        plan.End(i, QString());
+        ++run.Reached;
+    }
+    if (run.Reached > 0)
+        SetProgress(double(run.Reached) / double(count));
+
+    for (;;) {
+        // The cancel button is looked at before items start and after each ends; it stops what is
+        // left, so a run with everything signed or restored is not undone by it.
+        if (!plan.AllEnded() && Canceled())
+            StopStarting(run, ItemsEnd::Cancelled);
+        if (!run.Stopping)
+            StartReadyItems(run);
+        for (const QString& report : plan.TakeReports())
+            Window().LogLine(report);
+        if (run.Signing.empty() && !run.Storing)
+            break;
+        co_await WaitForStarted();
+        CollectSignedItems(run);
+        CollectStoredCopies(run);
+    }
+    for (const QString& report : plan.TakeAllReports())
+        Window().LogLine(report);
+    if (!run.Stopping && !plan.AllEnded())
+        throw Failure(QStringLiteral("The signing order left items unsigned."));
+    if (run.Stopping == ItemsEnd::Failed) {
+        int notSigned = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            notSigned += plan.HasEnded(i) ? 0 : 1;
+        if (notSigned > 0)
+            Window().LogLine(SigningTexts::NotSignedAfterFailure(notSigned));
+    }
+    co_return run.Stopping.value_or(ItemsEnd::Signed);
+}
+
+void SigningThread::StartReadyItems(ItemRun& run)
+{
+    SigningPlan& plan = *run.Plan;
+    const int slots = ConcurrentSignings();
+    while (int(run.Signing.size()) < slots && !plan.Ready().empty()) {
+        const qsizetype i = *plan.Ready().begin();
+        plan.Start(i);
+        const QString& item = run.Items.at(i);
+        ++run.Reached;
+        SetProgress(double(run.Reached) / double(plan.Count()));
+        SetProgressText(SigningTexts::Signing(BundleDiscovery::ItemName(item)));
+        const ToolRequest command = SigningCommands::SigningCommand(run.Tools, item, run.Prepared[size_t(i)].Folder,
+                                                                    run.Identifier, run.Identity, run.EntitlementsFile);
+        run.Signing.emplace(StartTool(command), i);
+    }
+}
+
+void SigningThread::CollectSignedItems(ItemRun& run)
+{
+    for (auto it = run.Signing.begin(); it != run.Signing.end();) {
+        ToolRunner* runner = it->first;
+        if (!runner->IsFinished()) {
+            ++it;
+            continue;
+        }
+        const qsizetype item = it->second;
+        const ToolResult result = runner->Result();
+        ReleaseTool(runner);
+        it = run.Signing.erase(it);
+        ItemSigned(run, item, result);
+    }
+}
+
+void SigningThread::ItemSigned(ItemRun& run, qsizetype i, const ToolResult& result)
+{
+    const QString& item = run.Items.at(i);
+    const PreparedItem& prepared = run.Prepared[size_t(i)];
+    QString report = joined(prepared.Error, ToolReport(result));
+    if (result.Cancelled()) {
+        // Killed after a cancel or a failure elsewhere: the item may be half signed, so it is not
+        // counted and its copy is not kept.
+        StopStarting(run, ItemsEnd::Cancelled);
+        run.Plan->End(i, joined(prepared.Error, SigningTexts::SigningStopped(item)));
+        return;
+    }
+    const bool signedWell = result.Succeeded();
+    run.Tally.ItemSigned(item, signedWell);
+    if (!signedWell) {
+        SetLabel(SigningTexts::WithError(Label(), report));
+        run.Plan->End(i, report);
+        StopStarting(run, ItemsEnd::Failed);
+        return;
+    }
+    // Only a good signature is worth keeping: a stored copy is restored later unsigned-for-signed.
+    // The item ends once its copy is stored, so no container is signed while the copy is read.
+    if (run.Cache && !prepared.Folder) {
+        run.ToStore.push_back(StoreRequest{i, prepared.Digest, item, report});
+        StoreSignedCopies(run);
+        return;
+    }
+    run.Plan->End(i, report);
+}
+
+void SigningThread::StoreSignedCopies(ItemRun& run)
+{
+    if (run.Storing || run.ToStore.empty())
+        return;
+    // One trip to the pool for every copy waiting; the cache is touched by one thread at a time.
+    run.InStore = std::exchange(run.ToStore, {});
+    const std::shared_ptr<SignedCopyCache> cache = run.Cache;
+    const QString key = run.CacheKey;
+    const std::vector<StoreRequest> batch = run.InStore;
+    run.Storing = StartOffThread([cache, key, batch] {
+        std::vector<Status> stored;
+        for (const StoreRequest& request : batch)
+            stored.push_back(cache->Store(request.Digest, key, request.Path));
+        return stored;
+    });
+}
+
+void SigningThread::CollectStoredCopies(ItemRun& run)
+{
+    if (!run.Storing || !run.Storing->isFinished())
+        return;
+    const std::vector<Status> stored = run.Storing->result();
+    run.Storing.reset();
+    const std::vector<StoreRequest> batch = std::exchange(run.InStore, {});
+    for (size_t k = 0; k < batch.size(); ++k)
+        run.Plan->End(batch[k].Item,
+                      k < stored.size() && !stored[k] ? joined(batch[k].Report, stored[k].error()) : batch[k].Report);
+    StoreSignedCopies(run);
+}
+
+void SigningThread::StopStarting(ItemRun& run, ItemsEnd why)
+{
+    if (run.Stopping)
+        return;
+    run.Stopping = why;
+    if (IsRunningTool() && !mCancelGrace.isActive())
+        mCancelGrace.start(JobDelay::Scaled(CancelGraceMs));
 }
 
 void SigningThread::WatchForCancel()
 {
-    // The job looks at the cancel button after each item; a codesign that hangs on its item is
-    // ended once it has had its grace.
+    // The job looks at the cancel button as items end; codesigns that hang on their items are
+    // ended once they have had their grace.
     connect(Taskloom().get(), &Taskloom_ActivityListItem::CancelRequested, this, [this] {
         if (IsRunningTool() && !mCancelGrace.isActive())
             mCancelGrace.start(JobDelay::Scaled(CancelGraceMs));

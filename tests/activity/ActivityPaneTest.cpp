@@ -1,3 +1,4 @@
+#include "activity/FrameGate.h"
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
@@ -7,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -136,7 +138,9 @@ TEST_F(ActivityPaneTest, RunningRowsGetARealBarAndEndedRowsLoseIt)
     auto row = Taskloom_ActivityListItem::Create(list);
     row->SetCancelable(true);
     row->SetProgress(0.3);
-    ASSERT_TRUE(RunUntil([&] { return view->ProgressBarOf(row.get()) && !list->IsRefreshArmed(); }));
+    // While the row runs, the view catches up at the end of its frame.
+    ASSERT_TRUE(RunUntil(
+        [&] { return view->ProgressBarOf(row.get()) && !list->IsRefreshArmed() && !view->IsHoldingChanges(); }));
     QProgressBar* bar = view->ProgressBarOf(row.get());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->value(), 300);
@@ -153,6 +157,41 @@ TEST_F(ActivityPaneTest, RunningRowsGetARealBarAndEndedRowsLoseIt)
     view->ClearListButton()->click();
     EXPECT_TRUE(list->ProcessItems().isEmpty());
     EXPECT_FALSE(view->ClearListButton()->isVisible());
+}
+
+TEST_F(ActivityPaneTest, WhileAJobRunsTheViewsCatchUpOnceAFrameAndAtOnceWhenItEnds)
+{
+    // A frame longer than the test: whatever shows before the end was let through, not timed out.
+    FrameGate::SetFrameMs(60 * 60 * 1000);
+    const auto restore = qScopeGuard([] { FrameGate::SetFrameMs(0); });
+    Taskloom_ActivityList* list = mPane->Taskloom_ActivityList1();
+    Taskloom_ActivityListView* view = mPane->ActivityListView();
+    auto row = Taskloom_ActivityListItem::Create(list);
+    ASSERT_TRUE(RunUntil([&] { return view->ProgressBarOf(row.get()) && !list->IsRefreshArmed(); }));
+    const int repaints = view->RepaintRequestCount();
+
+    // Refresh passes of the list and flushes of the log go on; the views wait for the frame.
+    for (const double progress : {0.5, 0.7}) {
+        const int passes = list->DisplayPassCount();
+        row->SetProgress(progress);
+        ASSERT_TRUE(RunUntil([&] { return list->DisplayPassCount() > passes; }));
+    }
+    EXPECT_TRUE(view->IsHoldingChanges());
+    EXPECT_EQ(view->RepaintRequestCount(), repaints);
+    EXPECT_NE(view->ProgressBarOf(row.get())->value(), 700);
+    for (const QString& line : {QStringLiteral("first"), QStringLiteral("second")}) {
+        mPane->AddLine(line);
+        ASSERT_TRUE(Flushed());
+    }
+    EXPECT_EQ(Log(), QStringLiteral("first\nsecond\n")) << "the lines go in at each flush";
+    EXPECT_TRUE(mPane->IsLogRepaintHeld());
+    EXPECT_FALSE(mPane->TextArea1()->updatesEnabled());
+
+    row->DoFinish(QStringLiteral("Finished"), QString());
+    ASSERT_TRUE(RunUntil([&] { return !view->IsHoldingChanges() && !mPane->IsLogRepaintHeld(); }));
+    EXPECT_GT(view->RepaintRequestCount(), repaints);
+    EXPECT_TRUE(mPane->TextArea1()->updatesEnabled());
+    EXPECT_EQ(view->ProgressBarOf(row.get()), nullptr) << "the ended row shows as ended";
 }
 
 TEST_F(ActivityPaneTest, PaneGivesItsListItsOwnLook)

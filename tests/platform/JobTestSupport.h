@@ -24,10 +24,15 @@ public:
 
     explicit TestJob(Body body = {}) : mBody(std::move(body)) {}
 
+    using Base::CancelTool;
     using Base::CheckStop;
+    using Base::ReleaseTool;
     using Base::RunOffThread;
     using Base::RunTool;
     using Base::Sleep;
+    using Base::StartOffThread;
+    using Base::StartTool;
+    using Base::WaitForStarted;
     using Base::Yield;
 
 protected:

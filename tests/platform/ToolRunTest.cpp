@@ -8,11 +8,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -182,6 +185,96 @@ TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
     EXPECT_TRUE(result.Cancelled());
     EXPECT_FALSE(continued);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the tool's own child survived";
+}
+
+TEST_F(ToolRunTest, StartedToolsAndWorkRunAtOnceAndEachEndIsHeard)
+{
+    // The first goes on only once the second has run: one at a time, it would wait a minute.
+    const QString marker = QDir(Folder()).filePath(QStringLiteral("second.ran"));
+    const QString first = Script(QStringLiteral("first"), QStringLiteral("i=0; while [ ! -e '%1' ]; do\n"
+                                                                         "  i=$((i+1)); [ $i -gt 6000 ] && exit 1; "
+                                                                         "sleep 0.01; done\necho first\n")
+                                                              .arg(marker)
+                                                              .toUtf8());
+    const QString second =
+        Script(QStringLiteral("second"), QStringLiteral("touch '%1'\necho second\nexit 3\n").arg(marker).toUtf8());
+    std::map<QString, ToolResult> results;
+    int worked = 0;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        std::vector<ToolRunner*> running{self.StartTool(Request(first)), self.StartTool(Request(second))};
+        QFuture<int> work = self.StartOffThread([] { return 42; });
+        while (!running.empty() || !work.isFinished()) {
+            co_await self.WaitForStarted();
+            for (auto it = running.begin(); it != running.end();) {
+                if (!(*it)->IsFinished()) {
+                    ++it;
+                    continue;
+                }
+                results[QFileInfo((*it)->Result().Program).fileName()] = (*it)->Result();
+                self.ReleaseTool(*it);
+                it = running.erase(it);
+            }
+        }
+        worked = work.result();
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(WaitUntilEnded(job, 120000));
+    EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
+    EXPECT_TRUE(results[QStringLiteral("first")].Succeeded());
+    EXPECT_EQ(results[QStringLiteral("first")].Output, QStringLiteral("first\n"));
+    EXPECT_EQ(results[QStringLiteral("second")].ExitStatus, 3);
+    EXPECT_EQ(worked, 42);
+}
+
+TEST_F(ToolRunTest, CancelAndStopKillEveryStartedTool)
+{
+    for (const bool stop : {false, true}) {
+        QList<qint64> pids;
+        std::vector<ToolResult> results;
+        bool continued = false;
+        PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+            std::vector<ToolRunner*> started;
+            for (int i = 0; i < 2; ++i) {
+                const QString pidFile = QDir(Folder()).filePath(QStringLiteral("hang%1.pid").arg(i));
+                const QString tool = Script(QStringLiteral("hang%1").arg(i),
+                                            QStringLiteral("echo $$ > '%1'\nexec sleep 30\n").arg(pidFile).toUtf8());
+                started.push_back(self.StartTool(Request(tool)));
+            }
+            while (std::any_of(started.begin(), started.end(), [](ToolRunner* r) { return !r->IsFinished(); }))
+                co_await self.WaitForStarted();
+            for (ToolRunner* runner : started) {
+                results.push_back(runner->Result());
+                self.ReleaseTool(runner);
+            }
+            continued = true;
+            co_return true;
+        });
+        job.Start();
+        for (int i = 0; i < 2; ++i) {
+            const QString pidFile = QDir(Folder()).filePath(QStringLiteral("hang%1.pid").arg(i));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, 60000));
+            pids << TestEnvironment::ReadFile(pidFile).trimmed().toLongLong();
+            QFile::remove(pidFile);
+        }
+        if (stop) {
+            const std::optional<JobOutcome> outcome = Await(job.Stop(), 60000);
+            ASSERT_TRUE(outcome.has_value());
+            EXPECT_EQ(*outcome, JobOutcome::Stopped);
+            EXPECT_FALSE(continued);
+        } else {
+            // A cancel of the tools only: the job hears their ends and goes on.
+            job.CancelTool();
+            ASSERT_TRUE(WaitUntilEnded(job, 60000));
+            EXPECT_TRUE(continued);
+            ASSERT_EQ(results.size(), 2u);
+            for (const ToolResult& result : results)
+                EXPECT_TRUE(result.Cancelled());
+        }
+        for (const qint64 pid : pids)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(pid); }, 5000)) << (stop ? "stop" : "cancel");
+    }
 }
 
 TEST_F(ToolRunTest, InstalledStarterSeesEveryRequestAndCanSubstituteAStandIn)

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
+#include <signal.h>
+
 namespace {
 
 QByteArray quoted(const QString& path)
@@ -43,7 +45,7 @@ QByteArray codesignScript(const QString& log, const QString& verifyFails)
            "  echo \"$last: valid on disk\"; exit 0\n"
            "fi\n"
            "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; exit 1;; esac\n"
-           "case \"$last\" in *Hang*) exec sleep 60;; esac\n"
+           "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\"; exec sleep 60;; esac\n"
            "if [ -f \"$last\" ]; then printf 'SIGNED\\n' >> \"$last\"; fi\n"
            "echo \"$last: replacing existing signature\"\n";
 }
@@ -133,6 +135,23 @@ QList<StandInTools::Call> StandInTools::Calls() const
 void StandInTools::ClearCalls() const
 {
     QFile::remove(LogPath());
+    QFile::remove(LogPath() + QStringLiteral(".hanging"));
+}
+
+QList<qint64> StandInTools::HangingPids() const
+{
+    QList<qint64> pids;
+    QByteArray text = TestEnvironment::ReadFile(LogPath() + QStringLiteral(".hanging"));
+    text.truncate(text.lastIndexOf('\n') + 1);
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.isEmpty())
+            pids.append(line.toLongLong());
+    return pids;
+}
+
+bool StandInTools::IsAlive(qint64 pid)
+{
+    return ::kill(pid_t(pid), 0) == 0;
 }
 
 void PrintTo(const StandInTools::Call& call, std::ostream* os)

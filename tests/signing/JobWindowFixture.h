@@ -23,7 +23,8 @@ class Taskloom_ThreadExtension;
 // as, its arguments and CODESIGN_ALLOCATE, one tab-separated line per call, in one log file, and
 // answers as the real tool would: codesign appends a mark to a file it signs (so a signed file
 // differs from the unsigned one), fails on an item whose name holds "Broken", hangs on one whose
-// name holds "Hang", and verifies (or refuses, once told to); security prints the listing given.
+// name holds "Hang" (noting its process id), and verifies (or refuses, once told to); security
+// prints the listing given.
 class StandInTools final
 {
 public:
@@ -52,6 +53,9 @@ public:
 
     QList<Call> Calls() const;
     void ClearCalls() const;
+    // The process ids of the codesigns that hung on their item, and whether a process still runs.
+    QList<qint64> HangingPids() const;
+    static bool IsAlive(qint64 pid);
 
 private:
     QString mFolder;

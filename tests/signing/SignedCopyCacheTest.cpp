@@ -1,5 +1,6 @@
 #include "SigningFixture.h"
 
+#include "platform/FileFaults.h"
 #include "signing/SignedCopyCache.h"
 #include "support/PlistIO.h"
 
@@ -7,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -140,6 +143,31 @@ TEST_F(SignedCopyCacheTest, AnUnsavedRunLeavesTheIndexAsItWas)
         ASSERT_TRUE(cache.Store(digest, key, mFix.Path(QStringLiteral("libA.dylib"))).ok());
     }
     EXPECT_FALSE(open().Lookup(digest, key));
+}
+
+TEST_F(SignedCopyCacheTest, OnlyTheIndexAndRestoredItemsAreFlushedToDisk)
+{
+    const QString lib = QStringLiteral("A.app/Contents/Frameworks/libFlush.dylib");
+    mFix.File(lib, "unsigned");
+    const QString digest = SignedCopyCache::GetMD5ForFile(mFix.Path(lib));
+    SignedCopyCache cache = open();
+    const QString key = cache.SignatureKey(Identifier, Flags);
+    // Every flush to disk fails: what needs none still succeeds.
+    FileFaults::Install(
+        [](FileFaults::Operation op, const QString&) { return op == FileFaults::Operation::FlushFile ? EIO : 0; });
+    const auto removeFaults = qScopeGuard([] { FileFaults::Install({}); });
+    sign(lib);
+    EXPECT_TRUE(cache.Store(digest, key, mFix.Path(lib)).ok()) << "a copy in the cache can be made again";
+    const Status saved = cache.Save();
+    EXPECT_FALSE(saved.ok()) << "the index is flushed before it replaces the old one";
+    EXPECT_FALSE(QFileInfo::exists(cache.Folder() + QStringLiteral("/.cacheData")));
+    mFix.File(lib, "unsigned");
+    ASSERT_TRUE(cache.Lookup(digest, key));
+    EXPECT_FALSE(cache.Restore(digest, key, mFix.Path(lib)).ok()) << "a restored item is flushed before it replaces";
+    EXPECT_EQ(mFix.Read(lib), QByteArray("unsigned"));
+    EXPECT_EQ(QDir(mFix.Path(QStringLiteral("A.app/Contents/Frameworks"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("libFlush.dylib")})
+        << "no temporary is left beside it";
 }
 
 TEST_F(SignedCopyCacheTest, OneCopyPerFileName)

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 using Call = StandInTools::Call;
 
@@ -26,6 +27,17 @@ namespace {
 
 const QString Identity = QString::fromUtf8("3rd Party Mac Developer Application: Kestrel Tëst (AB12)");
 const QString Unset = QStringLiteral("<unset>");
+
+// Calls in a fixed order, to compare sets of calls: items that do not contain one another are
+// signed at once, and start in no fixed order.
+QList<Call> Sorted(QList<Call> calls)
+{
+    std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) {
+        const auto key = [](const Call& c) { return c.Arguments.join(QLatin1Char('\t')) + c.Program + c.Allocate; };
+        return key(a) < key(b);
+    });
+    return calls;
+}
 
 class SigningThreadTest : public JobWindowTest
 {
@@ -75,6 +87,24 @@ protected:
         return RunReportingJob(job, mWindow, whileRunning);
     }
     void ExpectDebugSigningCleared() const { EXPECT_FALSE(mWindow->debugEnabled); }
+    // The signing call of an item, wherever it came among concurrent signings; null when none.
+    std::optional<Call> CallFor(const QList<Call>& calls, const QString& relative) const
+    {
+        for (const Call& call : calls)
+            if (call.Arguments.last() == Item(relative))
+                return call;
+        return std::nullopt;
+    }
+    // The items whose signing the log reports, in the order it reports them.
+    QStringList SignedInLog() const
+    {
+        QStringList items;
+        const QString suffix = QStringLiteral(": replacing existing signature");
+        for (const QString& line : ActivityLog(mWindow).split(QLatin1Char('\n')))
+            if (line.endsWith(suffix))
+                items.append(line.chopped(suffix.size()));
+        return items;
+    }
 
     MainWindow* mWindow = nullptr;
 };
@@ -89,7 +119,16 @@ TEST_F(SigningThreadTest, SignsEveryItemInsideOutThenVerifies)
 
     const JobRun run = Sign();
     EXPECT_TRUE(run.Succeeded);
-    EXPECT_EQ(mTools->Calls(), AllSignings() << Verification());
+    QList<Call> calls = mTools->Calls();
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.takeLast(), Verification());
+    EXPECT_EQ(Sorted(calls), Sorted(AllSignings()));
+    EXPECT_EQ(calls.last(), Signing(QString())) << "the application holds every other item";
+    // One report per item, in the order of the list, whatever order the signings ended in.
+    QStringList inOrder;
+    for (const QString& relative : SigningBundle::ItemsInOrder())
+        inOrder << Item(relative);
+    EXPECT_EQ(SignedInLog(), inOrder);
     EXPECT_EQ(run.Row->Label(), QStringLiteral("All items signed and verified"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Finished"));
     EXPECT_EQ(run.Row->Progress(), 1.0);
@@ -145,10 +184,11 @@ TEST_F(SigningThreadTest, ToolsAndEntitlementsFollowTheProject)
         EXPECT_TRUE(Sign().Succeeded) << c.name;
         const QList<Call> calls = mTools->Calls();
         ASSERT_EQ(calls.size(), SigningBundle::ItemsInOrder().size()) << c.name;
-        Call expected = Signing(SigningBundle::ItemsInOrder().first(), c.entitlements);
+        const QString first = SigningBundle::ItemsInOrder().first();
+        Call expected = Signing(first, c.entitlements);
         if (!c.allocateInHelpers)
             expected.Allocate = Unset;
-        EXPECT_EQ(calls.first(), expected) << c.name;
+        EXPECT_EQ(CallFor(calls, first), expected) << c.name;
         // A folder item gets the same entitlements and no identifier.
         Call last = Signing(QString(), c.entitlements);
         last.Allocate = expected.Allocate;
@@ -167,7 +207,7 @@ TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
     EXPECT_TRUE(Sign().Succeeded);
     QList<Call> expected = AllSignings();
     expected.removeAt(SigningBundle::ItemsInOrder().indexOf(QStringLiteral("Contents/Frameworks/libAlpha.dylib")));
-    EXPECT_EQ(mTools->Calls(), expected);
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(expected));
     EXPECT_FALSE(Pane()->Paths.contains(alpha)) << "the pane shows the list the run signed";
     EXPECT_TRUE(Pane()->Paths.contains(filter));
 
@@ -175,7 +215,7 @@ TEST_F(SigningThreadTest, ExclusionsLeaveTheItemOutOfThisRunOnly)
     Pane()->ExclusionList = QStringList();
     mTools->ClearCalls();
     EXPECT_TRUE(Sign().Succeeded);
-    EXPECT_EQ(mTools->Calls(), AllSignings());
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(AllSignings()));
 }
 
 TEST_F(SigningThreadTest, EverythingExcludedFinishesWithNothingSigned)
@@ -257,7 +297,7 @@ TEST_F(SigningThreadTest, ABundleMissingAtLoadIsScannedOnceLocated)
     mTools->ClearCalls();
     run = Sign();
     EXPECT_TRUE(run.Succeeded);
-    EXPECT_EQ(mTools->Calls(), AllSignings());
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(AllSignings()));
 }
 
 TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
@@ -270,22 +310,34 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
 
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
-    // Every other item was still signed; the bundle is not verified, so the log never calls it valid.
-    EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size() + 1);
-    EXPECT_EQ(mTools->Calls().last(), Signing(QString()));
+    // No item starts after the failure, so nothing that holds the broken library is signed (nor
+    // verified): the log never calls the bundle valid, and says what was left unsigned.
+    const QList<Call> calls = mTools->Calls();
+    EXPECT_FALSE(CallFor(calls, QString()));
     EXPECT_FALSE(ActivityLog(mWindow).contains(QStringLiteral("valid on disk")));
-    EXPECT_EQ(run.Row->Label(), QStringLiteral("Signing failed for 1 of 8 items: libBroken.dylib"));
+    EXPECT_TRUE(run.Row->Label().startsWith(QStringLiteral("Signing failed for 1 of ")))
+        << run.Row->Label().toStdString();
+    EXPECT_TRUE(run.Row->Label().endsWith(QStringLiteral(" items: libBroken.dylib"))) << run.Row->Label().toStdString();
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
     ExpectDebugSigningCleared();
     const QString broken = Item(QStringLiteral("Contents/Frameworks/libBroken.dylib"));
     EXPECT_TRUE(ActivityLog(mWindow).contains(broken + QStringLiteral(": code object is not signed at all")));
-    // The failed item is not cached, so the next run signs it again; the others are.
+    // Every item is accounted for: signed, failed, stopped, or counted as not signed.
+    const QString log = ActivityLog(mWindow);
+    const qsizetype accounted =
+        SignedInLog().size() + 1 + log.count(QStringLiteral(": signing stopped before it ended"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Signing stopped after a failure: %1 items not signed.")
+                                 .arg(SigningBundle::ItemsInOrder().size() + 1 - accounted)))
+        << log.toStdString();
+    // The failed item is not cached, so the next run signs it again; the files signed well are.
     const Result<PlistValue> index = PlistIO::ReadPlistFile(
         QDir(AppFolders::CacheFolder()).filePath(SignedCopyCache::IdentityFolderName(Identity, QString())) +
         QStringLiteral("/.cacheData"));
     ASSERT_TRUE(index);
     EXPECT_FALSE(index->keys().contains(SignedCopyCache::GetMD5ForFile(broken)));
-    EXPECT_EQ(index->size(), SigningBundle::FileItems().size());
+    const QStringList signedWell = SignedInLog();
+    const auto isFile = [](const QString& item) { return QFileInfo(item).isFile(); };
+    EXPECT_EQ(index->size(), std::count_if(signedWell.begin(), signedWell.end(), isFile));
 }
 
 TEST_F(SigningThreadTest, AFailedVerificationEndsTheRunAsAFailure)
@@ -299,7 +351,7 @@ TEST_F(SigningThreadTest, AFailedVerificationEndsTheRunAsAFailure)
     EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("a sealed resource is missing or invalid")));
 }
 
-TEST_F(SigningThreadTest, MissingSigningToolFailsEveryItem)
+TEST_F(SigningThreadTest, AMissingSigningToolFailsTheRun)
 {
     // Without codesign in Helpers the job uses /usr/bin/codesign, which this machine lacks.
     if (QFileInfo::exists(QStringLiteral("/usr/bin/codesign")))
@@ -308,7 +360,7 @@ TEST_F(SigningThreadTest, MissingSigningToolFailsEveryItem)
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
     EXPECT_TRUE(mTools->Calls().isEmpty());
-    EXPECT_TRUE(run.Row->Label().startsWith(QStringLiteral("Signing failed for 7 of 7 items")));
+    EXPECT_TRUE(run.Row->Label().startsWith(QStringLiteral("Signing failed for "))) << run.Row->Label().toStdString();
     EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("“codesign” could not be started")));
     EXPECT_TRUE(ActivityLog(mWindow).contains(QStringLiteral("/usr/bin/codesign")));
 }
@@ -317,7 +369,7 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
 {
     Pane()->CacheLibs = true;
     EXPECT_TRUE(Sign().Succeeded);
-    EXPECT_EQ(mTools->Calls(), AllSignings());
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(AllSignings()));
     SigningFixture bundle(mBundle);
     const QByteArray signedBeta = bundle.Read(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib"));
     EXPECT_TRUE(signedBeta.endsWith("SIGNED\n"));
@@ -331,7 +383,7 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
                                Signing(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
                                Signing(QStringLiteral("Contents/Frameworks/Core Kit.framework/Versions/A/")),
                                Signing(QString())};
-    EXPECT_EQ(mTools->Calls(), expected);
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(expected));
     EXPECT_EQ(bundle.Read(QString::fromUtf8("Contents/Frameworks/lib \"Beta\" ü.dylib")), signedBeta);
     EXPECT_EQ(bundle.Read(QStringLiteral("Contents/Frameworks/libAlpha.dylib")),
               QByteArray("alpha, version 2SIGNED\n"));
@@ -365,33 +417,37 @@ TEST_F(SigningThreadTest, CachingOffTouchesNoCache)
     EXPECT_TRUE(QDir(cacheRoot).isEmpty());
 }
 
-TEST_F(SigningThreadTest, CancelEndsTheRunAfterTheItemInHand)
+TEST_F(SigningThreadTest, ACancelBeforeTheFirstItemSignsNothing)
 {
     const JobRun run = Sign([](Taskloom_ThreadExtension& job) { job.Taskloom()->Cancel(); });
     EXPECT_FALSE(run.Succeeded);
-    EXPECT_EQ(mTools->Calls(), AllSignings().mid(0, 1));
+    EXPECT_TRUE(mTools->Calls().isEmpty());
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
     EXPECT_EQ(run.Row->Progress(), 0.0);
     ExpectDebugSigningCleared();
 }
 
-TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
+TEST_F(SigningThreadTest, CancelKillsEveryCodesignStillRunning)
 {
+    if (SigningThread::ConcurrentSignings() < 2)
+        GTEST_SKIP() << "one codesign at a time on this machine";
     SigningFixture bundle(mBundle);
     bundle.File(QStringLiteral("Contents/Frameworks/libHang.dylib"), "hang");
+    bundle.File(QStringLiteral("Contents/PlugIns/Hang.bundle/Contents/MacOS/Hang"), "hang", 0755);
     Pane()->SearchBundle();
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
-        ASSERT_TRUE(JobTestSupport::RunUntil(
-            [&] {
-                const QList<Call> calls = mTools->Calls();
-                return !calls.isEmpty() && calls.last().Arguments.last().endsWith(QStringLiteral("libHang.dylib"));
-            },
-            10000));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }, 120000));
         job.Taskloom()->Cancel();
     });
     EXPECT_FALSE(run.Succeeded);
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
-    EXPECT_TRUE(mTools->Calls().last().Arguments.last().endsWith(QStringLiteral("libHang.dylib")));
+    const QList<qint64> hanging = mTools->HangingPids();
+    ASSERT_EQ(hanging.size(), 2);
+    for (const qint64 pid : hanging)
+        EXPECT_FALSE(StandInTools::IsAlive(pid)) << pid;
+    EXPECT_FALSE(CallFor(mTools->Calls(), QString())) << "nothing started after the cancel";
+    EXPECT_TRUE(ActivityLog(mWindow).contains(Item(QStringLiteral("Contents/Frameworks/libHang.dylib")) +
+                                              QStringLiteral(": signing stopped before it ended")));
     ExpectDebugSigningCleared();
 }
 

@@ -1,6 +1,8 @@
 #include "activity/widgets/ActivityContainer.h"
 
+#include "activity/FrameGate.h"
 #include "activity/Taskloom_ActivityList.h"
+#include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/Taskloom_ActivityListView.h"
 #include "support/Failure.h"
 #include "undo/Palimpsest.h"
@@ -104,6 +106,21 @@ ActivityContainer::ActivityContainer(QWidget* parent) : QWidget(parent), mLaidOu
     mLogTimer.setSingleShot(true);
     mLogTimer.setInterval(kLogFlushMs);
     connect(&mLogTimer, &QTimer::timeout, this, &ActivityContainer::logTimerAction);
+    // The lines go in at each flush; what is drawn catches up once a frame.
+    mLogFrameGate = new FrameGate(
+        [this] {
+            if (!mLog->updatesEnabled())
+                mLog->setUpdatesEnabled(true);
+        },
+        this);
+    // A job's last lines show as it ends.
+    connect(list, &Taskloom_ActivityList::ActivityFinished, mLogFrameGate, [this] { mLogFrameGate->Request(false); });
+    connect(list, &Taskloom_ActivityList::ActivityCancelled, mLogFrameGate, [this] { mLogFrameGate->Request(false); });
+}
+
+bool ActivityContainer::IsLogRepaintHeld() const
+{
+    return mLogFrameGate->IsHolding();
 }
 
 ActivityContainer::~ActivityContainer() = default;
@@ -141,6 +158,9 @@ void ActivityContainer::logTimerAction()
     CatchAll(QStringLiteral("ActivityContainer.logTimerAction"), [&] {
         if (mNextLogLine.isEmpty())
             return;
+        const bool jobRuns = Taskloom_ActivityList1()->HasRunningRow();
+        if (mLogFrameGate->WouldHold(jobRuns))
+            mLog->setUpdatesEnabled(false);
         // One append and one scroll per batch. A batch larger than the limit goes in pieces on the
         // following turns of the event loop, so that no flush blocks it for long; the pieces add
         // up to the same text.
@@ -160,6 +180,7 @@ void ActivityContainer::logTimerAction()
         ++mLogFlushes;
         QScrollBar* scroller = mLog->verticalScrollBar();
         scroller->setValue(scroller->maximum());
+        mLogFrameGate->Request(jobRuns);
     });
 }
 

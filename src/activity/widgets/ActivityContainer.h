@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class FrameGate;
 class QPlainTextEdit;
 class QPushButton;
 class Taskloom_ActivityList;
@@ -34,8 +35,9 @@ public:
     QPlainTextEdit* TextArea1() const { return mLog; }
     QPushButton* PushButton1() const { return mClearButton; }
 
-    // Appends a line to the log: it shows within 10 ms, together with every other line that
-    // arrived meanwhile, and the log scrolls to its end. Ignored once the pane has closed.
+    // Appends a line to the log: it goes in within 10 ms, together with every other line that
+    // arrived meanwhile, and the log scrolls to its end; while a job runs the log repaints at most
+    // once a frame (FrameGate), and at once when the job ends. Ignored once the pane has closed.
     // The project window's LogLine calls this; any code may, job or not.
     void AddLine(const QString& line);
     // The window is closing: pending and later lines are dropped.
@@ -44,6 +46,8 @@ public:
     // The text waiting for the next flush, and how many flushes have run.
     QString NextLogLine() const { return mNextLogLine; }
     int LogFlushCount() const { return mLogFlushes; }
+    // Whether lines already in the log wait for the end of the frame to show.
+    bool IsLogRepaintHeld() const;
     bool IsLogFlushArmed() const { return mLogTimer.isActive(); }
 
     // The splitter between list and log; coordinates are the pane's, only y counts. The band is
@@ -74,6 +78,7 @@ private:
     QPushButton* mClearButton;
     SplitterBand* mBand;
     QTimer mLogTimer;
+    FrameGate* mLogFrameGate;
     QString mNextLogLine;
     QSize mLaidOutSize;
     int mLogFlushes = 0;

@@ -2,6 +2,7 @@
 
 #include "activity/ActivityListLayout.h"
 #include "activity/ActivityProgressBar.h"
+#include "activity/FrameGate.h"
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ActivityListItem.h"
 #include "support/Failure.h"
@@ -13,6 +14,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+
+#include <utility>
 
 // The drawing surface: paints the list and hands the pointer to it. Presses outside every row
 // are left to the widgets beneath (the Activity pane's splitter).
@@ -92,12 +95,17 @@ Taskloom_ActivityListView::Taskloom_ActivityListView(QWidget* parent)
     connect(mClearButton, &QPushButton::clicked, this, [this] {
         CatchAll(QStringLiteral("Taskloom_ActivityList.ClearListAction"), [&] { mList->ClearListAction(); });
     });
-    connect(mList, &Taskloom_ActivityList::ControlsChanged, this, &Taskloom_ActivityListView::SyncControls);
-    connect(mList, &Taskloom_ActivityList::RepaintRequested, this, [this] {
-        SyncControls();
-        ++mRepaintRequests;
-        mCanvas->update();
-    });
+    mFrameGate = new FrameGate(
+        [this] {
+            SyncControls();
+            if (std::exchange(mRepaintDue, false)) {
+                ++mRepaintRequests;
+                mCanvas->update();
+            }
+        },
+        this);
+    connect(mList, &Taskloom_ActivityList::ControlsChanged, this, [this] { ListChanged(false); });
+    connect(mList, &Taskloom_ActivityList::RepaintRequested, this, [this] { ListChanged(true); });
     SyncControls();
 }
 
@@ -163,6 +171,17 @@ void Taskloom_ActivityListView::wheelEvent(QWheelEvent* event)
     if (!handled)
         mWheelTurn = 0;
     event->setAccepted(handled);
+}
+
+void Taskloom_ActivityListView::ListChanged(bool repaint)
+{
+    mRepaintDue = mRepaintDue || repaint;
+    mFrameGate->Request(mList->HasRunningRow());
+}
+
+bool Taskloom_ActivityListView::IsHoldingChanges() const
+{
+    return mFrameGate->IsHolding();
 }
 
 void Taskloom_ActivityListView::SyncControls()
