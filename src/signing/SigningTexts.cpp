@@ -47,11 +47,6 @@ QString SigningStopped(const QString& itemPath)
     return itemPath + QStringLiteral(": signing stopped before it ended");
 }
 
-QString NotSignedAfterFailure(int count)
-{
-    return QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(count);
-}
-
 QString Verifying()
 {
     return QStringLiteral("Verifying");

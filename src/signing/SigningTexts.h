@@ -14,11 +14,9 @@ QString Signing(const QString& itemName);       // "Signing <name>"
 // The title while the run goes on after a failed signing command: the title, "  Error ", the output.
 QString WithError(const QString& title, const QString& output);
 QString ItemsSigned(int count); // "<count> items signed"
-// The log's line for an item whose codesign was killed (a cancel, or a failure of another item).
+// The log's line for an item whose codesign was killed by a cancel.
 QString SigningStopped(const QString& itemPath); // "<path>: signing stopped before it ended"
-// The log's line when a failure ended the run before every item was signed.
-QString NotSignedAfterFailure(int count); // "Signing stopped after a failure: <count> items not signed."
-QString Verifying();                      // "Verifying"
-QString SignedAndVerified();              // "All items signed and verified"
+QString Verifying();                             // "Verifying"
+QString SignedAndVerified();                     // "All items signed and verified"
 
 } // namespace SigningTexts

@@ -301,13 +301,6 @@ QCoro::Task<SigningThread::ItemsEnd> SigningThread::SignItems(ItemRun& run)
         Window().LogLine(report);
     if (!run.Stopping && !plan.AllEnded())
         throw Failure(QStringLiteral("The signing order left items unsigned."));
-    if (run.Stopping == ItemsEnd::Failed) {
-        int notSigned = 0;
-        for (qsizetype i = 0; i < count; ++i)
-            notSigned += plan.HasEnded(i) ? 0 : 1;
-        if (notSigned > 0)
-            Window().LogLine(SigningTexts::NotSignedAfterFailure(notSigned));
-    }
     co_return run.Stopping.value_or(ItemsEnd::Signed);
 }
 
@@ -350,8 +343,8 @@ void SigningThread::ItemSigned(ItemRun& run, qsizetype i, const ToolResult& resu
     const PreparedItem& prepared = run.Prepared[size_t(i)];
     QString report = joined(prepared.Error, ToolReport(result));
     if (result.Cancelled()) {
-        // Killed after a cancel or a failure elsewhere: the item may be half signed, so it is not
-        // counted and its copy is not kept.
+        // Killed after a cancel: the item may be half signed, so it is not counted and its copy is
+        // not kept.
         StopStarting(run, ItemsEnd::Cancelled);
         run.Plan->End(i, joined(prepared.Error, SigningTexts::SigningStopped(item)));
         return;
@@ -359,9 +352,9 @@ void SigningThread::ItemSigned(ItemRun& run, qsizetype i, const ToolResult& resu
     const bool signedWell = result.Succeeded();
     run.Tally.ItemSigned(item, signedWell);
     if (!signedWell) {
+        // The other items are still signed, as one at a time they were; the run ends failed.
         SetLabel(SigningTexts::WithError(Label(), report));
         run.Plan->End(i, report);
-        StopStarting(run, ItemsEnd::Failed);
         return;
     }
     // Only a good signature is worth keeping: a stored copy is restored later unsigned-for-signed.

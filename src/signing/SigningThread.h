@@ -15,8 +15,9 @@
 // Items that do not contain one another are signed at once, up to one codesign per core; a
 // container only after everything inside it (SigningPlan). Every file is digested and every cached
 // copy restored in one pass before the first codesign, and each signed copy goes into the cache
-// while other codesigns run. A failed item, a cancel and a stop all let no further item start; the
-// codesigns still running are killed (after their grace, for a failure or a cancel).
+// while other codesigns run. A failed item ends the run failed once every other item is signed; a
+// cancel and a stop let no further item start, and the codesigns still running are killed (after
+// their grace, for a cancel).
 //
 // Run() is false when nothing was signed for want of an identity, bundle access or a bundle that
 // can be scanned, when a signing command or the verification failed, and when the user
@@ -43,7 +44,7 @@ protected:
 
 private:
     struct ItemRun;
-    enum class ItemsEnd { Signed, Cancelled, Failed };
+    enum class ItemsEnd { Signed, Cancelled };
 
     QCoro::Task<bool> SignAll();
     // The snapshot's identity, after waiting (bounded) for an identity list that has not answered.

@@ -209,8 +209,7 @@ namespace {
 
 // A signing job on the nested bundle with a codesign that writes "start" (with its arguments) and
 // "end" records, reads and marks the file it signs, and on cue: an item named "Pair…" goes on only
-// once both pair items have started (or says it was alone after a minute), "Broken" fails once an
-// item named "Hang" has started, and "Hang" hangs (noting its process id).
+// once both pair items have started (or says it was alone after a minute), and "Broken" fails.
 class SigningOrderTest : public JobWindowTest
 {
 protected:
@@ -237,14 +236,11 @@ protected:
                "tab='\t'\n"
                "rec=start; for a in \"$@\"; do rec=$rec$tab$a; done\n"
                "for last in \"$@\"; do :; done\n"
-               // The process id first: whoever sees the start may stop it at once.
-               "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\";; esac\n"
                "printf '%s\\n' \"$rec\" >> \"$log\"\n"
-               "case \"$last\" in *Hang*) exec sleep 60;; esac\n"
                "waitfor() { i=0; while [ $i -lt 6000 ]; do\n"
                "  [ \"$(grep -c \"^start.*$1\" \"$log\")\" -ge \"$2\" ] && return 0; sleep 0.01; i=$((i+1)); done; "
                "return 1; }\n"
-               "case \"$last\" in *Broken*) waitfor Hang 1; echo \"$last: code object is not signed at all\"; "
+               "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; "
                "printf 'end\\t%s\\n' \"$last\" >> \"$log\"; exit 1;; esac\n"
                "case \"$last\" in *Pair*) waitfor Pair 2 || echo \"$last: alone\";; esac\n"
                "if [ -f \"$last\" ]; then cksum \"$last\" > /dev/null; printf 'SIGNED\\n' >> \"$last\"; fi\n"
@@ -341,35 +337,30 @@ TEST_F(SigningOrderTest, ContainersAreSignedAfterWhatTheyHoldAndTheRestAtOnce)
     EXPECT_EQ(reported, items);
 }
 
-TEST_F(SigningOrderTest, AFailureStopsTheToolsStillRunningAndSaysWhatWasLeftUnsigned)
+TEST_F(SigningOrderTest, AFailureLetsEveryOtherItemBeSignedAndEndsTheRunFailed)
 {
-    if (SigningThread::ConcurrentSignings() < 2)
-        GTEST_SKIP() << "one codesign at a time on this machine";
-    // First in the list, so both run at once even with two cores.
     SigningFixture bundle(mNested);
     bundle.File(QStringLiteral("Contents/Frameworks/Broken/libBroken.dylib"), "broken");
-    bundle.File(QStringLiteral("Contents/Frameworks/Broken/libHang.dylib"), "hang");
     mWindow->SigningPane()->SearchBundle();
     const QStringList items = mWindow->SigningPane()->Paths;
 
     EXPECT_FALSE(Signing());
     EXPECT_EQ(mOutcome, JobOutcome::Failed) << "the IDE hears that the job failed";
-    QByteArray pids = TestEnvironment::ReadFile(Record() + QStringLiteral(".hanging")).trimmed();
-    ASSERT_FALSE(pids.isEmpty());
-    EXPECT_FALSE(StandInTools::IsAlive(pids.toLongLong())) << "the hanging codesign was stopped";
-
+    // Every item was started once, the containers of the broken library after it, as one at a
+    // time they were.
+    QStringList started;
     for (const Event& e : Events())
-        EXPECT_FALSE(e.Start && e.Item == mNested) << "the application holds the broken library";
-    const QString log = ActivityLog(mWindow);
+        if (e.Start)
+            started << e.Item;
+    QStringList expected = items;
+    QStringList startedSorted = started;
+    expected.sort();
+    startedSorted.sort();
+    EXPECT_EQ(startedSorted, expected);
     const QString broken = mNested + QStringLiteral("/Contents/Frameworks/Broken/libBroken.dylib");
-    const QString hang = mNested + QStringLiteral("/Contents/Frameworks/Broken/libHang.dylib");
+    EXPECT_LT(started.indexOf(broken), started.indexOf(mNested));
+    const QString log = ActivityLog(mWindow);
     EXPECT_TRUE(log.contains(broken + QStringLiteral(": code object is not signed at all")));
-    EXPECT_TRUE(log.contains(hang + QStringLiteral(": signing stopped before it ended")));
-    EXPECT_FALSE(log.contains(hang + QStringLiteral(": replacing existing signature")));
-    // Every item is accounted for: signed, failed, stopped, or counted as not signed.
-    const qsizetype accounted = log.count(QStringLiteral(": replacing existing signature")) + 1 +
-                                log.count(QStringLiteral(": signing stopped before it ended"));
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("Signing stopped after a failure: %1 items not signed.").arg(items.size() - accounted)))
-        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(": replacing existing signature")), items.size() - 1);
+    EXPECT_FALSE(log.contains(QStringLiteral(": signing stopped before it ended")));
 }

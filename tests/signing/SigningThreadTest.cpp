@@ -310,34 +310,24 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
 
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
-    // No item starts after the failure, so nothing that holds the broken library is signed (nor
-    // verified): the log never calls the bundle valid, and says what was left unsigned.
+    // Every other item was still signed, the application last; the bundle is not verified, so the
+    // log never calls it valid.
     const QList<Call> calls = mTools->Calls();
-    EXPECT_FALSE(CallFor(calls, QString()));
+    EXPECT_EQ(calls.size(), SigningBundle::ItemsInOrder().size() + 1);
+    EXPECT_EQ(calls.last(), Signing(QString()));
     EXPECT_FALSE(ActivityLog(mWindow).contains(QStringLiteral("valid on disk")));
-    EXPECT_TRUE(run.Row->Label().startsWith(QStringLiteral("Signing failed for 1 of ")))
-        << run.Row->Label().toStdString();
-    EXPECT_TRUE(run.Row->Label().endsWith(QStringLiteral(" items: libBroken.dylib"))) << run.Row->Label().toStdString();
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Signing failed for 1 of 8 items: libBroken.dylib"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Failed"));
     ExpectDebugSigningCleared();
     const QString broken = Item(QStringLiteral("Contents/Frameworks/libBroken.dylib"));
     EXPECT_TRUE(ActivityLog(mWindow).contains(broken + QStringLiteral(": code object is not signed at all")));
-    // Every item is accounted for: signed, failed, stopped, or counted as not signed.
-    const QString log = ActivityLog(mWindow);
-    const qsizetype accounted =
-        SignedInLog().size() + 1 + log.count(QStringLiteral(": signing stopped before it ended"));
-    EXPECT_TRUE(log.contains(QStringLiteral("Signing stopped after a failure: %1 items not signed.")
-                                 .arg(SigningBundle::ItemsInOrder().size() + 1 - accounted)))
-        << log.toStdString();
-    // The failed item is not cached, so the next run signs it again; the files signed well are.
+    // The failed item is not cached, so the next run signs it again; the others are.
     const Result<PlistValue> index = PlistIO::ReadPlistFile(
         QDir(AppFolders::CacheFolder()).filePath(SignedCopyCache::IdentityFolderName(Identity, QString())) +
         QStringLiteral("/.cacheData"));
     ASSERT_TRUE(index);
     EXPECT_FALSE(index->keys().contains(SignedCopyCache::GetMD5ForFile(broken)));
-    const QStringList signedWell = SignedInLog();
-    const auto isFile = [](const QString& item) { return QFileInfo(item).isFile(); };
-    EXPECT_EQ(index->size(), std::count_if(signedWell.begin(), signedWell.end(), isFile));
+    EXPECT_EQ(index->size(), SigningBundle::FileItems().size());
 }
 
 TEST_F(SigningThreadTest, AFailedVerificationEndsTheRunAsAFailure)
