@@ -1,6 +1,7 @@
 #include "signing/FileOperations.h"
 
 #include "signing/FolderWalk.h"
+#include "support/TemporaryFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,8 +35,8 @@ Status failure(const QString& what, const fs::path& path, const std::error_code&
 // A name no other writer picks: the temporary twin of destination in its folder.
 fs::path temporaryTwin(const fs::path& destination, int attempt)
 {
-    return destination.parent_path() / ("." + destination.filename().native() + ".kestrel-" +
-                                        std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    return destination.parent_path() /
+           FolderWalk::ToPath(TemporaryFiles::TwinName(FolderWalk::ToQString(destination.filename()), attempt));
 }
 
 class FileDescriptor final
