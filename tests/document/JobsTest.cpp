@@ -19,6 +19,7 @@
 #include "signing/BundleUpdateTexts.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
+#include "support/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,6 +142,54 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     EXPECT_EQ(labels.at(0), BundleUpdateTexts::Finished(QFileInfo(window->savedLoc).fileName()));
     EXPECT_TRUE(labels.at(1).contains(QStringLiteral("signed"), Qt::CaseInsensitive)) << qPrintable(labels.at(1));
     EXPECT_EQ(labels.at(2), QStringLiteral("Installer package complete"));
+}
+
+TEST_F(WindowJobs, EachJobFirstRemovesWhatAKilledRunLeftInTheBundle)
+{
+    QTemporaryDir tools;
+    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
+    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
+    ProgramBundle::SetContentsFolderForTesting(contents);
+    PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
+    Installed<RecordingUrlOpener> opener;
+    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+    window->SigningPane()->VerifySigning = false;
+    InstallerSettings installer;
+    installer.DestinationBookmark = SSFolderitem(tools.path(), false).Bookmark();
+    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+    const QString dead = QString::number(TestEnvironment::GoneProcessId());
+    const QStringList leftOvers{
+        bundle + QStringLiteral("/Contents/.Info.plist.kestrel-") + dead + QStringLiteral("-0"),
+        bundle + QStringLiteral("/Contents/Resources/.App.icns.kestrel-") + dead + QStringLiteral("-0"),
+        bundle + QStringLiteral("/Contents/Frameworks/.lib0.dylib.kestrel-") + dead + QStringLiteral("-0"),
+    };
+    // One this program is writing now stays.
+    const QString writing =
+        bundle + QStringLiteral("/Contents/Resources/") + TemporaryFiles::TwinName(QStringLiteral("Other.icns"), 0);
+
+    for (const char* job : {"update", "sign", "package"}) {
+        SCOPED_TRACE(job);
+        for (const QString& path : leftOvers + QStringList{writing})
+            ASSERT_TRUE(TestEnvironment::WriteFile(path, "half"));
+        window->ActivityPane()->PushButton1()->click(); // a fresh log
+
+        const QString name = QLatin1String(job);
+        const std::optional<JobOutcome> outcome =
+            Await(name == QLatin1String("update") ? window->BundleUpdateButton_Push()
+                  : name == QLatin1String("sign") ? window->CodeSignButton_Push()
+                                                  : window->PackageButton_Push());
+
+        EXPECT_EQ(outcome, JobOutcome::Succeeded);
+        for (const QString& path : leftOvers)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(writing));
+        ASSERT_TRUE(RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }));
+        const QString log = window->ActivityPane()->TextArea1()->toPlainText();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Removed 3 temporary files that an interrupted run left in “%1”.").arg(bundle)))
+            << qPrintable(log);
+    }
+    TestEnvironment::UseBuiltBundle();
 }
 
 TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)
