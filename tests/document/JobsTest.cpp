@@ -55,6 +55,31 @@ protected:
         FindAppBundleDialog::SetAnswererForTesting({});
         ProjectWindowTest::TearDown();
         JobDelay::SetScale(previousScale);
+        if (standIns) {
+            opener.reset();
+            packaging.reset();
+            standIns.reset();
+            TestEnvironment::UseBuiltBundle();
+        }
+    }
+
+    // The window's own jobs with stand-in tools: a codesign in the program's Helpers folder that
+    // signs everything it is given, the packaging tools, and a destination for the installer.
+    // Answers the Helpers folder.
+    QString UseStandInTools()
+    {
+        standIns = std::make_unique<QTemporaryDir>();
+        const QString contents = standIns->path() + QStringLiteral("/Kestrel.app/Contents");
+        EXPECT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
+        ProgramBundle::SetContentsFolderForTesting(contents);
+        packaging = std::make_unique<PackagingTools>(standIns->path() + QStringLiteral("/packaging"));
+        opener = std::make_unique<Installed<RecordingUrlOpener>>();
+        window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+        window->SigningPane()->VerifySigning = false;
+        InstallerSettings installer;
+        installer.DestinationBookmark = SSFolderitem(standIns->path(), false).Bookmark();
+        window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+        return contents + QStringLiteral("/Helpers");
     }
 
     QPushButton* ButtonNamed(const QString& name) const
@@ -71,6 +96,9 @@ protected:
     double previousScale = 1;
     QString bundle;
     QPointer<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> standIns;
+    std::unique_ptr<PackagingTools> packaging;
+    std::unique_ptr<Installed<RecordingUrlOpener>> opener;
 };
 
 TEST_F(WindowJobs, CtrlChainsRunTheJobsBeforeInOrder)
@@ -108,26 +136,14 @@ TEST_F(WindowJobs, CtrlChainsRunTheJobsBeforeInOrder)
 
 TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
 {
-    // The window's own makers, as the program runs them: three rows, each finished in turn. A
-    // stand-in codesign in the program's Helpers folder signs everything it is given.
-    QTemporaryDir tools;
-    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
-    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
-    ProgramBundle::SetContentsFolderForTesting(contents);
-    PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
-    Installed<RecordingUrlOpener> opener;
+    // The window's own makers, as the program runs them: three rows, each finished in turn.
+    const QString helpers = UseStandInTools();
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
-    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
-    window->SigningPane()->VerifySigning = false;
-    InstallerSettings installer;
-    installer.DestinationBookmark = SSFolderitem(tools.path(), false).Bookmark();
-    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+    qputenv("PATH", QFile::encodeName(helpers) + ':' + oldPath);
 
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
     qputenv("PATH", oldPath);
-    TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);
     Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
@@ -146,17 +162,7 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
 
 TEST_F(WindowJobs, EachJobFirstRemovesWhatAKilledRunLeftInTheBundle)
 {
-    QTemporaryDir tools;
-    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
-    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
-    ProgramBundle::SetContentsFolderForTesting(contents);
-    PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
-    Installed<RecordingUrlOpener> opener;
-    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
-    window->SigningPane()->VerifySigning = false;
-    InstallerSettings installer;
-    installer.DestinationBookmark = SSFolderitem(tools.path(), false).Bookmark();
-    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+    UseStandInTools();
     const QString dead = QString::number(TestEnvironment::GoneProcessId());
     const QStringList leftOvers{
         bundle + QStringLiteral("/Contents/.Info.plist.kestrel-") + dead + QStringLiteral("-0"),
@@ -189,7 +195,6 @@ TEST_F(WindowJobs, EachJobFirstRemovesWhatAKilledRunLeftInTheBundle)
             log.contains(QStringLiteral("Removed 3 temporary files that an interrupted run left in “%1”.").arg(bundle)))
             << qPrintable(log);
     }
-    TestEnvironment::UseBuiltBundle();
 }
 
 TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)
