@@ -39,8 +39,8 @@ PackagingThread_nonAppStore::PackagingThread_nonAppStore(JobWindow* window) : Pa
 
 QString PackagingThread_nonAppStore::LinkedResourcesLine(const QStringList& names)
 {
-    return QStringLiteral("Left out of the installer, as symbolic links in InstallerResources lead outside the "
-                          "project: %1")
+    return QStringLiteral("Left out of the installer, being symbolic links in InstallerResources (the installer "
+                          "takes the project's own files only): %1")
         .arg(names.join(QStringLiteral(", ")));
 }
 
