@@ -89,6 +89,8 @@ public:
 
     // The identity list has answered (or cannot answer): an empty identity now means none.
     virtual bool SigningIdentitiesListed() const = 0;
+    // The same for the Installer pane's list of installer identities.
+    virtual bool InstallerIdentitiesListed() const = 0;
     // The CodeSign pane shows the items the signing that starts has found in the bundle (or why it
     // found none).
     virtual void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) = 0;

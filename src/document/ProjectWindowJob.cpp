@@ -2,6 +2,7 @@
 
 #include "document/JobWindow.h"
 #include "platform/JobStopped.h"
+#include "support/TemporaryFiles.h"
 
 ProjectWindowJob::ProjectWindowJob(JobWindow* window)
     : mWindow(window), mWindowObject(window ? window->JobWindowObject() : nullptr)
@@ -38,6 +39,19 @@ void ProjectWindowJob::CloseBundleAccess()
     if (mAccessStarted && mWindowObject)
         mWindow->stopBundleAccess();
     mAccessStarted = false;
+}
+
+QCoro::Task<> ProjectWindowJob::RemoveLeftOverTemporaries(const QString& folder)
+{
+    const auto sweep = [folder] { return TemporaryFiles::RemoveLeftOvers(folder, TemporaryFiles::Depth::Tree); };
+    const TemporaryFiles::Sweep swept = co_await RunOffThread(sweep);
+    if (!swept.Removed.isEmpty()) {
+        const QString what = swept.Removed.size() == 1 ? QStringLiteral("a temporary file")
+                                                       : QStringLiteral("%1 temporary files").arg(swept.Removed.size());
+        Log(QStringLiteral("Removed %1 that an interrupted run left in “%2”.").arg(what, folder));
+    }
+    if (!swept.Error.isEmpty())
+        Log(swept.Error);
 }
 
 bool ProjectWindowJob::FailedEnd()

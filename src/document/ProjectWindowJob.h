@@ -30,6 +30,9 @@ protected:
     // StartBundleAccess of the window, kept so that CloseBundleAccess ends exactly it.
     bool OpenBundleAccess();
     void CloseBundleAccess();
+    // Removes, off the GUI thread, the temporary files that killed runs left in folder and below
+    // it (see TemporaryFiles), so this run does not ship them; says in the log what went.
+    QCoro::Task<> RemoveLeftOverTemporaries(const QString& folder);
     // Ends the row as failed: "Failed" under the title that says what failed.
     bool FailedEnd();
     // Ends the row as cancelled by the user.

@@ -1,6 +1,7 @@
 #include "packaging/InstallerResources.h"
 
 #include "document/ProjectPaths.h"
+#include "support/AtomicFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 namespace {
 
@@ -38,6 +38,11 @@ Result<QString> InstallerResources::Folder(const QString& packagePath)
 Result<QByteArray> InstallerResources::Read(const QString& folder, const QString& name)
 {
     QFile file(QDir(folder).filePath(name));
+    // What a link leads to is not the project's: it is neither shown nor rewritten nor shipped.
+    if (QFileInfo(file.fileName()).isSymLink())
+        return Result<QByteArray>::failure(
+            tr("\"%1\" is a symbolic link; the installer takes its texts and picture from the project only.")
+                .arg(file.fileName()));
     if (!file.exists())
         return QByteArray();
     if (!file.open(QIODevice::ReadOnly))
@@ -47,10 +52,8 @@ Result<QByteArray> InstallerResources::Read(const QString& folder, const QString
 
 Status InstallerResources::Write(const QString& folder, const QString& name, const QByteArray& bytes)
 {
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(tr("\"%1\" could not be written: %2").arg(file.fileName(), file.errorString()));
-    return Status();
+    // A link there is replaced by the file, never written through.
+    return AtomicFile::Write(QDir(folder).filePath(name), bytes);
 }
 
 Status InstallerResources::Remove(const QString& folder, const QString& name)

@@ -21,7 +21,7 @@ inline const QString Background = QStringLiteral("Background.png");
 
 // The folder inside the package, made when missing.
 Result<QString> Folder(const QString& packagePath);
-// The file's bytes; empty for a missing file, a failure for one that cannot be read.
+// The file's bytes; empty for a missing file, a failure for one that cannot be read or is a link.
 Result<QByteArray> Read(const QString& folder, const QString& name);
 Status Write(const QString& folder, const QString& name, const QByteArray& bytes);
 // Removing a file that is not there succeeds.

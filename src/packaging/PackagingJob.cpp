@@ -4,12 +4,12 @@
 #include "platform/JobStopped.h"
 #include "platform/ToolReport.h"
 #include "platform/UrlOpener.h"
+#include "signing/BundleUpdate.h"
+#include "signing/BundleUpdateTexts.h"
 
-#include <QFile>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QUrl>
-
-#include <sys/stat.h>
 
 PackagingJob::PackagingJob(JobWindow* window) : ProjectWindowJob(window) {}
 
@@ -31,6 +31,15 @@ QCoro::Task<bool> PackagingJob::Run()
     });
     co_await ItemPause();
     try {
+        const QString bundle = mSnapshot.BundlePath;
+        // What is packaged from a linked Contents is somewhere else.
+        if (const QString linked = BundleUpdate::LinkedContents(bundle); !linked.isEmpty())
+            co_return FailWith(BundleUpdateTexts::LinkedContentsTitle(),
+                               BundleUpdateTexts::LinkedContentsReason(linked));
+        if (bundle.isEmpty() || !OpenBundleAccess())
+            co_return FailWith(AccessFailedTitle());
+        co_await RemoveLeftOverTemporaries(bundle);
+        co_await AwaitIdentity();
         co_return co_await Package();
     } catch (const JobStopped&) {
         throw;
@@ -72,25 +81,16 @@ bool PackagingJob::FailWithoutDestination()
     return true;
 }
 
-PackagingJob::FileState PackagingJob::StateOf(const QString& path)
+QCoro::Task<> PackagingJob::AwaitIdentity()
 {
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    return {true, qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec, quint64(info.st_ino)};
-}
-
-void PackagingJob::NoteOutputBefore(const QString& output)
-{
-    mOutputBefore = StateOf(output);
-}
-
-bool PackagingJob::OutputWrittenSince(const QString& output) const
-{
-    const FileState now = StateOf(output);
-    if (!now.Exists)
-        return false;
-    return !mOutputBefore.Exists || now.ModifiedNs != mOutputBefore.ModifiedNs || now.Inode != mOutputBefore.Inode;
+    constexpr int pollMs = 50;
+    QElapsedTimer waited;
+    waited.start();
+    while (mSnapshot.Identity.isEmpty() && !Window().InstallerIdentitiesListed() && waited.elapsed() < IdentityWaitMs)
+        co_await Wait(pollMs);
+    // The list may have selected the default identity meanwhile; nothing else is taken again.
+    if (mSnapshot.Identity.isEmpty())
+        mSnapshot.Identity = Window().TakePackagingSnapshot().Identity;
 }
 
 void PackagingJob::ShowFolder(const QString& folder)

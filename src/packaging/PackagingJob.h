@@ -4,16 +4,14 @@
 #include "document/ProjectWindowJob.h"
 #include "platform/ToolReport.h"
 
-#include <QDateTime>
-
-#include <optional>
-
-// What the two "Create Installer" jobs share: the start of the row, running a tool that the row's
-// cancel button stops, the ends of a run and the check that the installer was written by this run.
+// What the two "Create Installer" jobs share: the start of the row, the refusal of a bundle whose
+// Contents is a link, the bundle access, the wait for the installer identity list, running a tool
+// that the row's cancel button stops, and the ends of a run.
 //
-// Run() is true only when the installer was built (and, when signed, its signature checked) and the
-// file was written during this run; a failure ends the row "Failed" under a title that says what
-// failed, a cancel from the row ends it "Cancelled". Every end closes the bundle access.
+// Run() is true only when the installer was built (and, when signed, its signature checked) by
+// this run and put in place (see InstallerOutput); a failure ends the row "Failed" under a title
+// that says what failed, a cancel from the row ends it "Cancelled". Every end closes the bundle
+// access.
 class PackagingJob : public ProjectWindowJob
 {
     Q_OBJECT
@@ -28,9 +26,12 @@ public:
     static QString MissingDestinationTitle() { return QStringLiteral("Installer Save Location Not Found"); }
     static QString CompleteTitle() { return QStringLiteral("Installer package complete"); }
 
+    // How long a run whose installer identity comes from the identity list waits for that list.
+    static constexpr int IdentityWaitMs = 20000;
+
 protected:
     QCoro::Task<bool> Run() final;
-    // The job after the snapshot was taken and the row started.
+    // The job after the row started, the bundle access was opened and the identity is known.
     virtual QCoro::Task<bool> Package() = 0;
 
     // Runs the tool; its output (and why it did not run to its end) goes to the log. A cancel from
@@ -41,9 +42,6 @@ protected:
     // or the chosen one is gone; true when it failed.
     bool FailWithoutDestination();
 
-    // Notes the output file as it is before the build, to tell afterwards whether the build wrote it.
-    void NoteOutputBefore(const QString& output);
-    bool OutputWrittenSince(const QString& output) const;
     // Shows the folder through the URL opener.
     static void ShowFolder(const QString& folder);
     // Ends the row as finished under the complete title.
@@ -52,12 +50,7 @@ protected:
     PackagingSnapshot mSnapshot;
 
 private:
-    struct FileState
-    {
-        bool Exists = false;
-        qint64 ModifiedNs = 0;
-        quint64 Inode = 0;
-    };
-    static FileState StateOf(const QString& path);
-    FileState mOutputBefore;
+    // The snapshot's identity, after waiting (bounded) for an identity list that has not answered:
+    // the pop-up chooses the default identity only once the list is in.
+    QCoro::Task<> AwaitIdentity();
 };

@@ -1,5 +1,6 @@
 #include "packaging/PackagingThread.h"
 
+#include "packaging/InstallerOutput.h"
 #include "packaging/PackagingCommands.h"
 #include "support/ShellPath.h"
 
@@ -11,8 +12,6 @@ PackagingThread::~PackagingThread() = default;
 
 QCoro::Task<bool> PackagingThread::Package()
 {
-    if (mSnapshot.BundlePath.isEmpty() || !OpenBundleAccess())
-        co_return FailWith(AccessFailedTitle());
     const QString identity = mSnapshot.Identity;
     if (identity.isEmpty()) {
         Window().doMsgBox(NoIdentityMessage());
@@ -27,15 +26,19 @@ QCoro::Task<bool> PackagingThread::Package()
         co_return FailWith(ErrorPrefix() + output.error());
     const QString outputPath = *output;
 
-    NoteOutputBefore(outputPath);
-    const ToolRequest build = PackagingCommands::AppStoreCommand(mSnapshot.BundlePath, identity, outputPath);
+    InstallerOutput installer(outputPath);
+    if (const Status prepared = installer.Prepare(); !prepared)
+        co_return FailWith(ErrorPrefix() + prepared.error());
+    const ToolRequest build = PackagingCommands::AppStoreCommand(mSnapshot.BundlePath, identity, installer.BuildPath());
     const ToolResult built = co_await RunLogged(build);
     if (built.Cancelled())
         co_return CancelledEnd();
     if (!built.Succeeded())
         co_return FailWith(ErrorPrefix() + ToolReport(built));
-    if (!OutputWrittenSince(outputPath))
+    if (!installer.Written())
         co_return FailWith(ErrorPrefix() + QStringLiteral("productbuild did not write “%1”.").arg(outputPath));
+    if (const Status placed = installer.Commit(); !placed)
+        co_return FailWith(ErrorPrefix() + placed.error());
 
     Window().LogLine(QStringLiteral("To test the installer, Open Terminal.app and run:"));
     Window().LogLine(QStringLiteral("sudo installer -store -pkg ") + ShellPath(outputPath));

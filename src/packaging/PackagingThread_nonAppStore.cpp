@@ -1,12 +1,14 @@
 #include "packaging/PackagingThread_nonAppStore.h"
 
 #include "packaging/DistributionFile.h"
+#include "packaging/InstallerOutput.h"
 #include "packaging/InstallerResources.h"
 #include "packaging/PackagingCommands.h"
 #include "packaging/WorkingFolder.h"
+#include "support/AtomicFile.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -26,15 +28,21 @@ XmlOutcome extendFile(const QString& path, const DistributionFile::Additions& ad
     file.close();
     if (!extended)
         return {extended.error(), false};
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*extended) != extended->size() || !out.commit())
-        return {QStringLiteral("Cannot write “%1”: %2").arg(path, out.errorString()), true};
+    if (const Status written = AtomicFile::Write(path, *extended); !written)
+        return {written.error(), true};
     return {{}, true};
 }
 
 } // namespace
 
 PackagingThread_nonAppStore::PackagingThread_nonAppStore(JobWindow* window) : PackagingJob(window) {}
+
+QString PackagingThread_nonAppStore::LinkedResourcesLine(const QStringList& names)
+{
+    return QStringLiteral("Left out of the installer, being symbolic links in InstallerResources (the installer "
+                          "takes the project's own files only): %1")
+        .arg(names.join(QStringLiteral(", ")));
+}
 
 PackagingThread_nonAppStore::~PackagingThread_nonAppStore() = default;
 
@@ -47,8 +55,6 @@ QCoro::Task<> PackagingThread_nonAppStore::BeginStep(const QString& status, doub
 
 QCoro::Task<bool> PackagingThread_nonAppStore::Package()
 {
-    if (mSnapshot.BundlePath.isEmpty() || !OpenBundleAccess())
-        co_return FailWith(AccessFailedTitle());
     if (FailWithoutDestination())
         co_return false;
     const Result<QString> output =
@@ -64,12 +70,18 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
     // installer.
     const QString bundle = mSnapshot.BundlePath;
     const QString resources = project + QLatin1Char('/') + QStringLiteral("InstallerResources");
-    const auto populate = [project, resources, bundle] { return WorkingFolder::Populate(project, resources, bundle); };
-    const Status populated = co_await RunOffThread(populate);
+    const auto populate = [project, resources, bundle] {
+        QStringList links;
+        const Status populated = WorkingFolder::Populate(project, resources, bundle, &links);
+        return std::pair(populated, links);
+    };
+    const auto [populated, links] = co_await RunOffThread(populate);
     if (Canceled())
         co_return CancelledEnd();
     if (!populated)
         co_return FailWith(ComponentErrorPrefix() + populated.error());
+    if (!links.isEmpty())
+        Window().LogLine(LinkedResourcesLine(links));
 
     const QString work = WorkingFolder::Path(project);
     const QString packageName = QFileInfo(project).fileName();
@@ -103,26 +115,30 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
         co_return CancelledEnd();
 
     const QString identity = mSnapshot.Identity;
-    const ToolRequest build = PackagingCommands::BuildCommand(work, WorkingFolder::ResourcesFolder(project),
-                                                              distribution, identity, outputPath);
     co_await BeginStep(QStringLiteral("Creating Installer"), 0.75);
     SSFolderitem destination = mSnapshot.Destination;
     if (!destination.StartAccess())
         co_return FailWith(
             BuildErrorPrefix() +
             QStringLiteral("the destination folder “%1” cannot be reached.").arg(destination.NativePath()));
-    NoteOutputBefore(outputPath);
-    const ToolResult built = co_await RunLogged(build);
-    destination.StopAccess();
-    if (built.Cancelled() || Canceled())
+    const auto stopAccess = qScopeGuard([&destination] { destination.StopAccess(); });
+    InstallerOutput installer(outputPath);
+    if (const Status prepared = installer.Prepare(); !prepared)
+        co_return FailWith(BuildErrorPrefix() + prepared.error());
+    const QString built = installer.BuildPath();
+    const ToolRequest build =
+        PackagingCommands::BuildCommand(work, WorkingFolder::ResourcesFolder(project), distribution, identity, built);
+    const ToolResult product = co_await RunLogged(build);
+    if (product.Cancelled() || Canceled())
         co_return CancelledEnd();
-    if (!built.Succeeded())
-        co_return FailWith(BuildErrorPrefix() + ToolReport(built));
-    if (!OutputWrittenSince(outputPath))
+    if (!product.Succeeded())
+        co_return FailWith(BuildErrorPrefix() + ToolReport(product));
+    if (!installer.Written())
         co_return FailWith(BuildErrorPrefix() + QStringLiteral("productbuild did not write “%1”.").arg(outputPath));
     SetProgress(1);
+    // The installer takes its place only once its signature is found good.
     if (!identity.isEmpty()) {
-        const ToolRequest check = PackagingCommands::SignatureCheckCommand(outputPath);
+        const ToolRequest check = PackagingCommands::SignatureCheckCommand(built);
         const ToolResult checked = co_await RunLogged(check);
         if (checked.Cancelled() || Canceled())
             co_return CancelledEnd();
@@ -131,6 +147,8 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
     } else {
         Window().LogLine(NotSignedLine());
     }
+    if (const Status placed = installer.Commit(); !placed)
+        co_return FailWith(BuildErrorPrefix() + placed.error());
     SetLabel(QStringLiteral("Installer complete"));
 
     const auto clean = [project] { return WorkingFolder::Remove(project); };

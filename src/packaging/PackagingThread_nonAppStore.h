@@ -20,6 +20,8 @@ public:
     static QString XmlErrorTitle() { return QStringLiteral("Error Loading XML"); }
     static QString BuildErrorPrefix() { return QStringLiteral("Error Building Installer: "); }
     static QString NotSignedLine() { return QStringLiteral("Installer not signed. (No ceritficate selected)"); }
+    // The installer's texts and pictures that are links, which the installer leaves out.
+    static QString LinkedResourcesLine(const QStringList& names);
 
 protected:
     QCoro::Task<bool> Package() override;

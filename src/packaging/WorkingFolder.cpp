@@ -36,7 +36,8 @@ Status Remove(const QString& projectFolder)
     return {};
 }
 
-Status Populate(const QString& projectFolder, const QString& resourcesFolder, const QString& bundlePath)
+Status Populate(const QString& projectFolder, const QString& resourcesFolder, const QString& bundlePath,
+                QStringList* linksLeftOut)
 {
     if (const Status removed = Remove(projectFolder); !removed)
         return removed;
@@ -57,6 +58,11 @@ Status Populate(const QString& projectFolder, const QString& resourcesFolder, co
             if (!name.contains(QStringLiteral(".rtf"), Qt::CaseInsensitive) &&
                 !name.contains(QStringLiteral(".png"), Qt::CaseInsensitive))
                 continue;
+            if (child.Type == fs::file_type::symlink) {
+                if (linksLeftOut)
+                    linksLeftOut->append(name);
+                continue;
+            }
             const Status copied =
                 FileOperations::CopyItemInto(FolderWalk::ToQString(child.Path), ResourcesFolder(projectFolder));
             if (!copied)

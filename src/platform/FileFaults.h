@@ -12,7 +12,12 @@ namespace FileFaults {
 enum class Operation {
     ListFolder, // reading a folder's entries
     WriteFile,  // writing a whole file in place
-    FlushFile,  // flushing a written file to disk before it takes its place (fsync)
+    // The steps of a whole-file write (AtomicFile), each given the path of the file written:
+    CreateFile, // making the temporary file beside it
+    WriteBytes, // writing the bytes into the temporary file
+    SyncFile,   // flushing them to the disk (also a copy restored into a bundle)
+    CloseFile,  // closing the temporary file
+    RenameFile, // renaming it over the file
 };
 
 // Answers the errno value the operation fails with, or 0 to let it run.

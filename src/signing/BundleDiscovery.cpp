@@ -1,5 +1,6 @@
 #include "signing/BundleDiscovery.h"
 
+#include "signing/BundleUpdateTexts.h"
 #include "signing/FolderWalk.h"
 
 #include <QDir>
@@ -131,7 +132,10 @@ Result<QStringList> SearchBundle(const QString& bundlePath)
     if (!fs::is_directory(root, ec))
         return R::failure(QStringLiteral("The application bundle “%1” does not exist.").arg(bundle));
     const fs::path contents = root / "Contents";
-    if (FolderWalk::TypeOf(contents) != fs::file_type::directory)
+    const fs::file_type contentsType = FolderWalk::TypeOf(contents);
+    if (contentsType == fs::file_type::symlink)
+        return R::failure(BundleUpdateTexts::LinkedContentsReason(FolderWalk::ToQString(contents)));
+    if (contentsType != fs::file_type::directory)
         return R::failure(QStringLiteral("The application bundle “%1” has no Contents folder.").arg(bundle));
 
     std::vector<fs::path> apps;

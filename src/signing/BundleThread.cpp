@@ -4,7 +4,6 @@
 #include "signing/BundleUpdate.h"
 #include "signing/BundleUpdateTexts.h"
 #include "signing/FileOperations.h"
-#include "signing/FolderWalk.h"
 #include "support/SSFolderitem.h"
 
 #include <QFileInfo>
@@ -48,13 +47,11 @@ QCoro::Task<bool> BundleThread::Update()
     if (bundlePath.isEmpty() || !QFileInfo(bundlePath).isDir())
         co_return FailWith(NoBundleTitle(), {});
     // Writes through a linked Contents would land outside the bundle.
-    const std::filesystem::path contentsPath = FolderWalk::ToPath(bundlePath + QStringLiteral("/Contents"));
-    if (FolderWalk::TypeOf(contentsPath) == std::filesystem::file_type::symlink)
-        co_return FailWith(LinkedContentsTitle(),
-                           QStringLiteral("“%1” leads outside the bundle; Kestrel does not update such a bundle.")
-                               .arg(bundlePath + QStringLiteral("/Contents")));
+    if (const QString linked = BundleUpdate::LinkedContents(bundlePath); !linked.isEmpty())
+        co_return FailWith(LinkedContentsTitle(), LinkedContentsReason(linked));
     if (!OpenBundleAccess())
         co_return FailWith(AccessFailedTitle(), {});
+    co_await RemoveLeftOverTemporaries(bundlePath);
 
     BundleUpdate::ProjectEntries entries;
     entries.PlistList = snapshot.PlistList;

@@ -40,8 +40,12 @@ QString InfoPlistUpdate::Title() const
         return BundleUpdateTexts::NoBundleTitle();
     case Outcome::NoContents:
         return QStringLiteral("No Contents Folder Found.");
+    case Outcome::LinkedContents:
+        return BundleUpdateTexts::LinkedContentsTitle();
     case Outcome::NoInfoPlist:
         return QStringLiteral("Could not locate Info.plist");
+    case Outcome::LinkedInfoPlist:
+        return BundleUpdateTexts::LinkedInfoPlistTitle();
     case Outcome::Unreadable:
         return QStringLiteral("Could not read Info.plist");
     case Outcome::WriteFailed:
@@ -55,10 +59,17 @@ InfoPlistUpdate UpdateInfoPlist(const QString& bundlePath, const ProjectEntries&
     using Outcome = InfoPlistUpdate::Outcome;
     if (bundlePath.isEmpty() || !QFileInfo(bundlePath).isDir())
         return {Outcome::NoBundle, QString()};
+    if (const QString linked = LinkedContents(bundlePath); !linked.isEmpty())
+        return {Outcome::LinkedContents, BundleUpdateTexts::LinkedContentsReason(linked)};
     const QString contents = bundlePath + QStringLiteral("/Contents");
     if (!QFileInfo(contents).isDir())
         return {Outcome::NoContents, QString()};
     const QString infoPath = contents + QStringLiteral("/Info.plist");
+    // The project's keys would land in whatever file the link leads to.
+    if (FolderWalk::TypeOf(FolderWalk::ToPath(infoPath)) == fs::file_type::symlink)
+        return {
+            Outcome::LinkedInfoPlist,
+            QStringLiteral("“%1” is a symbolic link; Kestrel writes the bundle's own Info.plist only.").arg(infoPath)};
     if (!QFileInfo::exists(infoPath))
         return {Outcome::NoInfoPlist, QString()};
     const Result<PlistValue> info = PlistIO::ReadPlistFile(infoPath);
@@ -71,6 +82,14 @@ InfoPlistUpdate UpdateInfoPlist(const QString& bundlePath, const ProjectEntries&
     if (const Status written = PlistIO::WritePlistFile(infoPath, MergeInfoPlist(*info, entries)); !written)
         return {Outcome::WriteFailed, written.error()};
     return {Outcome::Written, QString()};
+}
+
+QString LinkedContents(const QString& bundlePath)
+{
+    if (bundlePath.isEmpty())
+        return {};
+    const QString contents = QDir::cleanPath(bundlePath) + QStringLiteral("/Contents");
+    return FolderWalk::TypeOf(FolderWalk::ToPath(contents)) == fs::file_type::symlink ? contents : QString();
 }
 
 QString ContentsFolderOf(const QString& bundlePath)

@@ -30,7 +30,17 @@ PlistValue MergeInfoPlist(PlistValue info, const ProjectEntries& entries);
 
 struct InfoPlistUpdate
 {
-    enum class Outcome { Written, Untouched, NoBundle, NoContents, NoInfoPlist, Unreadable, WriteFailed };
+    enum class Outcome {
+        Written,
+        Untouched,
+        NoBundle,
+        NoContents,
+        LinkedContents,
+        NoInfoPlist,
+        LinkedInfoPlist,
+        Unreadable,
+        WriteFailed
+    };
     Outcome Result = Outcome::Untouched;
     QString Reason; // what the file layer said, for the log; empty unless it failed
 
@@ -39,8 +49,13 @@ struct InfoPlistUpdate
 };
 
 // Reads <bundle>/Contents/Info.plist (XML or binary) and, when the project has entries, writes the
-// merged dictionary back as XML, atomically: a failed write leaves the old file.
+// merged dictionary back as XML, atomically: a failed write leaves the old file. A Contents or an
+// Info.plist that is a symbolic link is refused: neither is read nor written through.
 InfoPlistUpdate UpdateInfoPlist(const QString& bundlePath, const ProjectEntries& entries);
+
+// The path of the bundle's Contents when it is a symbolic link (which no job works through); else
+// empty.
+QString LinkedContents(const QString& bundlePath);
 
 // <bundle>/Contents when the bundle and its Contents are folders; else empty.
 QString ContentsFolderOf(const QString& bundlePath);

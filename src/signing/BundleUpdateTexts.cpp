@@ -47,6 +47,18 @@ QString LinkedContentsTitle()
     return QStringLiteral("The bundle's Contents folder is a symbolic link");
 }
 
+QString LinkedInfoPlistTitle()
+{
+    return QStringLiteral("The bundle's Info.plist is a symbolic link");
+}
+
+QString LinkedContentsReason(const QString& contentsPath)
+{
+    return QStringLiteral("“%1” is a symbolic link: what is written into it or packaged from it would be somewhere "
+                          "else. Kestrel works only on a bundle that holds its own Contents folder.")
+        .arg(contentsPath);
+}
+
 QString CopyFailedTitle()
 {
     return QStringLiteral("Error copying File");

@@ -15,6 +15,9 @@ QString CopiedIcon(const QString& name); // "Copied icon <name>"
 QString CopiedFile(const QString& name); // "Copied file <name>"
 QString CopyFailedTitle();               // "Error copying File"
 QString LinkedContentsTitle();           // "The bundle's Contents folder is a symbolic link"
+QString LinkedInfoPlistTitle();          // "The bundle's Info.plist is a symbolic link"
+// Why a bundle whose Contents is a link is refused, for the log.
+QString LinkedContentsReason(const QString& contentsPath);
 // "Finished Updating app bundle contents for <project package name>"
 QString Finished(const QString& projectPackageName);
 

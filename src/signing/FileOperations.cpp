@@ -2,6 +2,7 @@
 
 #include "platform/FileFaults.h"
 #include "signing/FolderWalk.h"
+#include "support/TemporaryFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -35,8 +36,8 @@ Status failure(const QString& what, const fs::path& path, const std::error_code&
 // A name no other writer picks: the temporary twin of destination in its folder.
 fs::path temporaryTwin(const fs::path& destination, int attempt)
 {
-    return destination.parent_path() / ("." + destination.filename().native() + ".kestrel-" +
-                                        std::to_string(::getpid()) + "-" + std::to_string(attempt));
+    return destination.parent_path() /
+           FolderWalk::ToPath(TemporaryFiles::TwinName(FolderWalk::ToQString(destination.filename()), attempt));
 }
 
 class FileDescriptor final
@@ -112,7 +113,7 @@ using FileOperations::CopyChecks;
 bool flushed(int fd, const fs::path& destination)
 {
     if (const int injected =
-            FileFaults::Injected(FileFaults::Operation::FlushFile, FolderWalk::ToQString(destination))) {
+            FileFaults::Injected(FileFaults::Operation::SyncFile, FolderWalk::ToQString(destination))) {
         errno = injected;
         return false;
     }

@@ -4,19 +4,18 @@
 #include "signing/BundleDiscovery.h"
 #include "signing/FileOperations.h"
 #include "signing/FolderWalk.h"
+#include "support/AtomicFile.h"
 #include "support/PlistIO.h"
 #include "support/PlistValue.h"
+#include "support/TemporaryFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,11 +48,17 @@ Result<SignedCopyCache> SignedCopyCache::Open(const QString& cacheRoot, const QS
     }
     const QString root = QDir::cleanPath(cacheRoot);
     const QString folder = root + QLatin1Char('/') + IdentityFolderName(identity, entitlementsDigest);
+    // A linked folder would receive the copies somewhere else: nothing is made through one.
+    for (const QString& level : {root, folder}) {
+        if (FolderWalk::TypeOf(FolderWalk::ToPath(level)) == std::filesystem::file_type::symlink)
+            return R::failure(QStringLiteral("The cache folder “%1” is a symbolic link; it is not used.").arg(level));
+    }
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         return R::failure(QStringLiteral("Cannot create the cache folder “%1”.").arg(folder));
-    // A linked folder would receive the copies somewhere else.
     if (!isRealFolder(root) || !isRealFolder(folder))
         return R::failure(QStringLiteral("The cache folder “%1” is a symbolic link; it is not used.").arg(folder));
+    // Copies and indexes a killed run was writing would never be finished.
+    TemporaryFiles::RemoveLeftOvers(folder, TemporaryFiles::Depth::Folder);
     SignedCopyCache cache(folder, identity, entitlementsSha256);
     cache.loadIndex();
     return cache;
@@ -198,18 +203,5 @@ Status SignedCopyCache::Save() const
         dict.insert(it.key(), entry);
     }
     // Written beside the index and renamed over it: a link in its place is replaced, not followed.
-    const QByteArray bytes = PlistIO::WriteXml(PlistValue::dictionary(dict));
-    QTemporaryFile file(mFolder + QStringLiteral("/.cacheData-XXXXXX"));
-    // The one flush of a run: the copies stored went unflushed, and the index is checked against them.
-    const auto flushed = [&file] {
-        return !FileFaults::Injected(FileFaults::Operation::FlushFile, file.fileName()) && ::fsync(file.handle()) == 0;
-    };
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush() || !flushed())
-        return Status::failure(QStringLiteral("Cannot write the cache index in “%1”.").arg(mFolder));
-    const QString written = file.fileName();
-    file.close();
-    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(indexPath(mFolder)).constData()) != 0)
-        return Status::failure(QStringLiteral("Cannot write the cache index “%1”.").arg(indexPath(mFolder)));
-    file.setAutoRemove(false);
-    return {};
+    return AtomicFile::Write(indexPath(mFolder), PlistIO::WriteXml(PlistValue::dictionary(dict)));
 }

@@ -167,6 +167,7 @@ QCoro::Task<bool> SigningThread::SignAll()
         co_return CancelledRun();
     }
     const QString bundlePath = mSnapshot.BundlePath;
+    co_await RemoveLeftOverTemporaries(bundlePath);
 
     // The bundle as it is now: it may have been retargeted, located or changed since the project
     // loaded. The pane shows this list; the run signs it without the excluded items.

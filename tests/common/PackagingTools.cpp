@@ -36,16 +36,19 @@ PackagingTools::PackagingTools(const QString& folder) : mFolder(folder)
                                         "echo 'pkgbuild: Wrote package'\n");
     TestEnvironment::WriteScript(
         bin + QStringLiteral("/productbuild"),
-        head + "if [ \"$1\" = --synthesize ]; then\n"
-               "  if fails synthesize; then echo 'productbuild: no such package'; exit 1; fi\n"
-               "  cat \"$dir/synthesized.xml\" > \"$last\"; echo 'productbuild: Wrote distribution'; exit 0\n"
-               "fi\n"
-               "if fails hang; then exec sleep 60; fi\n"
-               "if fails build; then echo 'productbuild: signing identity not found'; exit 1; fi\n"
-               "if fails silent; then exit 0; fi\n"
-               "if [ \"$1\" = --component ]; then echo component > \"$last\"; exit 0; fi\n"
-               "{ cat \"$4\"; ls \"$2\"; } > \"$last\"\n"
-               "echo 'productbuild: Wrote product'\n");
+        head +
+            "if [ \"$1\" = --synthesize ]; then\n"
+            "  if fails synthesize; then echo 'productbuild: no such package'; exit 1; fi\n"
+            "  cat \"$dir/synthesized.xml\" > \"$last\"; echo 'productbuild: Wrote distribution'; exit 0\n"
+            "fi\n"
+            // A build that fails or is stopped has written a part of its output.
+            "if fails hang; then echo partial > \"$last\"; exec sleep 60; fi\n"
+            "if fails build; then echo partial > \"$last\"; echo 'productbuild: signing identity not found'; exit 1; "
+            "fi\n"
+            "if fails silent; then exit 0; fi\n"
+            "if [ \"$1\" = --component ]; then echo component > \"$last\"; exit 0; fi\n"
+            "{ cat \"$4\"; ls \"$2\"; } > \"$last\"\n"
+            "echo 'productbuild: Wrote product'\n");
     TestEnvironment::WriteScript(bin + QStringLiteral("/pkgutil"),
                                  head + "if fails check; then echo 'Status: no signature'; exit 1; fi\n"
                                         "echo 'Status: signed by a certificate trusted by the system'\n");

@@ -15,7 +15,7 @@
 // - pkgutil --check-signature O prints that the signature is good.
 // Fail("pkgbuild"), Fail("synthesize"), Fail("build"), Fail("check") make that step print an error
 // and exit 1; Fail("hang") makes the build wait until it is killed; Fail("silent") makes the build
-// exit 0 without writing its output.
+// exit 0 without writing its output. A failing or hanging build has written "partial" first.
 class PackagingTools final
 {
 public:

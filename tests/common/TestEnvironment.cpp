@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 QTemporaryDir*& homeDir()
@@ -86,6 +88,18 @@ bool WriteScript(const QString& path, const QByteArray& body)
         return false;
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+pid_t GoneProcessId()
+{
+    char program[] = "/bin/true";
+    char* const arguments[] = {program, nullptr};
+    char* const environment[] = {nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program, nullptr, nullptr, arguments, environment) != 0)
+        return 0;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? pid : 0;
 }
 
 } // namespace TestEnvironment

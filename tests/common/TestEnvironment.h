@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 namespace TestEnvironment {
 
 // Points HOME and the XDG folders at a fresh temporary folder for this test program.
@@ -26,5 +28,9 @@ QByteArray ReadFile(const QString& path);
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // Creates an executable script at path with the given body (a #!/bin/sh line is prepended).
 bool WriteScript(const QString& path, const QByteArray& body);
+
+// The id of a process that has ended (a child started and waited for), as a program killed
+// earlier leaves in the names of its files; 0 when no child could be started.
+pid_t GoneProcessId();
 
 } // namespace TestEnvironment

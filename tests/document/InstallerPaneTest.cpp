@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "navigation/widgets/ScrollView.h"
@@ -11,6 +12,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -139,6 +142,39 @@ TEST_F(InstallerPaneTest, UnreadableTextStaysUntouchedUntilEdited)
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_NE(Bytes(license), damaged);
     EXPECT_TRUE(Bytes(license).contains("New licence"));
+}
+
+// A text or picture that is a link is the project's no more than what it leads to: it is not
+// shown, the user is told once, and an edit writes the project's own file in its place.
+TEST_F(InstallerPaneTest, LinkedTextsAndPictureAreNotReadOrWrittenThrough)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const QString outside = apps->path() + QStringLiteral("/outside.rtf");
+    const QByteArray secret = "{\\rtf1 not the project's}";
+    ASSERT_TRUE(TestEnvironment::WriteFile(outside, secret));
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    const QString outsidePicture = apps->path() + QStringLiteral("/outside.png");
+    ASSERT_TRUE(picture.save(outsidePicture, "PNG"));
+    const QString welcome = Resource(window, QStringLiteral("Welcome.rtf"));
+    ASSERT_TRUE(QFile::link(outside, welcome));
+    ASSERT_TRUE(QFile::link(outsidePicture, Resource(window, QStringLiteral("Background.png"))));
+    CloseAndWait(window);
+    prompter->Clear();
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(Area(window, "WelcomeText")->toPlainText().isEmpty());
+    ASSERT_EQ(prompter->Messages().size(), 1);
+    EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("Welcome.rtf\" is a symbolic link")));
+    EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("Background.png\" is a symbolic link")));
+
+    Area(window, "WelcomeText")->insertPlainText(QStringLiteral("Our welcome"));
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_EQ(Bytes(outside), secret);
+    EXPECT_FALSE(QFileInfo(welcome).isSymLink());
+    EXPECT_TRUE(Bytes(welcome).contains("Our welcome"));
 }
 
 // The stored identity is kept while the identity list has not answered.

@@ -19,6 +19,7 @@
 #include "signing/BundleUpdateTexts.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
+#include "support/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,31 @@ protected:
         FindAppBundleDialog::SetAnswererForTesting({});
         ProjectWindowTest::TearDown();
         JobDelay::SetScale(previousScale);
+        if (standIns) {
+            opener.reset();
+            packaging.reset();
+            standIns.reset();
+            TestEnvironment::UseBuiltBundle();
+        }
+    }
+
+    // The window's own jobs with stand-in tools: a codesign in the program's Helpers folder that
+    // signs everything it is given, the packaging tools, and a destination for the installer.
+    // Answers the Helpers folder.
+    QString UseStandInTools()
+    {
+        standIns = std::make_unique<QTemporaryDir>();
+        const QString contents = standIns->path() + QStringLiteral("/Kestrel.app/Contents");
+        EXPECT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
+        ProgramBundle::SetContentsFolderForTesting(contents);
+        packaging = std::make_unique<PackagingTools>(standIns->path() + QStringLiteral("/packaging"));
+        opener = std::make_unique<Installed<RecordingUrlOpener>>();
+        window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+        window->SigningPane()->VerifySigning = false;
+        InstallerSettings installer;
+        installer.DestinationBookmark = SSFolderitem(standIns->path(), false).Bookmark();
+        window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+        return contents + QStringLiteral("/Helpers");
     }
 
     QPushButton* ButtonNamed(const QString& name) const
@@ -70,6 +96,9 @@ protected:
     double previousScale = 1;
     QString bundle;
     QPointer<MainWindow> window;
+    std::unique_ptr<QTemporaryDir> standIns;
+    std::unique_ptr<PackagingTools> packaging;
+    std::unique_ptr<Installed<RecordingUrlOpener>> opener;
 };
 
 TEST_F(WindowJobs, CtrlChainsRunTheJobsBeforeInOrder)
@@ -107,26 +136,14 @@ TEST_F(WindowJobs, CtrlChainsRunTheJobsBeforeInOrder)
 
 TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
 {
-    // The window's own makers, as the program runs them: three rows, each finished in turn. A
-    // stand-in codesign in the program's Helpers folder signs everything it is given.
-    QTemporaryDir tools;
-    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
-    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"), "exit 0\n"));
-    ProgramBundle::SetContentsFolderForTesting(contents);
-    PackagingTools packaging(tools.path() + QStringLiteral("/packaging"));
-    Installed<RecordingUrlOpener> opener;
+    // The window's own makers, as the program runs them: three rows, each finished in turn.
+    const QString helpers = UseStandInTools();
     const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(contents + QStringLiteral("/Helpers")) + ':' + oldPath);
-    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
-    window->SigningPane()->VerifySigning = false;
-    InstallerSettings installer;
-    installer.DestinationBookmark = SSFolderitem(tools.path(), false).Bookmark();
-    window->InstallerSettingsPane()->LoadInfo(installer.ToDictionary());
+    qputenv("PATH", QFile::encodeName(helpers) + ':' + oldPath);
 
     CommandKeyHeld key;
     std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
     qputenv("PATH", oldPath);
-    TestEnvironment::UseBuiltBundle();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);
     Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
@@ -141,6 +158,43 @@ TEST_F(WindowJobs, CtrlClickOnCreateInstallerRunsTheThreeJobsToTheirEnd)
     EXPECT_EQ(labels.at(0), BundleUpdateTexts::Finished(QFileInfo(window->savedLoc).fileName()));
     EXPECT_TRUE(labels.at(1).contains(QStringLiteral("signed"), Qt::CaseInsensitive)) << qPrintable(labels.at(1));
     EXPECT_EQ(labels.at(2), QStringLiteral("Installer package complete"));
+}
+
+TEST_F(WindowJobs, EachJobFirstRemovesWhatAKilledRunLeftInTheBundle)
+{
+    UseStandInTools();
+    const QString dead = QString::number(TestEnvironment::GoneProcessId());
+    const QStringList leftOvers{
+        bundle + QStringLiteral("/Contents/.Info.plist.kestrel-") + dead + QStringLiteral("-0"),
+        bundle + QStringLiteral("/Contents/Resources/.App.icns.kestrel-") + dead + QStringLiteral("-0"),
+        bundle + QStringLiteral("/Contents/Frameworks/.lib0.dylib.kestrel-") + dead + QStringLiteral("-0"),
+    };
+    // One this program is writing now stays.
+    const QString writing =
+        bundle + QStringLiteral("/Contents/Resources/") + TemporaryFiles::TwinName(QStringLiteral("Other.icns"), 0);
+
+    for (const char* job : {"update", "sign", "package"}) {
+        SCOPED_TRACE(job);
+        for (const QString& path : leftOvers + QStringList{writing})
+            ASSERT_TRUE(TestEnvironment::WriteFile(path, "half"));
+        window->ActivityPane()->PushButton1()->click(); // a fresh log
+
+        const QString name = QLatin1String(job);
+        const std::optional<JobOutcome> outcome =
+            Await(name == QLatin1String("update") ? window->BundleUpdateButton_Push()
+                  : name == QLatin1String("sign") ? window->CodeSignButton_Push()
+                                                  : window->PackageButton_Push());
+
+        EXPECT_EQ(outcome, JobOutcome::Succeeded);
+        for (const QString& path : leftOvers)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(writing));
+        ASSERT_TRUE(RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }));
+        const QString log = window->ActivityPane()->TextArea1()->toPlainText();
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Removed 3 temporary files that an interrupted run left in “%1”.").arg(bundle)))
+            << qPrintable(log);
+    }
 }
 
 TEST_F(WindowJobs, RequestsMadeWhileAJobRunsStartInTheOrderMade)

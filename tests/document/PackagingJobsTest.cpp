@@ -15,13 +15,17 @@
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
+#include "signing/BundleUpdateTexts.h"
+#include "support/Preferences.h"
 #include "support/SSFolderitem.h"
+#include "support/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,20 @@ protected:
     }
     QString Work() const { return project + QStringLiteral("/.work"); }
     QString Output() const { return destination + QStringLiteral("/Foo Installer.pkg"); }
+    // Where the tools write the installer: a private folder beside it, renamed into place at the end.
+    QString Built() const
+    {
+        return destination + QLatin1Char('/') + TemporaryFiles::TwinName(QStringLiteral("Foo Installer.pkg"), 0) +
+               QStringLiteral("/Foo Installer.pkg");
+    }
+    // A good installer from an earlier run.
+    void PlacePrevious() const { ASSERT_TRUE(TestEnvironment::WriteFile(Output(), "previous installer")); }
+    // The earlier installer is there as it was, and nothing else of the run is.
+    void ExpectPreviousKept() const
+    {
+        EXPECT_EQ(TestEnvironment::ReadFile(Output()), QByteArray("previous installer"));
+        EXPECT_EQ(ProjectFixture::Entries(destination), QStringList{QStringLiteral("Foo Installer.pkg")});
+    }
 
     double previousScale = 1;
     std::unique_ptr<Installed<RecordingUrlOpener>> opener;
@@ -151,8 +169,9 @@ TEST_F(PackagingJobs, ASignedDistributionRunsTheFourToolsAndExtendsTheDistributi
               (Call{QStringLiteral("productbuild"),
                     work,
                     {QStringLiteral("--resources"), work + QStringLiteral("/Bundle/Resources"),
-                     QStringLiteral("--distribution"), xml, QStringLiteral("--sign"), Identity, Output()}}));
-    EXPECT_EQ(calls.at(3), (Call{QStringLiteral("pkgutil"), home, {QStringLiteral("--check-signature"), Output()}}));
+                     QStringLiteral("--distribution"), xml, QStringLiteral("--sign"), Identity, Built()}}));
+    // The signature is checked before the installer takes its place.
+    EXPECT_EQ(calls.at(3), (Call{QStringLiteral("pkgutil"), home, {QStringLiteral("--check-signature"), Built()}}));
 
     // The stand-in build wrote the distribution file it was given, then the resources' names.
     QByteArray expected = PackagingTools::DefaultDistribution();
@@ -168,6 +187,7 @@ TEST_F(PackagingJobs, ASignedDistributionRunsTheFourToolsAndExtendsTheDistributi
               expected + "Background.png\nConclusion.rtf\nLicense.rtf\nReadMe.rtf\nWelcome.rtf\nextra.RTF.bak\n");
 
     EXPECT_FALSE(QFileInfo::exists(work));
+    EXPECT_EQ(ProjectFixture::Entries(destination), QStringList{QStringLiteral("Foo Installer.pkg")});
     const auto row = LastRow();
     ASSERT_TRUE(row);
     EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
@@ -233,11 +253,13 @@ TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingA
         if (!c.distribution.isEmpty())
             tools->SetSynthesized(c.distribution);
         Configure(Identity);
+        PlacePrevious();
         const qsizetype rows = RowCount();
         (*opener)->Opened.clear();
 
         EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
 
+        ExpectPreviousKept();
         EXPECT_EQ(tools->Steps(), c.steps);
         ASSERT_TRUE(RunUntil([&] { return RowCount() == rows + 1; }));
         const auto row = LastRow();
@@ -256,6 +278,7 @@ struct RefusedRun
     const char* destName;
     bool removeDestination;
     const char* title;
+    bool linkContents = false; // the bundle's Contents is a link to a folder elsewhere
 };
 
 // Test lists show a case by its name (the default would print its bytes, pointers included, which
@@ -269,13 +292,17 @@ void PrintTo(const RefusedRun& run, std::ostream* out)
 class PackagingJobsRefused : public PackagingJobs, public ::testing::WithParamInterface<RefusedRun>
 {};
 
-TEST_P(PackagingJobsRefused, AMissingDestinationOrABadFileNameRunsNoTool)
+TEST_P(PackagingJobsRefused, ARefusedRunRunsNoToolAndWritesNothing)
 {
     const RefusedRun& c = GetParam();
     Configure(Identity, c.appStore, {}, QString::fromUtf8(c.destName));
     if (c.removeDestination) {
         // The bookmark still names the folder, which no longer exists.
         ASSERT_TRUE(QDir(destination).removeRecursively());
+    }
+    if (c.linkContents) {
+        ASSERT_TRUE(QDir(bundle).rename(QStringLiteral("Contents"), QStringLiteral("../Elsewhere")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("../Elsewhere"), bundle + QStringLiteral("/Contents")));
     }
     EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
     EXPECT_TRUE(tools->Calls().isEmpty());
@@ -288,6 +315,8 @@ TEST_P(PackagingJobsRefused, AMissingDestinationOrABadFileNameRunsNoTool)
         EXPECT_TRUE(Log().contains(destination + QStringLiteral("\u201d chosen as the Installer Save Location no "
                                                                 "longer exists")))
             << qPrintable(Log());
+    } else {
+        EXPECT_TRUE(ProjectFixture::Entries(destination).isEmpty());
     }
 }
 
@@ -309,7 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRun{"AFileNameWithAFolder", false, "../Foo.pkg", false,
                    "Error Building Installer: \u201c../Foo.pkg\u201d is not a file name in the destination folder."},
         RefusedRun{"TheParentFolderAsNameForTheAppStore", true, "..", false,
-                   "Build Error: \u201c..\u201d is not a file name in the destination folder."}),
+                   "Build Error: \u201c..\u201d is not a file name in the destination folder."},
+        RefusedRun{"ALinkedContents", false, "Foo.pkg", false, "The bundle's Contents folder is a symbolic link", true},
+        RefusedRun{"ALinkedContentsForTheAppStore", true, "Foo.pkg", false,
+                   "The bundle's Contents folder is a symbolic link", true}),
     [](const ::testing::TestParamInfo<RefusedRun>& info) { return std::string(info.param.name); });
 
 TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
@@ -323,8 +355,9 @@ TEST_F(PackagingJobs, TheAppStoreArchiveIsOneSignedProductbuildCall)
               (QList<Call>{{QStringLiteral("productbuild"),
                             QDir::currentPath(),
                             {QStringLiteral("--component"), window->appBundle->NativePath(),
-                             QStringLiteral("/Applications"), QStringLiteral("--sign"), Identity, Output()}}}));
+                             QStringLiteral("/Applications"), QStringLiteral("--sign"), Identity, Built()}}}));
     EXPECT_EQ(TestEnvironment::ReadFile(Output()), "component\n");
+    EXPECT_EQ(ProjectFixture::Entries(destination), QStringList{QStringLiteral("Foo Installer.pkg")});
     const auto row = LastRow();
     EXPECT_EQ(row->Label(), QStringLiteral("Installer package complete"));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Finished"));
@@ -351,10 +384,12 @@ TEST_F(PackagingJobs, TheAppStoreJobWantsAnIdentityAndReportsTheToolsFailures)
     }));
 
     Configure(Identity, true);
+    PlacePrevious();
     tools->Fail(QStringLiteral("build"));
     EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
     EXPECT_EQ(LastRow()->Label(), QStringLiteral("Build Error: productbuild: signing identity not found"));
     EXPECT_EQ(LastRow()->ProgressLabel(), QStringLiteral("Failed"));
+    ExpectPreviousKept();
 
     // A build that says it succeeded but wrote nothing is no success.
     tools.reset();
@@ -362,11 +397,13 @@ TEST_F(PackagingJobs, TheAppStoreJobWantsAnIdentityAndReportsTheToolsFailures)
     tools->Fail(QStringLiteral("silent"));
     EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
     EXPECT_TRUE(LastRow()->Label().startsWith(QStringLiteral("Build Error: productbuild did not write")));
+    ExpectPreviousKept();
 }
 
 TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
 {
     Configure(QString());
+    PlacePrevious();
     tools->Fail(QStringLiteral("hang"));
     QCoro::Task<JobOutcome> run = window->PackageButton_Push();
     ASSERT_TRUE(RunUntil([&] { return tools->Steps().size() == 3; }));
@@ -378,6 +415,7 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     EXPECT_EQ(*outcome, JobOutcome::Failed);
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
     EXPECT_TRUE((*opener)->Opened.isEmpty());
+    ExpectPreviousKept();
 }
 
 TEST_F(PackagingJobs, AWorkingFolderThatIsALinkIsRemovedAsALink)
@@ -392,4 +430,106 @@ TEST_F(PackagingJobs, AWorkingFolderThatIsALinkIsRemovedAsALink)
     EXPECT_EQ(TestEnvironment::ReadFile(elsewhere + QStringLiteral("/keep.txt")), "kept");
     EXPECT_EQ(ProjectFixture::Entries(elsewhere), QStringList{QStringLiteral("keep.txt")});
     EXPECT_FALSE(QFileInfo(Work()).exists() || QFileInfo(Work()).isSymLink());
+}
+
+TEST_F(PackagingJobs, AnInstallerPathThatIsALinkIsReplacedAndWhatItLedToIsLeftAlone)
+{
+    const QString outside = apps->path() + QStringLiteral("/someone else's.pkg");
+    for (const bool appStore : {false, true}) {
+        SCOPED_TRACE(appStore ? "App Store" : "distribution");
+        ASSERT_TRUE(TestEnvironment::WriteFile(outside, "not the installer"));
+        QFile::remove(Output());
+        ASSERT_TRUE(QFile::link(outside, Output()));
+        Configure(Identity, appStore);
+
+        EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+        EXPECT_EQ(TestEnvironment::ReadFile(outside), QByteArray("not the installer"));
+        EXPECT_FALSE(QFileInfo(Output()).isSymLink());
+        EXPECT_FALSE(TestEnvironment::ReadFile(Output()).isEmpty());
+        EXPECT_EQ(ProjectFixture::Entries(destination), QStringList{QStringLiteral("Foo Installer.pkg")});
+    }
+}
+
+TEST_F(PackagingJobs, WhatAKilledBuildLeftBesideTheInstallerIsRemoved)
+{
+    Configure(Identity);
+    const QString left = destination + QStringLiteral("/.Foo Installer.pkg.kestrel-") +
+                         QString::number(TestEnvironment::GoneProcessId()) + QStringLiteral("-0");
+    ASSERT_TRUE(TestEnvironment::WriteFile(left + QStringLiteral("/Foo Installer.pkg"), "partial"));
+    // A name of the user's that merely looks alike stays.
+    const QString users = destination + QStringLiteral("/Foo Installer.pkg.kestrel-1-0");
+    ASSERT_TRUE(TestEnvironment::WriteFile(users, "mine"));
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    EXPECT_EQ(ProjectFixture::Entries(destination),
+              (QStringList{QStringLiteral("Foo Installer.pkg"), QStringLiteral("Foo Installer.pkg.kestrel-1-0")}));
+}
+
+TEST_F(PackagingJobs, InstallerTextsThatAreLinksAreLeftOutAndSaidOnce)
+{
+    Configure(QString());
+    const QString outside = apps->path() + QStringLiteral("/secret.rtf");
+    ASSERT_TRUE(TestEnvironment::WriteFile(outside, "{\\rtf1 not the project's}"));
+    AddResources({QStringLiteral("License.rtf")});
+    const QString folder = project + QStringLiteral("/InstallerResources/");
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("Welcome.rtf")));
+    ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("ReadMe.rtf")));
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    // Only the project's own text is shipped, and only it is named in the distribution file.
+    const QByteArray installer = TestEnvironment::ReadFile(Output());
+    EXPECT_TRUE(installer.endsWith("</installer-gui-script>License.rtf\n")) << installer.constData();
+    EXPECT_FALSE(installer.contains("welcome"));
+    EXPECT_FALSE(installer.contains("readme"));
+    const QString log = Log();
+    EXPECT_EQ(log.count(QStringLiteral("symbolic links in InstallerResources")), 1) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("ReadMe.rtf, Welcome.rtf"))) << qPrintable(log);
+    EXPECT_EQ(TestEnvironment::ReadFile(outside), QByteArray("{\\rtf1 not the project's}"));
+}
+
+// An installer identity list that answers only when the test lets it: the identity named in the
+// preferences is chosen then.
+TEST_F(PackagingJobs, AnEarlyRequestWaitsForTheIdentityListToChooseTheDefault)
+{
+    const QString late = QStringLiteral("Developer ID Installer: Late Ltd");
+    const QString gate = apps->path() + QStringLiteral("/security-may-answer");
+    const QString bin = apps->path() + QStringLiteral("/security-bin");
+    ASSERT_TRUE(TestEnvironment::WriteScript(bin + QStringLiteral("/security"), "while [ ! -e '" +
+                                                                                    QFile::encodeName(gate) +
+                                                                                    "' ]; do sleep 0.05; done\n"
+                                                                                    "echo '  1) AA \"" +
+                                                                                    late.toUtf8() + "\"'\n"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    Preferences::prefaddstringvalue(Preferences::DefaultDevInstCert, late);
+    const auto restore = qScopeGuard([&] {
+        TestEnvironment::WriteFile(gate, "x");
+        qputenv("PATH", path);
+        Preferences::prefaddstringvalue(Preferences::DefaultDevInstCert, QString());
+    });
+    MainWindow* early = Open(Bundle(QStringLiteral("Early.app"), QStringLiteral("com.example.Early")));
+    ASSERT_TRUE(early);
+    InstallerPane* pane = early->InstallerSettingsPane();
+    ASSERT_FALSE(pane->IdentitiesListed());
+    InstallerSettings s = InstallerSettings::FromDictionary(pane->GetInfo(), early->savedLoc, {});
+    s.AppStoreCompatible = true;
+    s.DestName = QStringLiteral("Early.pkg");
+    s.DestinationBookmark = SSFolderitem(destination, false).Bookmark();
+    pane->LoadInfo(s.ToDictionary());
+
+    QCoro::Task<JobOutcome> run = early->PackageButton_Push();
+    ASSERT_TRUE(RunUntil([&] { return !early->ActivityPane()->Taskloom_ActivityList1()->ProcessItems().isEmpty(); }));
+    EXPECT_TRUE(tools->Calls().isEmpty());
+    ASSERT_TRUE(TestEnvironment::WriteFile(gate, "x"));
+    const std::optional<JobOutcome> outcome = Await(std::move(run), 120000);
+
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, JobOutcome::Succeeded);
+    const QList<Call> calls = tools->Calls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls.at(0).Arguments.mid(3, 2), (QStringList{QStringLiteral("--sign"), late}));
+    EXPECT_EQ(TestEnvironment::ReadFile(destination + QStringLiteral("/Early.pkg")), "component\n");
 }

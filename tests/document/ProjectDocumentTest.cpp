@@ -4,6 +4,7 @@
 #include "document/ProjectFixture.h"
 #include "document/ProjectInfo.h"
 #include "editors/widgets/EntitlementsEdit.h"
+#include "platform/FileFaults.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Base64Lines.h"
 #include "support/Bookmark.h"
@@ -267,6 +268,46 @@ TEST_F(ProjectDocument, FailedSavesAreReportedAndLeaveTheWindowChanged)
     EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not create Entitlements.plist")});
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_TRUE(QFileInfo(package + QStringLiteral("/Info.xml")).isFile());
+    QDir(package + QStringLiteral("/Entitlements.plist")).removeRecursively();
+
+    // A full disk: the system's own words, and the project file as it was.
+    prompter->Clear();
+    const QByteArray before = TestEnvironment::ReadFile(package + QStringLiteral("/Info.xml"));
+    FileFaults::Install([](FileFaults::Operation op, const QString& path) {
+        return op == FileFaults::Operation::WriteBytes && path.endsWith(QLatin1String("/Info.xml")) ? ENOSPC : 0;
+    });
+    const bool saved = window->SavefileHandler();
+    FileFaults::Install({});
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(prompter->Messages().size(), 1);
+    EXPECT_TRUE(prompter->Messages().at(0).endsWith(QStringLiteral("No space left on device.")))
+        << prompter->Messages().at(0).toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(package + QStringLiteral("/Info.xml")), before);
+    EXPECT_TRUE(window->isWindowModified());
+}
+
+TEST_F(ProjectDocument, OpeningAProjectRemovesWhatAKilledSaveLeftInItsPackage)
+{
+    MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
+    ASSERT_NE(window, nullptr);
+    const QString package = window->savedLoc;
+    CloseAndWait(window);
+    const QString dead = QString::number(TestEnvironment::GoneProcessId());
+    const QStringList leftOvers{
+        package + QStringLiteral("/.Info.xml.kestrel-") + dead + QStringLiteral("-0"),
+        package + QStringLiteral("/.Entitlements.plist.kestrel-") + dead + QStringLiteral("-0"),
+        package + QStringLiteral("/Icons/.App.icns.kestrel-") + dead + QStringLiteral("-0"),
+        package + QStringLiteral("/InstallerResources/.Welcome.rtf.kestrel-") + dead + QStringLiteral("-0"),
+    };
+    const QString users = package + QStringLiteral("/Icons/App.icns.kestrel-") + dead + QStringLiteral("-0");
+    for (const QString& path : leftOvers + QStringList{users})
+        ASSERT_TRUE(TestEnvironment::WriteFile(path, "half"));
+
+    ASSERT_NE(Open(package), nullptr);
+
+    for (const QString& path : leftOvers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(users));
 }
 
 TEST_F(ProjectDocument, StoredBookmarkGivesATargetOnlyToAWindowWithoutOne)

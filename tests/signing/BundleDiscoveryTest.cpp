@@ -186,12 +186,13 @@ TEST_F(BundleDiscoveryTest, AFailedScanSaysWhyAndIsNoEmptyList)
         {mFix.Path(QStringLiteral("Missing.app")), "does not exist"},
         {mFix.Path(QStringLiteral("Empty.app")), "has no Contents folder"},
         {mFix.Path(QStringLiteral("FileContents.app")), "has no Contents folder"},
-        {mFix.Path(QStringLiteral("LinkedContents.app")), "has no Contents folder"},
+        // Said as it is: there is a Contents, but it is a link.
+        {mFix.Path(QStringLiteral("LinkedContents.app")), "/LinkedContents.app/Contents” is a symbolic link"},
     };
     for (const auto& c : cases) {
         const auto items = BundleDiscovery::SearchBundle(c.bundle);
         ASSERT_FALSE(items.ok()) << c.bundle.toStdString();
-        EXPECT_TRUE(items.error().contains(QLatin1String(c.reason))) << items.error().toStdString();
+        EXPECT_TRUE(items.error().contains(QString::fromUtf8(c.reason))) << items.error().toStdString();
     }
 }
 

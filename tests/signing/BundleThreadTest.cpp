@@ -224,8 +224,18 @@ TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
              ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("../Elsewhere")));
              ASSERT_TRUE(QFile::link(QStringLiteral("../Elsewhere"), mBundle + QStringLiteral("/Contents")));
          },
-         QStringLiteral("The bundle's Contents folder is a symbolic link"), QStringLiteral("leads outside the bundle"),
-         false},
+         QStringLiteral("The bundle's Contents folder is a symbolic link"),
+         QStringLiteral("/Contents” is a symbolic link"), false},
+        {"an Info.plist that is a link: the file it leads to is left alone",
+         [&] {
+             const QString outside = mDir->path() + QStringLiteral("/outside.plist");
+             ASSERT_TRUE(QFile::rename(Contents(QStringLiteral("Info.plist")), outside));
+             ASSERT_TRUE(QFile::link(outside, Contents(QStringLiteral("Info.plist"))));
+             mWindow->SetplistList(
+                 PlistValue::dictionary({{QStringLiteral("ProjectKey"), str(QStringLiteral("project"))}}));
+         },
+         QStringLiteral("The bundle's Info.plist is a symbolic link"),
+         QStringLiteral("/Contents/Info.plist” is a symbolic link"), false},
     };
     for (const auto& c : cases) {
         SigningBundle::Make(mDir->path() + QStringLiteral("/apps"));
@@ -249,6 +259,12 @@ TEST_F(BundleThreadTest, FailuresEndTheRowAndSayWhy)
                 << c.name << ": " << ActivityLog(mWindow).toStdString();
         }
     }
+    // What the links led to received nothing.
+    const QByteArray outside = TestEnvironment::ReadFile(mDir->path() + QStringLiteral("/outside.plist"));
+    EXPECT_TRUE(outside.contains("CFBundleIdentifier"));
+    EXPECT_FALSE(outside.contains("ProjectKey"));
+    EXPECT_TRUE(QFileInfo::exists(mDir->path() + QStringLiteral("/apps/Elsewhere/Info.plist")));
+    EXPECT_FALSE(QFileInfo::exists(mDir->path() + QStringLiteral("/apps/Elsewhere/Resources/first.txt")));
 }
 
 TEST_F(BundleThreadTest, CancelStopsBeforeTheNextItem)

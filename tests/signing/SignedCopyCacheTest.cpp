@@ -1,4 +1,5 @@
 #include "SigningFixture.h"
+#include "common/TestEnvironment.h"
 
 #include "platform/FileFaults.h"
 #include "signing/SignedCopyCache.h"
@@ -154,7 +155,7 @@ TEST_F(SignedCopyCacheTest, OnlyTheIndexAndRestoredItemsAreFlushedToDisk)
     const QString key = cache.SignatureKey(Identifier, Flags);
     // Every flush to disk fails: what needs none still succeeds.
     FileFaults::Install(
-        [](FileFaults::Operation op, const QString&) { return op == FileFaults::Operation::FlushFile ? EIO : 0; });
+        [](FileFaults::Operation op, const QString&) { return op == FileFaults::Operation::SyncFile ? EIO : 0; });
     const auto removeFaults = qScopeGuard([] { FileFaults::Install({}); });
     sign(lib);
     EXPECT_TRUE(cache.Store(digest, key, mFix.Path(lib)).ok()) << "a copy in the cache can be made again";
@@ -299,9 +300,28 @@ TEST_F(SignedCopyCacheTest, TheCacheNeverWritesThroughOrRestoresALink)
     const QString linkedRoot = mFix.Path(QStringLiteral("LinkedCaches"));
     ASSERT_TRUE(QFile::link(mFix.Path(QStringLiteral("elsewhere")), linkedRoot));
     EXPECT_FALSE(SignedCopyCache::Open(linkedRoot, Identity, QString()).ok());
+    // Nothing was made through it before it was refused.
+    EXPECT_TRUE(
+        QDir(mFix.Path(QStringLiteral("elsewhere"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     const QString identityFolder = SignedCopyCache::IdentityFolderName(QStringLiteral("Linked"), QString());
     ASSERT_TRUE(QFile::link(mFix.Path(QStringLiteral("elsewhere")), mRoot + QLatin1Char('/') + identityFolder));
     EXPECT_FALSE(SignedCopyCache::Open(mRoot, QStringLiteral("Linked"), QString()).ok());
+}
+
+TEST_F(SignedCopyCacheTest, OpeningRemovesWhatAKilledRunLeftInTheIdentityFolder)
+{
+    const QString folder = open().Folder();
+    const QString dead = QString::number(TestEnvironment::GoneProcessId());
+    const QString writing = QStringLiteral(".libB.dylib.kestrel-") + QString::number(::getpid()) + QStringLiteral("-0");
+    SigningFixture inFolder(folder);
+    for (const QString& name :
+         {QStringLiteral(".libA.dylib.kestrel-") + dead + QStringLiteral("-0"),
+          QStringLiteral(".cacheData.kestrel-") + dead + QStringLiteral("-1"), writing, QStringLiteral("libA.dylib")})
+        inFolder.File(name, "part");
+
+    open();
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{writing, QStringLiteral("libA.dylib")}));
 }
 
 TEST_F(SignedCopyCacheTest, AnItemNamedLikeTheIndexIsNotStored)

@@ -222,6 +222,7 @@ public:
     PackagingSnapshot TakePackagingSnapshot() override;
     void ShowInstallerPane() override;
     bool SigningIdentitiesListed() const override;
+    bool InstallerIdentitiesListed() const override;
     void ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError) override;
     void ShowSigningPane() override;
     void SigningEnded() override { debugEnabled = false; }

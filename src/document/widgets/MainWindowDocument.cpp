@@ -19,6 +19,7 @@
 #include "support/GeneralMethods.h"
 #include "support/PlistIO.h"
 #include "support/SSFolderitem.h"
+#include "support/TemporaryFiles.h"
 #include "support/xmlValueHandler.h"
 #include "undo/Palimpsest.h"
 
@@ -42,6 +43,15 @@ QString inPackage(const QString& package, QLatin1String name)
 QString displayPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+// The package's files are written beside themselves and renamed into place; a program killed
+// half-way leaves the temporary behind.
+void removeLeftOverTemporaries(const QString& package)
+{
+    for (const QString& folder : {package, inPackage(package, ProjectPaths::IconsFolderName),
+                                  inPackage(package, ProjectPaths::InstallerResourcesFolderName)})
+        TemporaryFiles::RemoveLeftOvers(folder, TemporaryFiles::Depth::Folder);
 }
 
 } // namespace
@@ -217,6 +227,8 @@ void MainWindow::loadFromFile(const QString& f)
     CatchAll(QStringLiteral("MainWindow.loadFromFile"), [&] {
         savedLoc = f;
         SetDocumentTitle(QFileInfo(f).fileName());
+        if (QFileInfo(f).isDir())
+            removeLeftOverTemporaries(f);
         // The Icons pane lists the package's icon files as they are now.
         myIconEdit->ProjectLoaded();
         QString projectFile = f;

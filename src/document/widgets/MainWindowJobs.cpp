@@ -233,6 +233,11 @@ bool MainWindow::SigningIdentitiesListed() const
     return !mySigningPane || mySigningPane->IdentitiesListed();
 }
 
+bool MainWindow::InstallerIdentitiesListed() const
+{
+    return !myInstallerPane || myInstallerPane->IdentitiesListed();
+}
+
 void MainWindow::ShowSigningItems(const QString& bundlePath, const QStringList& items, const QString& scanError)
 {
     if (mySigningPane)

@@ -285,9 +285,11 @@ void InstallerPane::LoadInfo(const PlistValue& stored)
     }
     mBackgroundWell->SetPicture(QImage());
     if (folder.ok()) {
-        const QString picture = QDir(*folder).filePath(InstallerResources::Background);
-        if (QFileInfo::exists(picture))
-            mBackgroundWell->SetPicture(QImage(picture));
+        const Result<QByteArray> png = InstallerResources::Read(*folder, InstallerResources::Background);
+        if (!png.ok())
+            problems.append(png.error());
+        else if (!png->isEmpty())
+            mBackgroundWell->SetPicture(QImage::fromData(*png));
     }
     mLoading = false;
     if (!problems.isEmpty())
@@ -308,6 +310,11 @@ PlistValue InstallerPane::GetInfo() const
     s.Align = mAlignMenu->currentText();
     s.DestinationBookmark = mDestFolder ? mDestFolder->Bookmark() : QByteArray();
     return s.ToDictionary();
+}
+
+bool InstallerPane::IdentitiesListed() const
+{
+    return mInstallerSigningCerificate->IsFilled();
 }
 
 void InstallerPane::InstallerSigningCerificate_Open()

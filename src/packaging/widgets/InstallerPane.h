@@ -41,6 +41,8 @@ public:
 
     bool AppStoreCompatible() const { return mSettings.AppStoreCompatible; }
     const InstallerSettings& Settings() const { return mSettings; }
+    // The installer identity pop-up has its rows (the default identity is chosen then).
+    bool IdentitiesListed() const;
     // The folder that receives the installer; none until chosen.
     const SSFolderitem* DestFolder() const { return mDestFolder.get(); }
     // Shows the chosen folder as it is now (marked when it is gone) and returns the text shown.
