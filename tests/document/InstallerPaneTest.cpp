@@ -166,6 +166,7 @@ TEST_F(InstallerPaneTest, LinkedTextsAndPictureAreNotReadOrWrittenThrough)
     window = OpenFoo();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(Area(window, "WelcomeText")->toPlainText().isEmpty());
+    ASSERT_TRUE(prompter->WaitForMessages(1));
     ASSERT_EQ(prompter->Messages().size(), 1);
     EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("Welcome.rtf\" is a symbolic link")));
     EXPECT_TRUE(prompter->Messages().value(0).contains(QStringLiteral("Background.png\" is a symbolic link")));
