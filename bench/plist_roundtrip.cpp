@@ -1,5 +1,6 @@
 // Writing, and reading and writing back, a ~1 MB Info.plist-like document: PlistIO's XML reader
-// and writer against libplist's own, timed in the same run; prints the median and the worst run.
+// and writer against libplist's own, timed in the same run; then reading a ~2 MB binary list into
+// values against libplist building its own tree alone. Prints the median and the worst run.
 #include "support/PlistIO.h"
 
 #include <plist/plist.h>
@@ -45,16 +46,16 @@ PlistValue documentType(int i)
     return PlistValue::dictionary(d);
 }
 
-PlistValue infoPlistLike()
+PlistValue infoPlistLike(int documentTypes, int settings)
 {
     PlistValue::Dict root;
     root.insert(text("CFBundleIdentifier"), PlistValue::string(text("org.example.Bench")));
     root.insert(text("CFBundleShortVersionString"), PlistValue::string(text("1.2.3")));
     PlistValue::Array types;
-    for (int i = 0; i < 750; ++i)
+    for (int i = 0; i < documentTypes; ++i)
         types.append(documentType(i));
     root.insert(text("CFBundleDocumentTypes"), PlistValue::array(types));
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < settings; ++i)
         root.insert(QStringLiteral("NSCustomSetting%1").arg(i, 5, 10, QLatin1Char('0')),
                     i % 4 == 0   ? PlistValue::boolean(true)
                     : i % 4 == 1 ? PlistValue::integer(i)
@@ -92,7 +93,7 @@ void print(const char* what, const Times& ours, const Times& theirs)
 
 int main()
 {
-    const PlistValue document = infoPlistLike();
+    const PlistValue document = infoPlistLike(750, 2000);
     const QByteArray xml = PlistIO::WriteXml(document);
     std::size_t sink = 0;
 
@@ -132,5 +133,35 @@ int main()
     print("write", measure(runs, oursWrite), measure(runs, libplistWrite));
     print("read+write", measure(runs, ours), measure(runs, libplist));
     plist_free(parsed);
+
+    // The binary form as libplist writes it; its objects are shared as the platform's writer
+    // shares them (equal strings once).
+    const QByteArray bigXml = PlistIO::WriteXml(infoPlistLike(4000, 6500));
+    plist_t big = nullptr;
+    plist_from_xml(bigXml.constData(), static_cast<uint32_t>(bigXml.size()), &big);
+    char* binOut = nullptr;
+    uint32_t binLength = 0;
+    plist_to_bin(big, &binOut, &binLength);
+    const QByteArray bin(binOut, static_cast<qsizetype>(binLength));
+    plist_to_bin_free(binOut);
+    plist_free(big);
+    const auto oursBinary = [&] {
+        const Result<PlistValue> v = PlistIO::ReadPlistData(bin);
+        if (!v) {
+            std::fprintf(stderr, "binary read failed: %s\n", qPrintable(v.error()));
+            std::exit(1);
+        }
+        sink += static_cast<std::size_t>(v->size());
+    };
+    const auto libplistBinary = [&] {
+        plist_t root = nullptr;
+        plist_from_bin(bin.constData(), static_cast<uint32_t>(bin.size()), &root);
+        sink += plist_dict_get_size(root);
+        plist_free(root);
+    };
+    oursBinary();
+    std::printf("binary document: %lld bytes, %d runs each; libplist builds its own tree only\n",
+                static_cast<long long>(bin.size()), runs);
+    print("binary read", measure(runs, oursBinary), measure(runs, libplistBinary));
     return sink == 0;
 }
