@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,17 +69,25 @@ struct ImageDeleter
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
-// One sample scaled to eight bits.
-int sample8(const opj_image_comp_t& comp, std::size_t index)
+// One channel's samples scaled to eight bits.
+std::vector<uchar> eightBits(const opj_image_comp_t& comp, std::size_t count)
 {
-    long long v = comp.data[index];
-    if (comp.sgnd)
-        v += 1LL << (comp.prec - 1);
-    if (comp.prec > 8)
-        v >>= comp.prec - 8;
-    else if (comp.prec < 8)
-        v = v * 255 / ((1LL << comp.prec) - 1);
-    return static_cast<int>(std::clamp(v, 0LL, 255LL));
+    std::vector<uchar> out(count);
+    if (comp.prec == 8 && !comp.sgnd) { // by far the most common: a plain clamp
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<uchar>(std::clamp(comp.data[i], 0, 255));
+        return out;
+    }
+    const long long offset = comp.sgnd ? 1LL << (comp.prec - 1) : 0;
+    const int shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
+    const long long max = comp.prec < 8 ? (1LL << comp.prec) - 1 : 255;
+    for (std::size_t i = 0; i < count; ++i) {
+        long long v = (comp.data[i] + offset) >> shift;
+        if (max != 255)
+            v = v * 255 / max;
+        out[i] = static_cast<uchar>(std::clamp(v, 0LL, 255LL));
+    }
+    return out;
 }
 
 Result<QImage> failure(const QString& why)
@@ -96,7 +105,7 @@ bool IsJpeg2000(QByteArrayView bytes)
            bytes.startsWith(QByteArrayView(kCodestreamSignature, sizeof kCodestreamSignature - 1));
 }
 
-Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
@@ -131,11 +140,14 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
     const long long width = static_cast<long long>(image->x1) - image->x0;
     const long long height = static_cast<long long>(image->y1) - image->y0;
     if (width > maxEdge || height > maxEdge)
-        return failure(QStringLiteral("it is %1 × %2 pixels, larger than an icon.").arg(width).arg(height));
+        return failure(QStringLiteral("it is %1 × %2 pixels, larger than %3.").arg(width).arg(height).arg(maxEdge));
+    if (width * height > pixelBudget)
+        return failure(QStringLiteral("the file holds more pictures than an icon family."));
     // Each channel is decoded into a full plane; icons have four at most.
     if (image->numcomps < 1 || image->numcomps > 4)
         return failure(QStringLiteral("it has %1 colour channels.").arg(image->numcomps));
 
+    pixelBudget -= width * height;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return failure(QStringLiteral("its data is damaged."));
 
@@ -150,24 +162,21 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
     QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (out.isNull())
         return failure(QStringLiteral("out of memory."));
-    const opj_image_comp_t* comps = image->comps;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<uchar> planes[4];
+    for (OPJ_UINT32 c = 0; c < channels; ++c)
+        planes[c] = eightBits(image->comps[c], count);
+    // Grey, grey with alpha, RGB or RGBA.
+    const uchar* red = planes[0].data();
+    const uchar* green = planes[channels >= 3 ? 1 : 0].data();
+    const uchar* blue = planes[channels >= 3 ? 2 : 0].data();
+    const uchar* alpha = channels == 2 ? planes[1].data() : channels == 4 ? planes[3].data() : nullptr;
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-            int r, g, b, a = 255;
-            if (channels < 3) {
-                r = g = b = sample8(comps[0], i);
-                if (channels == 2)
-                    a = sample8(comps[1], i);
-            } else {
-                r = sample8(comps[0], i);
-                g = sample8(comps[1], i);
-                b = sample8(comps[2], i);
-                if (channels == 4)
-                    a = sample8(comps[3], i);
-            }
-            line[x] = qRgba(r, g, b, a);
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+            const std::size_t i = row + x;
+            line[x] = qRgba(red[i], green[i], blue[i], alpha ? alpha[i] : 255);
         }
     }
     return out;
