@@ -193,6 +193,10 @@ TEST(PlistXml, ReaderAcceptsWhatWritersProduce)
                  "</dict>"),
          PlistValue::dictionary({{QStringLiteral("K"), str("3")}, {QStringLiteral("k"), str("2")}})},
         {"line ends inside text are kept as they are", wrapped("<string>a\r\nb</string>"), str("a\r\nb")},
+        {"a leading U+FEFF is a character, not a byte-order mark",
+         wrapped("<dict><key>\xEF\xBB\xBFk</key><string>\xEF\xBB\xBF\xEF\xBB\xBFv</string></dict>"),
+         PlistValue::dictionary({{QChar(0xFEFF) + QStringLiteral("k"),
+                                  PlistValue::string(QString(2, QChar(0xFEFF)) + QStringLiteral("v"))}})},
     };
     for (const Case& c : cases) {
         const Result<PlistValue> r = PlistIO::ReadPlistData(c.xml);
