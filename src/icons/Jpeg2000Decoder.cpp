@@ -1,5 +1,7 @@
 #include "icons/Jpeg2000Decoder.h"
 
+#include <QtEndian>
+
 #include <openjpeg.h>
 
 #include <algorithm>
@@ -51,6 +53,49 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
         return OPJ_FALSE;
     src->pos = static_cast<OPJ_SIZE_T>(offset);
     return OPJ_TRUE;
+}
+
+// Icon encoders write one tile, or a few; more than this is damage, not an icon.
+constexpr unsigned long long kMaxTiles = 256;
+
+// The number of tiles the codestream's SIZ marker gives, 0 when there is no such marker. Read
+// before OpenJPEG sees the header: it sets up every tile there, and a small file that asks for
+// thousands of tiny tiles would cost far more than its size suggests.
+unsigned long long tileCount(QByteArrayView bytes, bool boxed)
+{
+    QByteArrayView code = boxed ? QByteArrayView() : bytes;
+    for (qsizetype at = 0; boxed && bytes.size() - at >= 8;) {
+        quint64 length = qFromBigEndian<quint32>(bytes.data() + at);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (bytes.size() - at < 16)
+                break;
+            length = qFromBigEndian<quint64>(bytes.data() + at + 8);
+            header = 16;
+        } else if (length == 0) { // the last box, to the end
+            length = static_cast<quint64>(bytes.size() - at);
+        }
+        if (length < static_cast<quint64>(header) || length > static_cast<quint64>(bytes.size() - at))
+            break;
+        if (bytes.sliced(at + 4, 4) == "jp2c") {
+            code = bytes.sliced(at + header, static_cast<qsizetype>(length) - header);
+            break;
+        }
+        at += static_cast<qsizetype>(length);
+    }
+    // The start of the codestream, then SIZ: its length, the capabilities and eight sizes.
+    if (code.size() < 8 + 32 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
+        return 0;
+    const auto size = [&code](int i) -> quint64 { return qFromBigEndian<quint32>(code.data() + 8 + 4 * i); };
+    const quint64 width = size(0);
+    const quint64 height = size(1);
+    const quint64 tileWidth = size(4);
+    const quint64 tileHeight = size(5);
+    const quint64 tileLeft = size(6);
+    const quint64 tileTop = size(7);
+    if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
+        return 0;
+    return ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
 }
 
 // OpenJPEG prints to stderr by default; a damaged icon is reported through our result instead.
@@ -110,6 +155,11 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
+    const unsigned long long tiles = tileCount(bytes, boxed);
+    if (tiles == 0)
+        return failure(QStringLiteral("its header is damaged."));
+    if (tiles > kMaxTiles)
+        return failure(QStringLiteral("it is cut into %1 tiles.").arg(tiles));
     MemorySource src{bytes.data(), static_cast<OPJ_SIZE_T>(bytes.size()), 0};
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
