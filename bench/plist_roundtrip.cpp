@@ -63,6 +63,16 @@ PlistValue infoPlistLike(int documentTypes, int settings)
     return PlistValue::dictionary(root);
 }
 
+PlistValue readOrExit(const QByteArray& bytes)
+{
+    Result<PlistValue> v = PlistIO::ReadPlistData(bytes);
+    if (!v) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(v.error()));
+        std::exit(1);
+    }
+    return std::move(v).value();
+}
+
 struct Times
 {
     double median = 0;
@@ -107,14 +117,7 @@ int main()
         sink += length;
         plist_to_xml_free(out);
     };
-    const auto ours = [&] {
-        const Result<PlistValue> v = PlistIO::ReadPlistData(xml);
-        if (!v) {
-            std::fprintf(stderr, "read failed: %s\n", qPrintable(v.error()));
-            std::exit(1);
-        }
-        sink += static_cast<std::size_t>(PlistIO::WriteXml(*v).size());
-    };
+    const auto ours = [&] { sink += static_cast<std::size_t>(PlistIO::WriteXml(readOrExit(xml)).size()); };
     const auto libplist = [&] {
         plist_t root = nullptr;
         plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
@@ -145,14 +148,7 @@ int main()
     const QByteArray bin(binOut, static_cast<qsizetype>(binLength));
     plist_to_bin_free(binOut);
     plist_free(big);
-    const auto oursBinary = [&] {
-        const Result<PlistValue> v = PlistIO::ReadPlistData(bin);
-        if (!v) {
-            std::fprintf(stderr, "binary read failed: %s\n", qPrintable(v.error()));
-            std::exit(1);
-        }
-        sink += static_cast<std::size_t>(v->size());
-    };
+    const auto oursBinary = [&] { sink += static_cast<std::size_t>(readOrExit(bin).size()); };
     const auto libplistBinary = [&] {
         plist_t root = nullptr;
         plist_from_bin(bin.constData(), static_cast<uint32_t>(bin.size()), &root);

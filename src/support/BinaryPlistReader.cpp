@@ -276,6 +276,8 @@ Status Reader::read(int maxDepth, std::uint64_t maxNodes)
     if (mTableAt < headerSize || mTableAt >= tableEnd ||
         mCount > (tableEnd - mTableAt) / static_cast<std::uint64_t>(mOffsetSize))
         return damaged(QStringLiteral("the offset table does not fit"));
+    if (mCount >= std::numeric_limits<std::uint32_t>::max())
+        return Status::failure(QStringLiteral("The property list is too large."));
 
     const std::uint32_t nodeLimit =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(maxNodes, std::numeric_limits<std::uint32_t>::max() - 1));
