@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,20 +81,33 @@ struct Times
 };
 
 // Median and worst of several runs, in microseconds: the usual cost and the one a user may meet.
-Times measure(int runs, const std::function<void()>& once)
+// The sides take turns in blocks of runs, so a change in the machine's load falls on both alike,
+// while most runs find the heap as their own side left it (the first run after a turn pays for
+// the other side's freed memory).
+std::pair<Times, Times> measure(int runs, const std::function<void()>& ours, const std::function<void()>& theirs)
 {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        once();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    constexpr int block = 5;
+    std::vector<double> times[2];
+    for (int r = 0; r < runs; r += block) {
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < block; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                (side == 0 ? ours : theirs)();
+                times[side].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    const auto figures = [](std::vector<double>& t) {
+        std::sort(t.begin(), t.end());
+        return Times{t[t.size() / 2], t.back()};
+    };
+    return {figures(times[0]), figures(times[1])};
 }
 
-void print(const char* what, const Times& ours, const Times& theirs)
+void print(const char* what, const std::pair<Times, Times>& figures)
 {
+    const auto& [ours, theirs] = figures;
     std::printf("%-11s PlistIO median %8.0f us worst %8.0f us | libplist median %8.0f us worst %8.0f us | "
                 "median ratio %.2f (goal: <= 1.00)\n",
                 what, ours.median, ours.worst, theirs.median, theirs.worst, ours.median / theirs.median);
@@ -129,12 +143,12 @@ int main()
         plist_free(root);
     };
 
-    constexpr int runs = 31;
+    constexpr int runs = 35;
     oursWrite();
     libplistWrite();
     std::printf("document: %lld bytes of XML, %d runs each\n", static_cast<long long>(xml.size()), runs);
-    print("write", measure(runs, oursWrite), measure(runs, libplistWrite));
-    print("read+write", measure(runs, ours), measure(runs, libplist));
+    print("write", measure(runs, oursWrite, libplistWrite));
+    print("read+write", measure(runs, ours, libplist));
     plist_free(parsed);
 
     // The binary form as libplist writes it; its objects are shared as the platform's writer
@@ -158,6 +172,6 @@ int main()
     oursBinary();
     std::printf("binary document: %lld bytes, %d runs each; libplist builds its own tree only\n",
                 static_cast<long long>(bin.size()), runs);
-    print("binary read", measure(runs, oursBinary), measure(runs, libplistBinary));
+    print("binary read", measure(runs, oursBinary, libplistBinary));
     return sink == 0;
 }

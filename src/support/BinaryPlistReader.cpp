@@ -283,6 +283,8 @@ Status Reader::read(int maxDepth, std::uint64_t maxNodes)
         static_cast<std::uint32_t>(std::min<std::uint64_t>(maxNodes, std::numeric_limits<std::uint32_t>::max() - 1));
     const auto depthLimit = static_cast<std::size_t>(std::clamp(maxDepth, 1, 65535));
     mMemo.assign(mCount, Memo());
+    // At most one value per object; growing step by step would copy them over and over.
+    mDone.reserve(mCount);
     std::vector<Frame> path;
 
     // Folds a finished child into the container on top of the path.
