@@ -1,5 +1,6 @@
 // Writing, and reading and writing back, a ~1 MB Info.plist-like document: PlistIO's XML reader
-// and writer against libplist's own, timed in the same run; prints the median and the worst run.
+// and writer against libplist's own, timed in the same run; then reading a ~2 MB binary list into
+// values against libplist building its own tree alone. Prints the median and the worst run.
 #include "support/PlistIO.h"
 
 #include <plist/plist.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,21 +47,31 @@ PlistValue documentType(int i)
     return PlistValue::dictionary(d);
 }
 
-PlistValue infoPlistLike()
+PlistValue infoPlistLike(int documentTypes, int settings)
 {
     PlistValue::Dict root;
     root.insert(text("CFBundleIdentifier"), PlistValue::string(text("org.example.Bench")));
     root.insert(text("CFBundleShortVersionString"), PlistValue::string(text("1.2.3")));
     PlistValue::Array types;
-    for (int i = 0; i < 750; ++i)
+    for (int i = 0; i < documentTypes; ++i)
         types.append(documentType(i));
     root.insert(text("CFBundleDocumentTypes"), PlistValue::array(types));
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < settings; ++i)
         root.insert(QStringLiteral("NSCustomSetting%1").arg(i, 5, 10, QLatin1Char('0')),
                     i % 4 == 0   ? PlistValue::boolean(true)
                     : i % 4 == 1 ? PlistValue::integer(i)
                                  : PlistValue::string(QStringLiteral("value %1").arg(i)));
     return PlistValue::dictionary(root);
+}
+
+PlistValue readOrExit(const QByteArray& bytes)
+{
+    Result<PlistValue> v = PlistIO::ReadPlistData(bytes);
+    if (!v) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(v.error()));
+        std::exit(1);
+    }
+    return std::move(v).value();
 }
 
 struct Times
@@ -69,20 +81,33 @@ struct Times
 };
 
 // Median and worst of several runs, in microseconds: the usual cost and the one a user may meet.
-Times measure(int runs, const std::function<void()>& once)
+// The sides take turns in blocks of runs, so a change in the machine's load falls on both alike,
+// while most runs find the heap as their own side left it (the first run after a turn pays for
+// the other side's freed memory).
+std::pair<Times, Times> measure(int runs, const std::function<void()>& ours, const std::function<void()>& theirs)
 {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const auto start = std::chrono::steady_clock::now();
-        once();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    constexpr int block = 5;
+    std::vector<double> times[2];
+    for (int r = 0; r < runs; r += block) {
+        for (int side = 0; side < 2; ++side) {
+            for (int i = 0; i < block; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                (side == 0 ? ours : theirs)();
+                times[side].push_back(
+                    std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.back()};
+    const auto figures = [](std::vector<double>& t) {
+        std::sort(t.begin(), t.end());
+        return Times{t[t.size() / 2], t.back()};
+    };
+    return {figures(times[0]), figures(times[1])};
 }
 
-void print(const char* what, const Times& ours, const Times& theirs)
+void print(const char* what, const std::pair<Times, Times>& figures)
 {
+    const auto& [ours, theirs] = figures;
     std::printf("%-11s PlistIO median %8.0f us worst %8.0f us | libplist median %8.0f us worst %8.0f us | "
                 "median ratio %.2f (goal: <= 1.00)\n",
                 what, ours.median, ours.worst, theirs.median, theirs.worst, ours.median / theirs.median);
@@ -92,7 +117,7 @@ void print(const char* what, const Times& ours, const Times& theirs)
 
 int main()
 {
-    const PlistValue document = infoPlistLike();
+    const PlistValue document = infoPlistLike(750, 2000);
     const QByteArray xml = PlistIO::WriteXml(document);
     std::size_t sink = 0;
 
@@ -106,14 +131,7 @@ int main()
         sink += length;
         plist_to_xml_free(out);
     };
-    const auto ours = [&] {
-        const Result<PlistValue> v = PlistIO::ReadPlistData(xml);
-        if (!v) {
-            std::fprintf(stderr, "read failed: %s\n", qPrintable(v.error()));
-            std::exit(1);
-        }
-        sink += static_cast<std::size_t>(PlistIO::WriteXml(*v).size());
-    };
+    const auto ours = [&] { sink += static_cast<std::size_t>(PlistIO::WriteXml(readOrExit(xml)).size()); };
     const auto libplist = [&] {
         plist_t root = nullptr;
         plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &root);
@@ -125,12 +143,35 @@ int main()
         plist_free(root);
     };
 
-    constexpr int runs = 31;
+    constexpr int runs = 35;
     oursWrite();
     libplistWrite();
     std::printf("document: %lld bytes of XML, %d runs each\n", static_cast<long long>(xml.size()), runs);
-    print("write", measure(runs, oursWrite), measure(runs, libplistWrite));
-    print("read+write", measure(runs, ours), measure(runs, libplist));
+    print("write", measure(runs, oursWrite, libplistWrite));
+    print("read+write", measure(runs, ours, libplist));
     plist_free(parsed);
+
+    // The binary form as libplist writes it; its objects are shared as the platform's writer
+    // shares them (equal strings once).
+    const QByteArray bigXml = PlistIO::WriteXml(infoPlistLike(4000, 6500));
+    plist_t big = nullptr;
+    plist_from_xml(bigXml.constData(), static_cast<uint32_t>(bigXml.size()), &big);
+    char* binOut = nullptr;
+    uint32_t binLength = 0;
+    plist_to_bin(big, &binOut, &binLength);
+    const QByteArray bin(binOut, static_cast<qsizetype>(binLength));
+    plist_to_bin_free(binOut);
+    plist_free(big);
+    const auto oursBinary = [&] { sink += static_cast<std::size_t>(readOrExit(bin).size()); };
+    const auto libplistBinary = [&] {
+        plist_t root = nullptr;
+        plist_from_bin(bin.constData(), static_cast<uint32_t>(bin.size()), &root);
+        sink += plist_dict_get_size(root);
+        plist_free(root);
+    };
+    oursBinary();
+    std::printf("binary document: %lld bytes, %d runs each; libplist builds its own tree only\n",
+                static_cast<long long>(bin.size()), runs);
+    print("binary read", measure(runs, oursBinary, libplistBinary));
     return sink == 0;
 }

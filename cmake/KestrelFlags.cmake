@@ -15,6 +15,8 @@ if(KESTREL_SANITIZE)
 endif()
 if(KESTREL_FUZZ)
   # Instrument the whole build so the fuzzers see coverage inside the library, not only their entry.
-  target_compile_options(kestrel_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  # Undefined behaviour stops the run like a crash, or a fuzzer would report it and go on.
+  target_compile_options(kestrel_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
   target_link_options(kestrel_flags INTERFACE -fsanitize=address,undefined)
 endif()

@@ -1,14 +1,28 @@
-// .icns reader: any bytes give pictures or a failure, never a crash, and the pictures that have a
-// type of their own come back unchanged through our writer, re-encoded or as the elements read.
+// .icns reader: any bytes give pictures or a failure, never a crash, and the small pictures that
+// have a type of their own come back unchanged through our writer, re-encoded or as the elements
+// read.
 #include "icons/IcnsCodec.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+namespace {
+
+// Longer inputs only repeat structures: the run-length and mask elements of 16 to 48 pixels, a
+// PNG or JPEG 2000 picture of a few pixels and the container around them fit in 4 KB.
+constexpr std::size_t kMaxInput = 4096;
+// The writer takes the same path for every size; encoding large pictures would take most of the
+// time for nothing more.
+constexpr int kMaxRoundTripEdge = 32;
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (size > kMaxInput)
+        return -1;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const Result<IcnsCodec::Contents> contents = IcnsCodec::Read(bytes);
     if (!contents)
         return 0;
@@ -16,12 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QList<QByteArray> elements;
     for (qsizetype i = 0; i < contents->images.size(); ++i) {
         const QImage& image = contents->images.at(i);
-        if (image.width() == image.height() &&
+        if (image.width() == image.height() && image.width() <= kMaxRoundTripEdge &&
             !IcnsCodec::TypeFor(image.width(), IcnsCodec::Resolution(image)).isEmpty()) {
             typed << image;
             elements << contents->elements.value(i);
         }
     }
+    if (typed.isEmpty())
+        return 0;
     for (const bool kept : {false, true}) {
         const Result<QByteArray> written =
             kept ? IcnsCodec::Write(typed, elements, contents->tableOfContents) : IcnsCodec::Write(typed);

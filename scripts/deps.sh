@@ -8,6 +8,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev qcoro-qt6-dev libplist-dev libopenjp2-7-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb xauth fonts-dejavu-core
+  # The fuzz entry points: clang with libFuzzer and the sanitizer runtimes, and the symbolizer
+  # that puts names on a crash's stack.
+  clang libclang-rt-14-dev llvm-14
   # Other .icns readers and writers the interop tests check against.
   python3 python3-pil icnsutils
   # Another RTF reader the codec tests check our output against.

@@ -15,8 +15,6 @@
 
 namespace {
 
-// No element type is larger than 1024 pixels; anything far beyond that is damage, not an icon.
-constexpr int kMaxEdge = 2048;
 constexpr int kHeaderSize = 8;
 const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
@@ -33,7 +31,7 @@ struct ElementType
 
 // What each picture element type stands for. Types not listed here (`TOC `, `icnV`, `name`,
 // `info`, masks, and whatever a newer writer adds) carry no picture of their own.
-const ElementType kTypes[] = {
+constexpr ElementType kTypes[] = {
     {"icp4", 16, 72, Kind::Payload, nullptr},  {"ic11", 32, 144, Kind::Payload, nullptr},
     {"icp5", 32, 72, Kind::Payload, nullptr},  {"ic12", 64, 144, Kind::Payload, nullptr},
     {"ic07", 128, 72, Kind::Payload, nullptr}, {"ic13", 256, 144, Kind::Payload, nullptr},
@@ -46,6 +44,16 @@ const ElementType kTypes[] = {
 };
 // The first ten are the ones we write, one per (pixels, dpi).
 constexpr int kWrittenTypes = 10;
+
+// The pixels of one picture of every type: no icon family holds more. PNG and JPEG 2000 pictures
+// beyond that are left out, or a small file could cost far more time than its size suggests (a
+// run-length picture costs about as much as its bytes).
+constexpr qint64 kFamilyPixels = [] {
+    qint64 sum = 0;
+    for (const ElementType& t : kTypes)
+        sum += static_cast<qint64>(t.pixels) * t.pixels;
+    return sum;
+}();
 
 const ElementType* findType(QByteArrayView code)
 {
@@ -119,34 +127,45 @@ QImage fromPlanes(const std::vector<uchar>& planes, int edge, int firstColour, c
     return image;
 }
 
-Result<QImage> decodePng(QByteArrayView data)
+// A picture larger than its element type stands for is damage, not an icon: no size row takes it,
+// and decoding it could cost far more than the file's size suggests.
+Result<QImage> decodePng(QByteArrayView data, int maxEdge, qint64& pixelBudget)
 {
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxEdge || size.height() > kMaxEdge)
-        return Result<QImage>::failure(QStringLiteral("its PNG header is damaged or too large"));
+    if (!size.isValid())
+        return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
+    if (size.width() > maxEdge || size.height() > maxEdge)
+        return Result<QImage>::failure(QStringLiteral("its PNG picture of %1 × %2 pixels is larger than its type")
+                                           .arg(size.width())
+                                           .arg(size.height()));
+    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+    if (pixels > pixelBudget)
+        return Result<QImage>::failure(QStringLiteral("the file holds more pictures than an icon family"));
+    pixelBudget -= pixels;
     QImage image = reader.read();
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const QHash<QByteArray, QByteArray>& masks)
+Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const QHash<QByteArray, QByteArray>& masks,
+                             qint64& pixelBudget)
 {
     switch (type.kind) {
     case Kind::Payload:
         if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
-            return decodePng(data);
+            return decodePng(data, type.pixels, pixelBudget);
         if (Jpeg2000Decoder::IsJpeg2000(data))
-            return Jpeg2000Decoder::Decode(data, kMaxEdge);
+            return Jpeg2000Decoder::Decode(data, type.pixels, pixelBudget);
         if (data.startsWith("ARGB"))
             break;
         return Result<QImage>::failure(QStringLiteral("its data is neither PNG nor JPEG 2000"));
     case Kind::Argb:
         if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
-            return decodePng(data);
+            return decodePng(data, type.pixels, pixelBudget);
         if (!data.startsWith("ARGB"))
             return Result<QImage>::failure(QStringLiteral("its data is neither ARGB nor PNG"));
         break;
@@ -254,11 +273,12 @@ Result<Contents> Read(QByteArrayView bytes)
     QHash<QByteArray, QByteArray> maskData;
     for (auto it = masks.cbegin(); it != masks.cend(); ++it)
         maskData.insert(it.key(), it.value().data.toByteArray());
+    qint64 pixelBudget = kFamilyPixels;
     for (const Element& e : elements) {
         const ElementType* type = findType(e.code);
         if (!type)
             continue;
-        Result<QImage> image = decodeElement(*type, e.data, maskData);
+        Result<QImage> image = decodeElement(*type, e.data, maskData, pixelBudget);
         if (!image) {
             contents.skipped
                 << QStringLiteral("The element “%1” was left out: %2").arg(printable(e.code), image.error());

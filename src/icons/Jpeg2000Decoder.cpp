@@ -1,10 +1,13 @@
 #include "icons/Jpeg2000Decoder.h"
 
+#include <QtEndian>
+
 #include <openjpeg.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,49 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
+// Icon encoders write one tile, or a few; more than this is damage, not an icon.
+constexpr unsigned long long kMaxTiles = 256;
+
+// The number of tiles the codestream's SIZ marker gives, 0 when there is no such marker. Read
+// before OpenJPEG sees the header: it sets up every tile there, and a small file that asks for
+// thousands of tiny tiles would cost far more than its size suggests.
+unsigned long long tileCount(QByteArrayView bytes, bool boxed)
+{
+    QByteArrayView code = boxed ? QByteArrayView() : bytes;
+    for (qsizetype at = 0; boxed && bytes.size() - at >= 8;) {
+        quint64 length = qFromBigEndian<quint32>(bytes.data() + at);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (bytes.size() - at < 16)
+                break;
+            length = qFromBigEndian<quint64>(bytes.data() + at + 8);
+            header = 16;
+        } else if (length == 0) { // the last box, to the end
+            length = static_cast<quint64>(bytes.size() - at);
+        }
+        if (length < static_cast<quint64>(header) || length > static_cast<quint64>(bytes.size() - at))
+            break;
+        if (bytes.sliced(at + 4, 4) == "jp2c") {
+            code = bytes.sliced(at + header, static_cast<qsizetype>(length) - header);
+            break;
+        }
+        at += static_cast<qsizetype>(length);
+    }
+    // The start of the codestream, then SIZ: its length, the capabilities and eight sizes.
+    if (code.size() < 8 + 32 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
+        return 0;
+    const auto size = [&code](int i) -> quint64 { return qFromBigEndian<quint32>(code.data() + 8 + 4 * i); };
+    const quint64 width = size(0);
+    const quint64 height = size(1);
+    const quint64 tileWidth = size(4);
+    const quint64 tileHeight = size(5);
+    const quint64 tileLeft = size(6);
+    const quint64 tileTop = size(7);
+    if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
+        return 0;
+    return ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
+}
+
 // OpenJPEG prints to stderr by default; a damaged icon is reported through our result instead.
 void quiet(const char*, void*) {}
 
@@ -68,17 +114,25 @@ struct ImageDeleter
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
-// One sample scaled to eight bits.
-int sample8(const opj_image_comp_t& comp, std::size_t index)
+// One channel's samples scaled to eight bits.
+std::vector<uchar> eightBits(const opj_image_comp_t& comp, std::size_t count)
 {
-    long long v = comp.data[index];
-    if (comp.sgnd)
-        v += 1LL << (comp.prec - 1);
-    if (comp.prec > 8)
-        v >>= comp.prec - 8;
-    else if (comp.prec < 8)
-        v = v * 255 / ((1LL << comp.prec) - 1);
-    return static_cast<int>(std::clamp(v, 0LL, 255LL));
+    std::vector<uchar> out(count);
+    if (comp.prec == 8 && !comp.sgnd) { // by far the most common: a plain clamp
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<uchar>(std::clamp(comp.data[i], 0, 255));
+        return out;
+    }
+    const long long offset = comp.sgnd ? 1LL << (comp.prec - 1) : 0;
+    const int shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
+    const long long max = comp.prec < 8 ? (1LL << comp.prec) - 1 : 255;
+    for (std::size_t i = 0; i < count; ++i) {
+        long long v = (comp.data[i] + offset) >> shift;
+        if (max != 255)
+            v = v * 255 / max;
+        out[i] = static_cast<uchar>(std::clamp(v, 0LL, 255LL));
+    }
+    return out;
 }
 
 Result<QImage> failure(const QString& why)
@@ -96,11 +150,16 @@ bool IsJpeg2000(QByteArrayView bytes)
            bytes.startsWith(QByteArrayView(kCodestreamSignature, sizeof kCodestreamSignature - 1));
 }
 
-Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
+    const unsigned long long tiles = tileCount(bytes, boxed);
+    if (tiles == 0)
+        return failure(QStringLiteral("its header is damaged."));
+    if (tiles > kMaxTiles)
+        return failure(QStringLiteral("it is cut into %1 tiles.").arg(tiles));
     MemorySource src{bytes.data(), static_cast<OPJ_SIZE_T>(bytes.size()), 0};
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
@@ -131,11 +190,14 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
     const long long width = static_cast<long long>(image->x1) - image->x0;
     const long long height = static_cast<long long>(image->y1) - image->y0;
     if (width > maxEdge || height > maxEdge)
-        return failure(QStringLiteral("it is %1 × %2 pixels, larger than an icon.").arg(width).arg(height));
+        return failure(QStringLiteral("it is %1 × %2 pixels, larger than %3.").arg(width).arg(height).arg(maxEdge));
+    if (width * height > pixelBudget)
+        return failure(QStringLiteral("the file holds more pictures than an icon family."));
     // Each channel is decoded into a full plane; icons have four at most.
     if (image->numcomps < 1 || image->numcomps > 4)
         return failure(QStringLiteral("it has %1 colour channels.").arg(image->numcomps));
 
+    pixelBudget -= width * height;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return failure(QStringLiteral("its data is damaged."));
 
@@ -150,24 +212,21 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge)
     QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (out.isNull())
         return failure(QStringLiteral("out of memory."));
-    const opj_image_comp_t* comps = image->comps;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<uchar> planes[4];
+    for (OPJ_UINT32 c = 0; c < channels; ++c)
+        planes[c] = eightBits(image->comps[c], count);
+    // Grey, grey with alpha, RGB or RGBA.
+    const uchar* red = planes[0].data();
+    const uchar* green = planes[channels >= 3 ? 1 : 0].data();
+    const uchar* blue = planes[channels >= 3 ? 2 : 0].data();
+    const uchar* alpha = channels == 2 ? planes[1].data() : channels == 4 ? planes[3].data() : nullptr;
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-            int r, g, b, a = 255;
-            if (channels < 3) {
-                r = g = b = sample8(comps[0], i);
-                if (channels == 2)
-                    a = sample8(comps[1], i);
-            } else {
-                r = sample8(comps[0], i);
-                g = sample8(comps[1], i);
-                b = sample8(comps[2], i);
-                if (channels == 4)
-                    a = sample8(comps[3], i);
-            }
-            line[x] = qRgba(r, g, b, a);
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+            const std::size_t i = row + x;
+            line[x] = qRgba(red[i], green[i], blue[i], alpha ? alpha[i] : 255);
         }
     }
     return out;

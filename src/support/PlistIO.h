@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Property-list files. Binary lists are read through libplist, XML ones by our own reader (which
-// refuses values that do not parse rather than guessing); XML is written in the platform's layout.
+// Property-list files, binary or XML, read by our own readers (which refuse values that do not
+// parse rather than guessing); XML is written in the platform's layout.
 // Every file is written atomically.
 namespace PlistIO {
 

@@ -67,6 +67,18 @@ void appendUtf8(std::string& out, char32_t u)
     }
 }
 
+// The text of a string or key. QString::fromUtf8 would drop a leading U+FEFF, taking it for a
+// byte-order mark; inside an element it is a character of the text.
+QString textValue(std::string_view s)
+{
+    QString leading;
+    while (s.starts_with("\xEF\xBB\xBF")) {
+        leading += QChar(0xFEFF);
+        s.remove_prefix(3);
+    }
+    return leading + QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 // For messages: what the document says, shortened.
 QString quoted(std::string_view s)
 {
@@ -486,7 +498,7 @@ bool Reader::readScalar(const Tag& tag, PlistValue& out)
     if (!tag.empty && !readText(name, text))
         return false;
     if (name == "string") {
-        out = PlistValue::string(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        out = PlistValue::string(textValue(text));
         return true;
     }
     const std::string_view value = trimmed(text);
@@ -537,7 +549,7 @@ bool Reader::readTree(Tag tag, PlistValue& out)
             std::string_view text;
             if (!tag.empty && !readText("key", text))
                 return false;
-            stack.back().key = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            stack.back().key = textValue(text);
             stack.back().haveKey = true;
         } else {
             if (!stack.empty() && stack.back().isDict && !stack.back().haveKey)

@@ -535,7 +535,9 @@ private:
     void EndFontEntry()
     {
         FontEntry& entry = mFonts[mFontNumber];
-        entry.name = mFontName.trimmed();
+        // A name is kept as the writer can give it back: two names that write the same would
+        // become one font when read again.
+        entry.name = keptCharacters(mFontName, false).trimmed();
         entry.codePage = mFontCodePage;
         mFontName.clear();
         ++mTablesVersion;
@@ -593,13 +595,14 @@ private:
         EndParagraph(false);
         StyledText clean;
         for (const StyledRun& run : mResult.Runs())
-            clean.Append(keptCharacters(run.text), run.style);
+            clean.Append(keptCharacters(run.text, true), run.style);
         return clean;
     }
 
-    // Control characters other than tab and the paragraph break have no place in the text, and a
-    // surrogate without its partner is no character.
-    static QString keptCharacters(const QString& text)
+    // Control characters (other than tab and the paragraph break in the text) have no place in
+    // a document and the writer leaves them out, and a surrogate without its partner is no
+    // character.
+    static QString keptCharacters(const QString& text, bool inText)
     {
         QString kept;
         kept.reserve(text.size());
@@ -610,7 +613,8 @@ private:
                 kept += text[++i];
             } else if (c.isSurrogate()) {
                 kept += QChar::ReplacementCharacter;
-            } else if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            } else if ((c.unicode() >= 0x20 && c.unicode() != 0x7F) ||
+                       (inText && (c == QLatin1Char('\t') || c == QLatin1Char('\n')))) {
                 kept += c;
             }
         }

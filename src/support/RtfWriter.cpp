@@ -135,19 +135,27 @@ QByteArray RtfWriter::Write(const StyledText& text)
     bool paragraphOpen = false;
     for (const StyledRun& run : text.Runs()) {
         const TextStyle& s = run.style;
-        QByteArray words = "\\f" + QByteArray::number(tables.FontIndex(s.family));
-        const long halfPoints = std::lround(std::clamp(s.pointSize, 0.5, 16383.0) * 2.0);
-        words += "\\fs" + QByteArray::number(static_cast<qlonglong>(halfPoints));
-        if (s.bold)
-            words += "\\b";
-        if (s.italic)
-            words += "\\i";
-        if (s.underline)
-            words += "\\ul";
-        if (s.strikeOut)
-            words += "\\strike";
-        if (const int color = tables.ColorIndex(s.color))
-            words += "\\cf" + QByteArray::number(color);
+        // Made when the run writes text: a font or colour that only paragraph breaks carry would
+        // be listed in the tables without a use, and read back as a different document.
+        QByteArray words;
+        const auto styleWords = [&]() -> const QByteArray& {
+            if (!words.isEmpty())
+                return words;
+            words = "\\f" + QByteArray::number(tables.FontIndex(s.family));
+            const long halfPoints = std::lround(std::clamp(s.pointSize, 0.5, 16383.0) * 2.0);
+            words += "\\fs" + QByteArray::number(static_cast<qlonglong>(halfPoints));
+            if (s.bold)
+                words += "\\b";
+            if (s.italic)
+                words += "\\i";
+            if (s.underline)
+                words += "\\ul";
+            if (s.strikeOut)
+                words += "\\strike";
+            if (const int color = tables.ColorIndex(s.color))
+                words += "\\cf" + QByteArray::number(color);
+            return words;
+        };
 
         // A paragraph opens at its first character, whose alignment is the paragraph's.
         const auto open = [&] {
@@ -166,7 +174,7 @@ QByteArray RtfWriter::Write(const StyledText& text)
             if (pieces[i].isEmpty())
                 continue;
             open();
-            body += '{' + words + ' ';
+            body += '{' + styleWords() + ' ';
             appendEscaped(body, pieces[i], false);
             body += '}';
         }

@@ -197,6 +197,7 @@ TEST(IcnsCodec, DamageIsReportedNeverACrash)
         {"ARGB without data", Family({Element("ic04", "ARGB")}), LeftOut, 0},
         {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), LeftOut, 0},
         {"giant PNG", Family({Element("ic10", Png(QImage(4000, 1, QImage::Format_ARGB32)))}), LeftOut, 0},
+        {"PNG larger than its type", Family({Element("icp4", Png(DrawPicture(32, 72)))}), LeftOut, 0},
     };
     for (const Case& c : cases) {
         const Result<IcnsCodec::Contents> r = IcnsCodec::Read(c.bytes);
@@ -213,6 +214,24 @@ TEST(IcnsCodec, DamageIsReportedNeverACrash)
             EXPECT_EQ(r->images.at(0), picture) << c.name;
         }
     }
+}
+
+// A family holds one picture of each type at most; a file that asks for more decoding is left
+// with the pictures that fit, in file order, however small the elements are.
+TEST(IcnsCodec, PicturesBeyondWhatAFamilyHoldsAreLeftOut)
+{
+    const QByteArray largest = Png(DrawPicture(1024, 144));
+    const QByteArray small = Png(DrawPicture(16, 72));
+    const Result<IcnsCodec::Contents> r = IcnsCodec::Read(
+        Family({Element("ic10", largest), Element("icp4", small), Element("ic10", largest), Element("icp4", small)}));
+    ASSERT_TRUE(r) << qPrintable(r.error());
+    ASSERT_EQ(r->images.size(), 3);
+    EXPECT_EQ(r->images.at(0).width(), 1024);
+    EXPECT_EQ(r->images.at(1).width(), 16);
+    EXPECT_EQ(r->images.at(2).width(), 16);
+    ASSERT_EQ(r->skipped.size(), 1);
+    EXPECT_TRUE(r->skipped.first().contains(QStringLiteral("more pictures than an icon family")))
+        << qPrintable(r->skipped.first());
 }
 
 // Each file of the corpus is damaged in its own way: a failure or a left-out element, never a crash.

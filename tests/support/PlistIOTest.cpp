@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtEndian>
+
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -79,6 +82,37 @@ QByteArray binaryFromXml(const QByteArray& xml)
     plist_to_bin_free(out);
     plist_free(root);
     return bin;
+}
+
+// A binary property list made by hand: the objects in order (each an encoded object whose
+// references are one-byte object numbers), the first one the root.
+QByteArray handMadeBinary(const QList<QByteArray>& objects)
+{
+    QByteArray out("bplist00");
+    QList<quint16> offsets;
+    for (const QByteArray& o : objects) {
+        offsets << static_cast<quint16>(out.size());
+        out += o;
+    }
+    const quint64 table = static_cast<quint64>(out.size());
+    for (const quint16 offset : offsets) {
+        out += static_cast<char>(offset >> 8);
+        out += static_cast<char>(offset & 0xFF);
+    }
+    char trailer[32] = {};
+    trailer[6] = 2; // offset size
+    trailer[7] = 1; // reference size
+    qToBigEndian<quint64>(static_cast<quint64>(objects.size()), trailer + 8);
+    qToBigEndian<quint64>(table, trailer + 24);
+    return out + QByteArray(trailer, 32);
+}
+
+// A date object: seconds since 2001-01-01.
+QByteArray dateObject(double seconds)
+{
+    char bytes[9] = {'\x33'};
+    qToBigEndian<quint64>(std::bit_cast<quint64>(seconds), bytes + 1);
+    return QByteArray(bytes, 9);
 }
 
 QByteArray wrapped(const QByteArray& body)
@@ -159,6 +193,10 @@ TEST(PlistXml, ReaderAcceptsWhatWritersProduce)
                  "</dict>"),
          PlistValue::dictionary({{QStringLiteral("K"), str("3")}, {QStringLiteral("k"), str("2")}})},
         {"line ends inside text are kept as they are", wrapped("<string>a\r\nb</string>"), str("a\r\nb")},
+        {"a leading U+FEFF is a character, not a byte-order mark",
+         wrapped("<dict><key>\xEF\xBB\xBFk</key><string>\xEF\xBB\xBF\xEF\xBB\xBFv</string></dict>"),
+         PlistValue::dictionary({{QChar(0xFEFF) + QStringLiteral("k"),
+                                  PlistValue::string(QString(2, QChar(0xFEFF)) + QStringLiteral("v"))}})},
     };
     for (const Case& c : cases) {
         const Result<PlistValue> r = PlistIO::ReadPlistData(c.xml);
@@ -205,6 +243,103 @@ TEST(PlistBinary, AUidReadsAsThePlatformsXmlFormOfIt)
     const Result<PlistValue> r = PlistIO::ReadPlistData(bin);
     ASSERT_TRUE(r) << qPrintable(r.error());
     EXPECT_EQ(*r, PlistValue::array({PlistValue::dictionary({{QStringLiteral("CF$UID"), PlistValue::integer(7)}})}));
+}
+
+// Objects other writers make, and the edges of the format, read straight into values.
+TEST(PlistBinary, ReadsHandMadeObjects)
+{
+    const auto utc = [](int year, int month, int day) {
+        return PlistValue::date(QDateTime(QDate(year, month, day), QTime(0, 0), Qt::UTC));
+    };
+    const PlistValue shared = PlistValue::dictionary({{QStringLiteral("k"), str("v")}});
+    struct Case
+    {
+        const char* what;
+        QList<QByteArray> objects;
+        PlistValue expected; // null: the list is refused
+    };
+    const Case cases[] = {
+        {"a date after 2069", {"\xA1\x01", dateObject(3124137600.0)}, PlistValue::array({utc(2100, 1, 1)})},
+        {"a date before 1933", {"\xA1\x01", dateObject(-3187296000.0)}, PlistValue::array({utc(1900, 1, 1)})},
+        {"a date with milliseconds",
+         {"\xA1\x01", dateObject(0.25)},
+         PlistValue::array({PlistValue::date(QDateTime(QDate(2001, 1, 1), QTime(0, 0, 0, 250), Qt::UTC))})},
+        {"a date the XML form cannot hold", {"\xA1\x01", dateObject(1e15)}, {}},
+        {"a date that is no number", {"\xA1\x01", dateObject(std::nan(""))}, {}},
+        {"one container referenced twice",
+         {"\xA2\x01\x01", "\xD1\x02\x03", "\x51k", "\x51v"},
+         PlistValue::array({shared, shared})},
+        {"the last of two equal keys wins",
+         {"\xD2\x01\x01\x02\x03", "\x51k",
+          "\x51"
+          "a",
+          "\x51"
+          "b"},
+         PlistValue::dictionary({{QStringLiteral("k"), str("b")}})},
+        {"integers of each width",
+         {"\xA5\x01\x02\x03\x04\x05", "\x10\xFF", "\x11\xFF\xFF", "\x12\xFF\xFF\xFF\xFF",
+          QByteArray("\x13") + QByteArray(8, '\xFF'), QByteArray("\x14") + QByteArray(8, '\0') + QByteArray(8, '\xFF')},
+         PlistValue::array({PlistValue::integer(255), PlistValue::integer(65535), PlistValue::integer(4294967295LL),
+                            PlistValue::integer(-1), PlistValue::unsignedInteger(18446744073709551615ULL)})},
+        {"a four-byte real",
+         {"\xA1\x01", QByteArray("\x22\x40\x20\x00\x00", 5)},
+         PlistValue::array({PlistValue::real(2.5)})},
+        {"UTF-16 text with a surrogate pair and an empty one",
+         {"\xA2\x01\x02", QByteArray("\x63\x00\x41\xD8\x3D\xDE\x00", 7), "\x60"},
+         PlistValue::array({str("A\U0001F600"), str("")})},
+        {"text ends at a NUL character",
+         {"\xA1\x01", QByteArray("\x53"
+                                 "a\0b",
+                                 4)},
+         PlistValue::array({str("a")})},
+        {"a UID of three bytes",
+         {"\xA1\x01", "\x82\x01\x02\x03"},
+         PlistValue::array({PlistValue::dictionary({{QStringLiteral("CF$UID"), PlistValue::integer(66051)}})})},
+        {"a UID of eight bytes", {"\xA1\x01", QByteArray("\x87") + QByteArray(8, '\x01')}, {}},
+        {"a null object", {"\xA1\x01", QByteArray(1, '\0')}, {}},
+        {"a two-byte real", {"\xA1\x01", QByteArray("\x21\x40\x20", 3)}, {}},
+        {"a set", {"\xC1\x01", "\x51k"}, {}},
+    };
+    for (const Case& c : cases) {
+        const Result<PlistValue> r = PlistIO::ReadPlistData(handMadeBinary(c.objects));
+        if (c.expected.isNull()) {
+            ASSERT_FALSE(r) << c.what;
+            EXPECT_TRUE(r.error().startsWith(QStringLiteral("The binary property list is damaged: "))) << c.what;
+        } else {
+            ASSERT_TRUE(r) << c.what << ": " << qPrintable(r.error());
+            EXPECT_EQ(*r, c.expected) << c.what;
+        }
+    }
+    QByteArray otherVersion = handMadeBinary({"\x51k"});
+    otherVersion[7] = '1';
+    EXPECT_FALSE(PlistIO::ReadPlistData(otherVersion));
+}
+
+// A list whose objects are shared over and over stands for a far larger tree; within the bound
+// it reads, and every copy is the same value.
+TEST(PlistBinary, SharedObjectsFanOutWithinTheBound)
+{
+    // Each level is an array holding the level below twice: 2^levels leaves from levels + 1 objects.
+    const auto fanOut = [](int levels) {
+        QList<QByteArray> objects;
+        for (int level = 0; level < levels; ++level)
+            objects << QByteArray("\xA2") + static_cast<char>(level + 1) + static_cast<char>(level + 1);
+        objects << "\x51x";
+        return handMadeBinary(objects);
+    };
+    const Result<PlistValue> r = PlistIO::ReadPlistData(fanOut(13));
+    ASSERT_TRUE(r) << qPrintable(r.error());
+    PlistValue v = *r;
+    for (int level = 0; level < 13; ++level) {
+        ASSERT_EQ(v.size(), 2);
+        EXPECT_EQ(v.at(0), v.at(1));
+        v = v.at(1);
+    }
+    EXPECT_EQ(v, str("x"));
+
+    const Result<PlistValue> tooLarge = PlistIO::ReadPlistData(fanOut(17));
+    ASSERT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.error(), QStringLiteral("The property list is too large."));
 }
 
 // Each file of the corpus is damaged in its own way; all must fail with a message, none may crash.
