@@ -7,6 +7,7 @@
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
 #include "document/widgets/MainWindow.h"
+#include "navigation/widgets/ContentView.h"
 #include "platform/AppFolders.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
@@ -76,6 +77,7 @@ App* TheApp()
 
 void App::Start(const QStringList& documents)
 {
+    ContentView::PrepareBackground();
     launchWindow();
     QTimer::singleShot(0, this, [this, documents] {
         Event_Open();

@@ -1,8 +1,10 @@
 #include "navigation/widgets/ContentView.h"
 
 #include "navigation/BackgroundPicture.h"
+#include "platform/ProgramBundle.h"
 
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWidget(this))
 {
@@ -19,6 +21,29 @@ void ContentView::resizeEvent(QResizeEvent*)
     mScrollBase->setGeometry(rect());
 }
 
+namespace {
+
+// Read once for the whole run, on a pool thread from the moment the program asks for it.
+QFuture<QImage>& backgroundLoading()
+{
+    static QFuture<QImage> loading =
+        QtConcurrent::run([folder = ProgramBundle::ResourcesFolder()] { return BackgroundPicture::Load(folder); });
+    return loading;
+}
+
+const QImage& backgroundPicture()
+{
+    static const QImage picture = backgroundLoading().result();
+    return picture;
+}
+
+} // namespace
+
+void ContentView::PrepareBackground()
+{
+    (void)backgroundLoading();
+}
+
 void ContentView::paintEvent(QPaintEvent*)
 {
     // The stretched picture is rendered once per size at the screen's resolution; each repaint
@@ -32,7 +57,7 @@ void ContentView::paintEvent(QPaintEvent*)
         mBGScaled.fill(Qt::white);
         QPainter cache(&mBGScaled);
         cache.setRenderHint(QPainter::SmoothPixmapTransform);
-        cache.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), BackgroundPicture::Shared());
+        cache.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), backgroundPicture());
     }
     QPainter p(this);
     p.drawPixmap(0, 0, mBGScaled);
