@@ -246,6 +246,7 @@ TEST_F(SigningThreadTest, ABundleMissingAtLoadIsScannedOnceLocated)
     // Missing when the pane scanned it: no rows and no error to show.
     ASSERT_TRUE(QDir(mDir->path()).rename(QStringLiteral("apps"), QStringLiteral("apps.away")));
     Pane()->SearchBundle();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
     ASSERT_TRUE(Pane()->Paths.isEmpty());
     // Still missing when the run starts: a failure that says why, not "0 items signed".
     JobRun run = Sign();
@@ -265,6 +266,7 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
     SigningFixture bundle(mBundle);
     bundle.File(QStringLiteral("Contents/Frameworks/libBroken.dylib"), "broken");
     Pane()->SearchBundle();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
     Pane()->CacheLibs = true;
     Pane()->VerifySigning = true;
 
@@ -380,6 +382,7 @@ TEST_F(SigningThreadTest, CancelKillsACodesignThatHangs)
     SigningFixture bundle(mBundle);
     bundle.File(QStringLiteral("Contents/Frameworks/libHang.dylib"), "hang");
     Pane()->SearchBundle();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
         ASSERT_TRUE(JobTestSupport::RunUntil(
             [&] {
@@ -414,6 +417,7 @@ TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
 {
     ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("Contents.moved")));
     Pane()->SearchBundle();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
     ASSERT_FALSE(Pane()->ScanError.isEmpty());
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);
