@@ -680,26 +680,11 @@ TEST_F(KestrelSendTest, ARefusedConnectionIsTriedAgainWhileTheSocketIsThere)
 // A listener in a folder that is not this user's alone may be anyone's: the request is not sent.
 TEST_F(KestrelSendTest, AFolderThatIsNotThisUsersAloneGetsNothing)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(SocketPath()).absolutePath());
-    struct Case
-    {
-        const char* What;
-        mode_t Mode;
-        uid_t Owner;
-    };
-    std::vector<Case> cases{{"writable by the group", 0730, ::geteuid()}, {"writable by all", 0703, ::geteuid()}};
-    if (::geteuid() == 0)
-        cases.push_back({"another user's", 0700, 65534});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        ASSERT_EQ(::chmod(folder.constData(), c.Mode), 0);
-        ASSERT_EQ(::chown(folder.constData(), c.Owner, gid_t(-1)), 0);
+    ForEachUnsafeFolder(QFileInfo(SocketPath()).absolutePath(), [&] {
         auto sending = Start({QStringLiteral("ks02"), bundle});
         EXPECT_EQ(ExitCode(*sending), 3);
         EXPECT_NE(sending->readAllStandardError().indexOf("not private"), -1);
-        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), gid_t(-1)), 0);
-        ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
-    }
+    });
     Spin();
     EXPECT_EQ(server.ConnectionCount(), 0);
     EXPECT_TRUE(window->Runs.empty());

@@ -1,4 +1,5 @@
 #include "app/IdeRequestServer.h"
+#include "app/IdeTestSupport.h"
 #include "app/ProgramLock.h"
 #include "app/RunningProgram.h"
 #include "platform/JobTestSupport.h"
@@ -109,24 +110,9 @@ TEST_F(SecondStartTest, EachWayAHandOverCanFailIsToldApart)
 TEST_F(SecondStartTest, NothingIsHandedToAFolderThatIsNotThisUsersAlone)
 {
     ASSERT_TRUE(server.Listen(socketPath).ok());
-    const QByteArray folder = QFile::encodeName(dir.path() + QStringLiteral("/private"));
-    struct Case
-    {
-        const char* What;
-        mode_t Mode;
-        uid_t Owner;
-    };
-    std::vector<Case> cases{{"writable by the group", 0770, ::geteuid()}, {"writable by all", 0777, ::geteuid()}};
-    if (::geteuid() == 0)
-        cases.push_back({"another user's", 0700, 65534});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        ASSERT_EQ(::chmod(folder.constData(), c.Mode), 0);
-        ASSERT_EQ(::chown(folder.constData(), c.Owner, gid_t(-1)), 0);
+    IdeTestSupport::ForEachUnsafeFolder(dir.path() + QStringLiteral("/private"), [&] {
         EXPECT_EQ(HandOver({QStringLiteral("/work/A.app")}, socketPath), Handed::NotPrivate);
-        ASSERT_EQ(::chown(folder.constData(), ::geteuid(), gid_t(-1)), 0);
-        ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
-    }
+    });
     RunUntil([] { return false; }, 50);
     EXPECT_EQ(server.ConnectionCount(), 0);
     EXPECT_TRUE(opened.isEmpty());
