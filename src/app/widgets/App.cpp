@@ -7,7 +7,6 @@
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
 #include "document/widgets/MainWindow.h"
-#include "navigation/widgets/ContentView.h"
 #include "platform/AppFolders.h"
 #include "platform/FileChooser.h"
 #include "platform/widgets/WidgetFileChooser.h"
@@ -77,7 +76,6 @@ App* TheApp()
 
 void App::Start(const QStringList& documents)
 {
-    ContentView::PrepareBackground();
     launchWindow();
     QTimer::singleShot(0, this, [this, documents] {
         Event_Open();

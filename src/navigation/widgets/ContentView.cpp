@@ -6,24 +6,10 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
-ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWidget(this))
-{
-    setObjectName(QStringLiteral("ContentView1"));
-    // Every pixel is painted from the cache, so nothing under the area needs painting first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    mScrollBase->setObjectName(QStringLiteral("ScrollBase"));
-    resize(558, 392);
-    mScrollBase->setGeometry(rect());
-}
-
-void ContentView::resizeEvent(QResizeEvent*)
-{
-    mScrollBase->setGeometry(rect());
-}
-
 namespace {
 
-// Read once for the whole run, on a pool thread from the moment the program asks for it.
+// Read once for the whole run, on a pool thread from the moment the first pane area is made: the
+// rest of its window is built meanwhile, and its first paint finds the picture ready.
 QFuture<QImage>& backgroundLoading()
 {
     static QFuture<QImage> loading =
@@ -39,9 +25,20 @@ const QImage& backgroundPicture()
 
 } // namespace
 
-void ContentView::PrepareBackground()
+ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWidget(this))
 {
+    setObjectName(QStringLiteral("ContentView1"));
+    // Every pixel is painted from the cache, so nothing under the area needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    mScrollBase->setObjectName(QStringLiteral("ScrollBase"));
+    resize(558, 392);
+    mScrollBase->setGeometry(rect());
     (void)backgroundLoading();
+}
+
+void ContentView::resizeEvent(QResizeEvent*)
+{
+    mScrollBase->setGeometry(rect());
 }
 
 void ContentView::paintEvent(QPaintEvent*)

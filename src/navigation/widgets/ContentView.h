@@ -14,10 +14,6 @@ public:
 
     QWidget* ScrollBase() const { return mScrollBase; }
 
-    // Starts reading the background picture on a pool thread, so that the first project window
-    // finds it ready; the first paint reads it otherwise.
-    static void PrepareBackground();
-
     // The background rendered for the current size (null until the first paint).
     const QPixmap& BGScaled() const { return mBGScaled; }
 
