@@ -11,7 +11,6 @@
 #include <QLocalSocket>
 #include <QWidget>
 
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
