@@ -1,6 +1,7 @@
 #include "app/IdeRequestServer.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeTestSupport.h"
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 
 #include <QDir>
@@ -272,7 +273,7 @@ protected:
     void ShowModalMessage(const QString& text, QObject*) override
     {
         Shown.append(text);
-        ConditionMetWhileShown = RunUntil(DismissWhen, 3000);
+        ConditionMetWhileShown = RunUntil(DismissWhen);
     }
     int AskModal(const QString&, const QString&, const QStringList&) override { return -1; }
 };
@@ -295,7 +296,7 @@ TEST_F(IdeServerTest, TheSaveFirstMessageHoldsNeitherItsAnswerNorLaterRequests)
             later = Send(QStringLiteral("ks01"), otherBundle);
         return later && later->Done();
     };
-    ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }));
     EXPECT_TRUE(modal->ConditionMetWhileShown) << "an answer waited for the message to be dismissed";
     // The modal stand-in stays alive for the checks below.
     const std::unique_ptr<Prompter> shown = Prompter::Install(std::move(previous));
@@ -337,7 +338,7 @@ TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
 
 TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 2, .MaxWaiting = 1});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 2, .MaxWaiting = 1});
     TestClient silent1(SocketPath());
     TestClient silent2(SocketPath());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 2; }));
@@ -354,7 +355,7 @@ TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
     IdeRequestServer held([this](IdeRequest request) { return handler.Handle(std::move(request)); });
     const QString path = dir.path() + QStringLiteral("/held/ide-requests");
     ASSERT_TRUE(held.Listen(path).ok());
-    held.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 8, .MaxWaiting = 1});
+    held.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 8, .MaxWaiting = 1});
     TestClient waits(path);
     waits.Request(QStringLiteral("ks01"), bundle);
     ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 1; }));
@@ -366,10 +367,13 @@ TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
 
 TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 256, .MaxWaiting = 128});
+    // They could wait as long as a hang: a request served meanwhile shows they hold up no one.
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 256, .MaxWaiting = 128});
     TestClient silent(SocketPath());
     TestClient halfSent(SocketPath());
-    halfSent.Send(IdeMessage::EncodeRequest(IdeRequest{QStringLiteral("ks01"), bundle}).value().left(9));
+    const QByteArray partOfARequest =
+        IdeMessage::EncodeRequest(IdeRequest{QStringLiteral("ks01"), bundle}).value().left(9);
+    halfSent.Send(partOfARequest);
 
     TestClient garbage(SocketPath());
     garbage.Send(QByteArray("\x00\x00\x00\x05hello", 9));
@@ -387,10 +391,18 @@ TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
     ASSERT_TRUE(RunUntil([&] { return served->Done(); }));
     EXPECT_EQ(served->Answer.value().Status, IdeStatus::Handled);
     EXPECT_FALSE(silent.Done());
+    EXPECT_FALSE(halfSent.Done());
+    silent.Leave();
+    halfSent.Leave();
 
-    ASSERT_TRUE(RunUntil([&] { return silent.Closed && halfSent.Closed; }, 5000));
-    EXPECT_FALSE(silent.Answer.has_value());
-    EXPECT_FALSE(halfSent.Answer.has_value());
+    // Once their time is up, they are dropped without an answer.
+    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 256, .MaxWaiting = 128});
+    TestClient silentLate(SocketPath());
+    TestClient halfSentLate(SocketPath());
+    halfSentLate.Send(partOfARequest);
+    ASSERT_TRUE(RunUntil([&] { return silentLate.Closed && halfSentLate.Closed; }));
+    EXPECT_FALSE(silentLate.Answer.has_value());
+    EXPECT_FALSE(halfSentLate.Answer.has_value());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0; }));
 }
 
@@ -430,7 +442,7 @@ TEST_F(IdeServerTest, ABurstIsAnsweredOrDroppedWhileTheEventLoopGoesOn)
     const auto allDone = [&] {
         return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Done(); });
     };
-    ASSERT_TRUE(RunUntil(allDone, 60000));
+    ASSERT_TRUE(RunUntil(allDone));
     EXPECT_GT(ticks, 0);
 
     int handled = 0;
@@ -510,14 +522,14 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setWorkingDirectory(workingDirectory.isEmpty() ? dir.path() : workingDirectory);
         process->start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), arguments);
-        EXPECT_TRUE(process->waitForStarted());
+        EXPECT_TRUE(process->waitForStarted(HangCeilingMs));
         return process;
     }
 
     // The event loop keeps running while the sender waits, as the program's own does.
     static int ExitCode(QProcess& process)
     {
-        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return process.exitCode();
     }
@@ -561,7 +573,7 @@ TEST_F(KestrelSendTest, RefusalsAndARelativePath)
 
 TEST_F(KestrelSendTest, ABusyProgramIsNotTakenForNone)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 1, .MaxWaiting = 128});
     TestClient silent(SocketPath());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 1; }));
     auto busy = Start({QStringLiteral("ks01"), bundle});

@@ -1,5 +1,6 @@
 #include "app/IdeRequestServer.h"
 #include "app/RunningProgram.h"
+#include "common/HangCeiling.h"
 #include "platform/JobTestSupport.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ protected:
     bool HandOver(const QStringList& documents, const QString& path, int timeoutMs = 5000)
     {
         QFuture<bool> handing = QtConcurrent::run([=] { return RunningProgram::HandOver(documents, path, timeoutMs); });
-        EXPECT_TRUE(RunUntil([&] { return handing.isFinished(); }, 20000));
+        EXPECT_TRUE(RunUntil([&] { return handing.isFinished(); }));
         return handing.result();
     }
 
@@ -83,8 +84,8 @@ TEST_F(SecondStartTest, ASecondKestrelOpensItsBundleInTheRunningOne)
     QProcess second;
     second.setWorkingDirectory(dir.path());
     second.start(QStringLiteral(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel"), {QStringLiteral("Foo.app")});
-    ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }, 20000))
+    ASSERT_TRUE(second.waitForStarted(HangCeilingMs));
+    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }))
         << "the second program went on by itself";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "CanvasHarness.h"
 #include "GeometryPrinting.h"
+#include "common/HangCeiling.h"
 
 #include "canvas/widgets/ScrollerPreference.h"
 
@@ -101,7 +102,7 @@ TEST(ScrollingCanvas, InvalidationQueuesMergesAndClips)
 {
     auto c = MakeCanvas(QSize(600, 600), QSize(500, 500));
     // The construction's invalidation runs out: one run and its empty follow-up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->TimerMode(Timer::Refresh) == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->TimerMode(Timer::Refresh) == 0; }, HangCeilingMs));
     c->RefreshRectScrollingLayer(600, 10, 5, 5);
     EXPECT_TRUE(c->InvalidRegionsScrolling().isEmpty());
     EXPECT_EQ(c->TimerMode(Timer::Refresh), 0) << "a region beyond the document arms nothing";

@@ -1,4 +1,5 @@
 #include "controls/widgets/ProjectListBox.h"
+#include "common/HangCeiling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -394,9 +395,11 @@ TEST(ProjectListBox, RowHeightAndCellStyleComeFromThePane)
     const int natural = list.visualItemRect(list.topLevelItem(0)).height();
 
     list.SetRowHeight(natural + 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural + 13; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural + 13; },
+                                HangCeilingMs));
     list.SetRowHeight(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural; }, HangCeilingMs));
 
     // The styler sees each cell before it is drawn and may show other text than the cell holds.
     QStringList painted;

@@ -341,7 +341,7 @@ TEST_F(WindowJobs, ClosingWhileAStandInJobSleepsStopsItAtItsNextStep)
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 1; }));
     const std::shared_ptr<Taskloom_ActivityListItem> row = list->ProcessItems().constFirst();
     window->close();
-    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
 }
 

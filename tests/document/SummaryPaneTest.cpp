@@ -1,6 +1,7 @@
 #include "document/widgets/MainWindow.h"
 
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/ProjectFixture.h"
 #include "icons/IcnsCodec.h"
@@ -36,7 +37,7 @@ protected:
     static void FireTimer(InfoPane* pane)
     {
         pane->Timer1()->start(0);
-        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }));
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }, HangCeilingMs));
     }
 
     static QByteArray Icns(QColor color)

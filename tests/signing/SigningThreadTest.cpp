@@ -426,7 +426,7 @@ TEST_F(SigningThreadTest, CancelKillsEveryCodesignStillRunning)
     bundle.File(QStringLiteral("Contents/PlugIns/Hang.bundle/Contents/MacOS/Hang"), "hang", 0755);
     Pane()->SearchBundle();
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
-        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }, 120000));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }));
         job.Taskloom()->Cancel();
     });
     EXPECT_FALSE(run.Succeeded);
@@ -449,9 +449,9 @@ TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
     EXPECT_FALSE(run.Succeeded);
     EXPECT_EQ(run.Row->Label(), QStringLiteral("No app signing certificate selected"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
-    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return !mPrompter->Messages().isEmpty(); }, 2000));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return !mPrompter->Messages().isEmpty(); }));
     EXPECT_EQ(mPrompter->Messages(), QStringList{QStringLiteral("Please select a signing certificate and try again")});
-    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }, 2000));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }));
     EXPECT_TRUE(mTools->Calls().isEmpty());
     ExpectDebugSigningCleared();
 }

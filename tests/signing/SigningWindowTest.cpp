@@ -250,7 +250,7 @@ TEST_F(SigningWindowLateListTest, ALateDefaultNeverReplacesTheProjectsIdentity)
     EXPECT_EQ(pane->GetInfo().value(QStringLiteral("AppSigningCerificate")),
               PlistValue::string(QStringLiteral("Stored")));
     Open();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }, 10000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }));
     EXPECT_EQ(pane->Appcert, QStringLiteral("Stored"));
 
     // Without a stored one, the default is taken once the list has answered.
