@@ -25,7 +25,7 @@ protected:
     }
 
     // The hand-over blocks, as at start-up; the running program's loop goes on meanwhile.
-    bool HandOver(const QStringList& documents, const QString& path, int timeoutMs = 5000)
+    bool HandOver(const QStringList& documents, const QString& path, int timeoutMs = HangCeilingMs)
     {
         QFuture<bool> handing = QtConcurrent::run([=] { return RunningProgram::HandOver(documents, path, timeoutMs); });
         EXPECT_TRUE(RunUntil([&] { return handing.isFinished(); }));

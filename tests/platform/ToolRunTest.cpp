@@ -197,12 +197,13 @@ TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
 
 TEST_F(ToolRunTest, StartedToolsAndWorkRunAtOnceAndEachEndIsHeard)
 {
-    // The first goes on only once the second has run: one at a time, it would wait a minute.
+    // The first goes on only once the second has run: one at a time, it would wait past the ceiling.
     const QString marker = QDir(Folder()).filePath(QStringLiteral("second.ran"));
     const QString first = Script(QStringLiteral("first"), QStringLiteral("i=0; while [ ! -e '%1' ]; do\n"
-                                                                         "  i=$((i+1)); [ $i -gt 6000 ] && exit 1; "
+                                                                         "  i=$((i+1)); [ $i -gt %2 ] && exit 1; "
                                                                          "sleep 0.01; done\necho first\n")
                                                               .arg(marker)
+                                                              .arg(HangCeilingMs / 10)
                                                               .toUtf8());
     const QString second =
         Script(QStringLiteral("second"), QStringLiteral("touch '%1'\necho second\nexit 3\n").arg(marker).toUtf8());
