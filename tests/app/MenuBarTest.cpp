@@ -67,7 +67,7 @@ void activate(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, HangCeilingMs));
 }
 
 class MenuBarTest : public ::testing::Test

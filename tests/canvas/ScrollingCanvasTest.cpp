@@ -371,7 +371,7 @@ TEST(ScrollingCanvas, EdgeScrollingFollowsAPointerBeyondTheView)
     CanvasSeams seams;
     auto c = MakeCanvas(QSize(400, 400), QSize(1000, 400));
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     std::vector<double> drags;
     c->MouseDownScrollingLayer = [](double, double) { return true; };
     c->MouseDragScrollingLayer = [&](double x, double) { drags.push_back(x); };
@@ -398,7 +398,7 @@ TEST(ScrollingCanvas, BarsDriveTheDocumentInNativeMode)
     auto c = MakeCanvas(QSize(597, 443), QSize(2000, 1500));
     c->SetUseNSScrollview(true);
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     c->SetScrollingLayerSize(QSize(2000, 1500));
     QScrollBar* h = c->NativeScrollView()->HorizontalBar();
     QScrollBar* v = c->NativeScrollView()->VerticalBar();
@@ -502,7 +502,7 @@ TEST(ScrollingCanvas, PointerDropAndMenuRouting)
 {
     auto c = MakeCanvas(QSize(400, 300), QSize(1000, 1000));
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     std::vector<QString> seen;
     c->MouseDownOverlayLayer = [&](int x, int) { return x < 100; };
     c->MouseDownScrollingLayer = [&](double x, double) {

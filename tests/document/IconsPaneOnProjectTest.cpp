@@ -39,7 +39,7 @@ TEST_F(IconsPaneOnProject, TheSelectedSizeIsDrawnAtTheFirstShowOfANewAndAReopene
         SCOPED_TRACE(project);
         MainWindow* window = Open(bundle);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
         IconEdit* pane = window->IconsPane();
         ASSERT_NE(pane, nullptr);
         ASSERT_FALSE(pane->Canvas1()->isVisible());

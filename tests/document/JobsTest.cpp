@@ -1,5 +1,6 @@
 // Starting a project window's jobs: the order they run in, the Ctrl chains, the target check,
 // what a job takes from the window at its start, and closing a window while its job runs.
+#include "common/HangCeiling.h"
 #include "document/JobsTestSupport.h"
 #include "document/ProjectFixture.h"
 
@@ -393,7 +394,7 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     EXPECT_EQ(states,
               (QStringList{QStringLiteral("Finished"), QStringLiteral("Cancelled"), QStringLiteral("running")}));
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     const QString path = TestEnvironment::ScreenshotPath(QStringLiteral("activity-jobs.png"));
     EXPECT_TRUE(window->grab().save(path));
     running->Cancel();

@@ -207,7 +207,7 @@ TEST_F(SummaryPane, Screenshot)
     window->SetResourceList(PlistValue::array({Dict({{"FilePath", Str("/Users/me/Shared Files/readme.txt")}})}));
     window->resize(1000, 860);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     window->SummaryPane()->UpdateInfos();
     ASSERT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("summary-pane.png"))));
 }

@@ -62,7 +62,7 @@ struct ScriptedMenus
 void activate(QWidget& pane)
 {
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, HangCeilingMs));
     QApplication::setActiveWindow(&pane);
 }
 

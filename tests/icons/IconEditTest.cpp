@@ -158,7 +158,7 @@ TEST(IconEdit, ButtonsTakeTheNameBeingTyped)
     ScriptedPrompter prompter;
     PaneOnProject p;
     QApplication::setActiveWindow(&p.window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window, HangCeilingMs));
     QListWidget* files = p.pane->IconListBox();
     files->setCurrentRow(1);
     ASSERT_TRUE(told(prompter, 2)); // the fixture's junk files, as they were selected

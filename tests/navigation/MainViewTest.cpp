@@ -79,7 +79,7 @@ protected:
         view->AddView(QStringLiteral("File Types"), tall);
         view->AddView(QStringLiteral("UTTypes"), wide);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
         view->ListView()->SetSelectedIndex(0);
         view->AdjustPanes();
         Settle();

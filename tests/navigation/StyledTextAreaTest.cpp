@@ -46,7 +46,7 @@ struct Harness
         window->resize(900, 500);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
         first->SetFontBar(true);
         second->SetFontBar(true);
     }

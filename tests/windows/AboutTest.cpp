@@ -94,7 +94,7 @@ TEST(AboutTest, EscapeAndCloseCloseIt)
         QPointer<about> w = new about;
         w->show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, HangCeilingMs));
         if (escape)
             QTest::keyClick(w, Qt::Key_Escape);
         else

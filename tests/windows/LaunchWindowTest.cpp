@@ -187,7 +187,7 @@ TEST_F(LaunchWindowTest, SavedProjectsButtonTakesARealClickAtItsCentre)
 {
     projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, HangCeilingMs));
     QPushButton* button = window->PushButton4();
     const QPoint centre = button->mapTo(window.get(), button->rect().center());

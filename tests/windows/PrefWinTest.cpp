@@ -223,7 +223,7 @@ TEST_F(PrefWinTest, ReturnSavesEscapeAndTheWindowManagerCancel)
         store("DefaultDevAppCert", QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"));
         QPointer<prefWin> w = new prefWin;
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
         ASSERT_TRUE(Filled(w));
         w->AppCertField()->setCurrentIndex(0);
         // Return means "Save" whichever control has the focus.
@@ -300,7 +300,7 @@ TEST_F(PrefWinTest, DefaultsSelectedWhenTheListAnswersAreNoStepToUndo)
     mTools->Script(QStringLiteral("security"), "flock '" + hold + "' true\n" + Listing);
     QPointer<prefWin> w = new prefWin;
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
     QApplication::setActiveWindow(w);
     PalimpsestInternals::CheckForUndos();
     ::close(lock);
