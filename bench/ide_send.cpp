@@ -1,7 +1,8 @@
 // The time a build script waits for `kestrel-send` when the job itself takes no time: the sender
 // is started, reaches a request server in this process (which answers at once), and exits. Prints
 // the median and worst of many requests beside the start of a program that does nothing
-// (/bin/true), the floor for any process (goal: under 20 ms per request).
+// (/bin/true), the floor for any process (goal: under 20 ms per request). Given the path of another
+// build's sender (bench_ide_send <other kestrel-send>), it is timed too, for a before-and-after.
 #include "app/IdeRequestServer.h"
 
 #include <QCoreApplication>
@@ -70,12 +71,17 @@ int main(int argc, char** argv)
     server.Release();
 
     const QString sender = QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send");
+    const QString other = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     run(sender, {QStringLiteral("ks01"), runtime.path()}); // warm-up
     const Times floor = run(QStringLiteral("/bin/true"), {});
     const Times send = run(sender, {QStringLiteral("ks01"), runtime.path()});
     std::printf("%d requests each\n", kRequests);
     print("/bin/true (process start)", floor);
     print("kestrel-send ks01", send);
+    if (!other.isEmpty()) {
+        run(other, {QStringLiteral("ks01"), runtime.path()}); // warm-up
+        print("the other build's sender", run(other, {QStringLiteral("ks01"), runtime.path()}));
+    }
     std::printf("kestrel-send per request: median %.1f ms (goal: under 20 ms)\n", send.median);
     return send.failures != 0;
 }

@@ -1,6 +1,6 @@
 #include "app/IdeRequestServer.h"
 
-#include "app/IdeChannel.h"
+#include "app/IdeSocket.h"
 #include "platform/NoNestedLoop.h"
 #include "support/Failure.h"
 
@@ -11,7 +11,13 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,28 +38,57 @@ Status securePrivateFolder(const QString& folder)
     return {};
 }
 
-Status checkPrivateSocket(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    // Only the owner needs to connect, which takes write permission alone.
-    if (::chmod(native.constData(), 0600) != 0)
-        return Status::failure(QStringLiteral("The socket %1 could not be made private.").arg(path));
-    struct stat info = {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 0077) != 0)
-        return Status::failure(QStringLiteral("The socket %1 is not private.").arg(path));
-    return {};
-}
-
 // A socket file left by a program that has ended answers no connection; one that answers belongs
 // to a running program, which keeps it.
 bool someoneListens(const QString& path)
 {
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    const bool connected = probe.waitForConnected(500);
-    probe.abort();
-    return connected;
+    IdeSocket::Connection probe;
+    std::string why;
+    return IdeSocket::Connect(QFile::encodeName(path).toStdString(), IdeSocket::Clock::now(), &probe, &why) ==
+           IdeSocket::Reached::Connected;
+}
+
+bool addressFor(const QByteArray& path, sockaddr_un* address)
+{
+    *address = {};
+    address->sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address->sun_path))
+        return false;
+    std::memcpy(address->sun_path, path.constData(), size_t(path.size()) + 1);
+    return true;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A listening socket at path, made under a name of its own beside it, made private there and then
+// renamed over path: a sender never finds the path missing or open to others meanwhile. Returns
+// the descriptor, or -1 with *why set.
+int bindPrivateSocket(const QByteArray& path, int backlog, QString* why)
+{
+    const QByteArray temporary = path + ".new-" + QByteArray::number(::getpid());
+    sockaddr_un address;
+    if (!addressFor(temporary, &address)) {
+        *why = QStringLiteral("The socket path %1 is too long.").arg(QFile::decodeName(path));
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *why = systemError();
+        return -1;
+    }
+    ::unlink(temporary.constData());
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(temporary.constData(), 0600) != 0 || ::listen(fd, backlog) != 0 ||
+        ::rename(temporary.constData(), path.constData()) != 0) {
+        *why = systemError();
+        ::unlink(temporary.constData());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -73,33 +108,60 @@ IdeRequestServer::~IdeRequestServer()
 
 QString IdeRequestServer::SocketPath(const QString& bundleIdentifier)
 {
-    return IdeChannel::SocketPath(bundleIdentifier);
+    return QFile::decodeName(IdeSocket::SocketPath(QFile::encodeName(bundleIdentifier).toStdString()).c_str());
+}
+
+QString IdeRequestServer::LockPath(const QString& socketPath)
+{
+    return socketPath + QStringLiteral(".lock");
 }
 
 Status IdeRequestServer::Listen(const QString& socketPath)
 {
     Close();
+    mAnotherProgramServes = false;
     const QString folder = QFileInfo(socketPath).absolutePath();
     if (Status folderOk = securePrivateFolder(folder); !folderOk)
         return folderOk;
-    if (QFileInfo::exists(socketPath) || QFileInfo(socketPath).isSymLink()) {
-        if (someoneListens(socketPath))
-            return Status::failure(QStringLiteral("Another Kestrel is already answering the IDE's requests."));
-        QLocalServer::removeServer(socketPath);
+    const auto anotherProgram = [this] {
+        mAnotherProgramServes = true;
+        return Status::failure(QStringLiteral("Another Kestrel is already answering the IDE's requests."));
+    };
+    // Taken before the socket is touched: of two programs starting at once, one serves.
+    QString why;
+    switch (mLock.Take(LockPath(socketPath), &why)) {
+    case ProgramLock::Taken::Yes:
+        break;
+    case ProgramLock::Taken::HeldElsewhere:
+        return anotherProgram();
+    case ProgramLock::Taken::Failed:
+        return Status::failure(why);
     }
-    mServer = new QLocalServer(this);
-    mServer->setSocketOptions(QLocalServer::UserAccessOption);
-    mServer->setMaxPendingConnections(mLimits.MaxConnections);
-    mServer->setListenBacklogSize(128);
-    connect(mServer, &QLocalServer::newConnection, this, &IdeRequestServer::Accept);
-    if (!mServer->listen(socketPath)) {
-        const QString why = mServer->errorString();
-        Close();
+    if (someoneListens(socketPath)) {
+        mLock.Release();
+        return anotherProgram();
+    }
+    const QByteArray native = QFile::encodeName(socketPath);
+    const int fd = bindPrivateSocket(native, mLimits.ListenBacklog, &why);
+    struct stat info = {};
+    if (fd < 0 || ::lstat(native.constData(), &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        mLock.Release();
         return Status::failure(QStringLiteral("The IDE's requests cannot be received: %1").arg(why));
     }
-    if (Status socketOk = checkPrivateSocket(mServer->fullServerName()); !socketOk) {
+    mSocketFile = native;
+    mSocketDevice = quint64(info.st_dev);
+    mSocketInode = quint64(info.st_ino);
+    mServer = new QLocalServer(this);
+    // Taken at once unless over the caps; the rest wait in the system's queue.
+    mServer->setMaxPendingConnections(32);
+    connect(mServer, &QLocalServer::newConnection, this, &IdeRequestServer::Accept);
+    if (!mServer->listen(qintptr(fd))) {
+        const QString error = mServer->errorString();
+        ::close(fd);
         Close();
-        return socketOk;
+        return Status::failure(QStringLiteral("The IDE's requests cannot be received: %1").arg(error));
     }
     return {};
 }
@@ -111,11 +173,8 @@ bool IdeRequestServer::IsListening() const
 
 void IdeRequestServer::Close()
 {
-    if (mServer) {
-        mServer->close();
-        delete mServer;
-        mServer = nullptr;
-    }
+    // The connections go first, quietly: they are the server's children, and would report their
+    // end to this object while it is being closed.
     for (QLocalSocket* socket : mConnections.keys()) {
         socket->disconnect(this);
         socket->abort();
@@ -124,6 +183,20 @@ void IdeRequestServer::Close()
     mConnections.clear();
     mTurnedAwayCount = 0;
     mWaiting.clear();
+    if (QLocalServer* server = std::exchange(mServer, nullptr)) {
+        server->disconnect(this);
+        server->close();
+        delete server;
+    }
+    // The file is removed only while it is still the one this server made.
+    if (!mSocketFile.isEmpty()) {
+        struct stat info = {};
+        if (::lstat(mSocketFile.constData(), &info) == 0 && quint64(info.st_dev) == mSocketDevice &&
+            quint64(info.st_ino) == mSocketInode)
+            ::unlink(mSocketFile.constData());
+        mSocketFile.clear();
+    }
+    mLock.Release();
 }
 
 void IdeRequestServer::Release()
@@ -134,17 +207,14 @@ void IdeRequestServer::Release()
 
 void IdeRequestServer::Accept()
 {
-    while (mServer && mServer->hasPendingConnections()) {
+    // Past both caps a connection is left in the queue, where its sender waits for an answer, rather
+    // than closed unanswered: it is taken when another one ends.
+    while (mServer && mServer->hasPendingConnections() && mConnections.size() < 2 * qsizetype(mLimits.MaxConnections)) {
         QLocalSocket* socket = mServer->nextPendingConnection();
         if (!socket)
             break;
         // Over the cap a sender still learns that the program is busy, not that none runs.
         const bool turnedAway = mConnections.size() - mTurnedAwayCount >= mLimits.MaxConnections;
-        if (turnedAway && mTurnedAwayCount >= mLimits.MaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         // A request is small; a client that keeps sending fills this and then waits.
         socket->setReadBufferSize(IdeMessage::MaxPayloadBytes + 4);
         mConnections.insert(socket, Connection{{}, false, turnedAway});
@@ -169,6 +239,17 @@ void IdeRequestServer::Accept()
     }
 }
 
+void IdeRequestServer::AcceptLater()
+{
+    if (mAcceptQueued || !mServer || !mServer->hasPendingConnections())
+        return;
+    mAcceptQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        mAcceptQueued = false;
+        Accept();
+    });
+}
+
 void IdeRequestServer::Forget(QLocalSocket* socket)
 {
     const auto it = mConnections.constFind(socket);
@@ -178,6 +259,7 @@ void IdeRequestServer::Forget(QLocalSocket* socket)
         --mTurnedAwayCount;
     mConnections.erase(it);
     socket->deleteLater();
+    AcceptLater();
 }
 
 IdeAnswer IdeRequestServer::BusyAnswer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/IdeMessage.h"
+#include "app/ProgramLock.h"
 #include "support/Result.h"
 
 #include <QHash>
@@ -18,7 +19,8 @@ class QLocalSocket;
 
 // Where the IDE's requests arrive: a local socket that only the user who runs the program can
 // reach, in a folder of its own (mode 0700) in the user's runtime folder. Each connection carries
-// one request and gets one answer (see IdeMessage), sent when the request's job has ended.
+// one request and gets one answer (see IdeWire), sent when the request's job has ended. The server
+// that listens holds the user's ProgramLock beside the socket: one program per user answers.
 //
 // A second start of the program hands its documents over on the same socket (see IdeMessage);
 // they are answered at once and passed to the open handler on the next turn of the event loop.
@@ -27,8 +29,10 @@ class QLocalSocket;
 // a time, in the order they arrived; the next is handed over as soon as the handler has pushed
 // its job, so long jobs do not hold up the queue. Nothing here blocks the event loop: a client
 // that sends nothing is dropped after a few seconds, a malformed request is answered at once, and
-// connections and waiting requests are capped: beyond the caps a request is answered Busy. A
-// request whose sender has gone before its job starts runs no job.
+// connections and waiting requests are capped: beyond the caps a request is answered Busy, and
+// beyond as many again a connection waits in the system's queue (deep, so that a burst of senders
+// is never refused) until one ends. A request whose sender has gone before its job starts runs no
+// job.
 class IdeRequestServer final : public QObject
 {
     Q_OBJECT
@@ -46,6 +50,7 @@ public:
         int ReceiveTimeoutMs = 5000; // a client must have sent its whole request by then
         int MaxConnections = 256;    // beyond this, new requests are answered Busy (as many again), then closed
         int MaxWaiting = 128;        // requests waiting for their turn; beyond this, refused
+        int ListenBacklog = 4096;    // connections the system queues before they are taken (set at Listen)
     };
 
     explicit IdeRequestServer(Handler handler, QObject* parent = nullptr);
@@ -56,11 +61,18 @@ public:
     static QString SocketPath(const QString& bundleIdentifier = QStringLiteral(KESTREL_BUNDLE_IDENTIFIER));
 
     // Listens at socketPath. Its folder is created with mode 0700, or tightened to it; a folder
-    // that is a link or belongs to another user is refused, as is a path where another running
-    // program already answers. The socket file is left with mode 0600.
+    // that is a link or belongs to another user is refused. The lock beside the socket is taken
+    // first: while another program holds it, or answers at the path, Listen fails and
+    // AnotherProgramServes() says so. The socket file (mode 0600) replaces one a program that has
+    // ended left behind in one step, so a sender never finds the path empty meanwhile.
     Status Listen(const QString& socketPath = SocketPath());
     bool IsListening() const;
+    // The last Listen failed because another program serves the path.
+    bool AnotherProgramServes() const { return mAnotherProgramServes; }
     void Close();
+
+    // The lock file that goes with a socket path.
+    static QString LockPath(const QString& socketPath);
 
     // Lets waiting requests through; until then they are only received and kept.
     void Release();
@@ -88,6 +100,8 @@ private:
     };
 
     void Accept();
+    // Takes the connections that waited in the queue once there is room again.
+    void AcceptLater();
     void Receive(QLocalSocket* socket);
     void Forget(QLocalSocket* socket);
     void Pump();
@@ -105,6 +119,13 @@ private:
     int mTurnedAwayCount = 0;
     Limits mLimits;
     QLocalServer* mServer = nullptr;
+    ProgramLock mLock;
+    bool mAnotherProgramServes = false;
+    // The socket file this server made, removed by Close while it is still that file.
+    QByteArray mSocketFile;
+    quint64 mSocketDevice = 0;
+    quint64 mSocketInode = 0;
+    bool mAcceptQueued = false;
     QHash<QLocalSocket*, Connection> mConnections;
     std::deque<Waiting> mWaiting;
     bool mReleased = false;

@@ -1,50 +1,101 @@
 #include "app/RunningProgram.h"
 
-#include "app/IdeChannel.h"
-#include "app/IdeMessage.h"
+#include "app/IdeRequestServer.h"
+#include "app/IdeSocket.h"
+#include "app/IdeWire.h"
 
-#include <QDeadlineTimer>
-#include <QLocalSocket>
+#include <QFile>
+
+#include <thread>
 
 namespace RunningProgram {
 
 namespace {
 
-enum class Sent { Taken, Refused, NoAnswer };
+using IdeSocket::Clock;
 
-Sent sendOne(const QString& socketPath, const QString& document, QDeadlineTimer deadline)
+Handed sendOne(const std::string& socketPath, const QString& document, Clock::time_point deadline)
 {
-    const Result<QByteArray> frame = IdeMessage::EncodeOpenDocument(document);
+    const IdeWire::Outcome<std::string> frame = IdeWire::EncodeOpenDocument(document.toStdString());
     if (!frame)
-        return Sent::Refused;
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return Sent::NoAnswer;
-    QByteArray payload;
-    if (IdeChannel::Exchange(socket, *frame, deadline, &payload) != IdeChannel::Exchanged::Answered)
-        return Sent::NoAnswer;
-    const Result<IdeAnswer> answer = IdeMessage::DecodeAnswer(payload);
+        return Handed::Refused;
+    IdeSocket::Connection connection;
+    std::string why;
+    switch (IdeSocket::Connect(socketPath, deadline, &connection, &why)) {
+    case IdeSocket::Reached::Connected:
+        break;
+    case IdeSocket::Reached::NotPrivate:
+        return Handed::NotPrivate;
+    case IdeSocket::Reached::NotListening:
+    case IdeSocket::Reached::Failed:
+        return Handed::NotListening;
+    }
+    std::string payload;
+    if (IdeSocket::Exchange(connection, *frame.Value, deadline, &payload) != IdeSocket::Exchanged::Answered)
+        return Handed::NoAnswer;
+    const IdeWire::Outcome<IdeWire::Answer> answer = IdeWire::DecodeAnswer(payload);
     if (!answer)
-        return Sent::NoAnswer;
-    return answer->Status == IdeStatus::Handled ? Sent::Taken : Sent::Refused;
+        return Handed::NoAnswer;
+    return answer.Value->Status == IdeStatus::Handled ? Handed::Taken : Handed::Refused;
+}
+
+Handed handOverUntil(const QStringList& documents, const QString& socketPath, Clock::time_point deadline)
+{
+    const std::string path = QFile::encodeName(socketPath).toStdString();
+    const QStringList items = documents.isEmpty() ? QStringList{QString()} : documents;
+    bool taken = false;
+    for (const QString& item : items) {
+        const Handed handed = sendOne(path, item, deadline);
+        // A program that answered once is there: what it refuses later is not a reason to start.
+        if (handed == Handed::Taken)
+            taken = true;
+        else if (!taken)
+            return handed;
+    }
+    return Handed::Taken;
 }
 
 } // namespace
 
-bool HandOver(const QStringList& documents, const QString& socketPath, int timeoutMs)
+Handed HandOver(const QStringList& documents, const QString& socketPath, int timeoutMs)
 {
-    const QStringList items = documents.isEmpty() ? QStringList{QString()} : documents;
-    bool taken = false;
-    for (const QString& item : items) {
-        const Sent sent = sendOne(socketPath, item, QDeadlineTimer(timeoutMs));
-        // A program that answered once is there: what it refuses later is not a reason to start.
-        if (sent == Sent::Taken)
-            taken = true;
-        else if (!taken)
-            return false;
+    return handOverUntil(documents, socketPath, Clock::now() + std::chrono::milliseconds(timeoutMs));
+}
+
+Start Claim(IdeRequestServer& server, const QStringList& documents, const QString& socketPath, QString* unavailable,
+            int timeoutMs)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const Status listening = server.Listen(socketPath);
+        if (listening)
+            return Start::Serve;
+        if (!server.AnotherProgramServes()) {
+            if (unavailable)
+                *unavailable = listening.error();
+            return Start::Serve;
+        }
+        switch (handOverUntil(documents, socketPath, deadline)) {
+        case Handed::Taken:
+            return Start::HandedOver;
+        case Handed::NotPrivate:
+        case Handed::Refused:
+        case Handed::NoAnswer:
+            return Start::NotAnswering;
+        case Handed::NotListening:
+            break;
+        }
+        // The lock is held but nothing listens yet: the other program is starting (or ending, and
+        // then the next round takes the lock).
+        if (Clock::now() >= deadline)
+            return Start::NotAnswering;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    return taken;
+}
+
+QString NotAnsweringMessage()
+{
+    return QStringLiteral("The running Kestrel does not answer.");
 }
 
 } // namespace RunningProgram

@@ -4,6 +4,8 @@
 #include "platform/JobStopped.h"
 #include "support/TemporaryFiles.h"
 
+#include <QElapsedTimer>
+
 ProjectWindowJob::ProjectWindowJob(JobWindow* window)
     : mWindow(window), mWindowObject(window ? window->JobWindowObject() : nullptr)
 {}
@@ -70,4 +72,13 @@ bool ProjectWindowJob::CancelledEnd()
     SetProgress(0);
     Cancel();
     return false;
+}
+
+QCoro::Task<> ProjectWindowJob::WaitForIdentityList(std::function<bool()> listed, int maxMs)
+{
+    constexpr int pollMs = 50;
+    QElapsedTimer waited;
+    waited.start();
+    while (!listed() && waited.elapsed() < maxMs)
+        co_await Wait(pollMs);
 }

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class JobWindow;
 
 // A reporting job of one project window: it reports on a row of the window's activity list and
@@ -33,6 +35,9 @@ protected:
     // Removes, off the GUI thread, the temporary files that killed runs left in folder and below
     // it (see TemporaryFiles), so this run does not ship them; says in the log what went.
     QCoro::Task<> RemoveLeftOverTemporaries(const QString& folder);
+    // Waits, a step at a time, until listed() says an identity list has answered, for at most
+    // maxMs: a job started before the list answered would otherwise run without its identity.
+    QCoro::Task<> WaitForIdentityList(std::function<bool()> listed, int maxMs);
     // Ends the row as failed: "Failed" under the title that says what failed.
     bool FailedEnd();
     // Ends the row as cancelled by the user.

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -70,7 +71,7 @@ QImage Blur(const QImage& grey, double radius)
     return out;
 }
 
-QImage Make()
+QImage MakeMask()
 {
     QImage mask(Side, Side, QImage::Format_Grayscale8);
     mask.fill(0);
@@ -81,25 +82,38 @@ QImage Make()
         p.setBrush(QColor(221, 238, 255));
         p.drawEllipse(QRectF(-Side / 2.0, 0, 2.0 * Side, static_cast<int>(0.8 * Side)));
     }
-    mask = Blur(mask, BlurRadius);
+    return Blur(mask, BlurRadius);
+}
 
-    const QColor slate(136, 153, 170);
-    QImage picture(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < Side; ++y) {
-        const uchar* m = mask.constScanLine(y);
+QImage FromMask(const QImage& mask)
+{
+    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
+    // One colour per mask value: black is opaque, white transparent.
+    std::array<QRgb, 256> colours{};
+    for (int value = 0; value < 256; ++value)
+        colours[size_t(value)] = qPremultiply(qRgba(136, 153, 170, 255 - value));
+    QImage picture(grey.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = grey.width();
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* m = grey.constScanLine(y);
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < Side; ++x) {
-            const int alpha = 255 - m[x]; // black is opaque, white transparent
-            row[x] = qPremultiply(qRgba(slate.red(), slate.green(), slate.blue(), alpha));
-        }
+        for (int x = 0; x < width; ++x)
+            row[x] = colours[m[x]];
     }
     return picture;
 }
 
-const QImage& Shared()
+QImage Make()
 {
-    static const QImage picture = Make();
-    return picture;
+    return FromMask(MakeMask());
+}
+
+QImage Load(const QString& resourcesFolder)
+{
+    const QImage mask(resourcesFolder + QLatin1Char('/') + MaskFileName);
+    if (mask.size() != QSize(Side, Side))
+        return Make();
+    return FromMask(mask);
 }
 
 } // namespace BackgroundPicture

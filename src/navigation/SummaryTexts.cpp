@@ -107,6 +107,16 @@ QString LinesText(const QStringList& lines)
     return text;
 }
 
+QStringList CardTexts(const CardInputs& inputs)
+{
+    return {PathsText(inputs.BundlePath, inputs.DestinationPath),
+            PlistText(inputs.Entries),
+            FileTypesText(inputs.DocumentTypes),
+            ResourcesText(inputs.Resources),
+            EntitlementsText(inputs.Entitlements),
+            LinesText(inputs.SignedItems)};
+}
+
 QString DisplayText(const QString& cardText)
 {
     QString text = cardText;

@@ -25,6 +25,22 @@ QString EntitlementsText(const PlistValue& entitlements);
 // One line per name.
 QString LinesText(const QStringList& lines);
 
+// What the cards are made from, copied from the project window at once, so that the texts can be
+// made on another thread.
+struct CardInputs
+{
+    QString BundlePath;
+    QString DestinationPath;
+    PlistValue Entries;
+    PlistValue DocumentTypes;
+    PlistValue Resources;
+    PlistValue Entitlements;
+    QStringList SignedItems; // the names of the ticked rows of the signing list
+};
+// The texts of the six cards, in stacking order: File Paths, Info.plist Entries, File Types,
+// Resources, Entitlements, CodeSigning.
+QStringList CardTexts(const CardInputs& inputs);
+
 // A scalar as the pane shows it: text unchanged, True/False, a number in decimal. False for a
 // dictionary, array, date or data.
 bool ScalarText(const PlistValue& value, QString* text);

@@ -7,7 +7,6 @@
 #include "signing/BundleUpdate.h"
 #include "signing/BundleUpdateTexts.h"
 
-#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -83,11 +82,8 @@ bool PackagingJob::FailWithoutDestination()
 
 QCoro::Task<> PackagingJob::AwaitIdentity()
 {
-    constexpr int pollMs = 50;
-    QElapsedTimer waited;
-    waited.start();
-    while (mSnapshot.Identity.isEmpty() && !Window().InstallerIdentitiesListed() && waited.elapsed() < IdentityWaitMs)
-        co_await Wait(pollMs);
+    if (mSnapshot.Identity.isEmpty())
+        co_await WaitForIdentityList([this] { return Window().InstallerIdentitiesListed(); }, IdentityWaitMs);
     // The list may have selected the default identity meanwhile; nothing else is taken again.
     if (mSnapshot.Identity.isEmpty())
         mSnapshot.Identity = Window().TakePackagingSnapshot().Identity;

@@ -15,7 +15,6 @@
 #include "support/Failure.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
@@ -28,9 +27,6 @@
 #include <optional>
 
 namespace {
-
-// Polls the identity list this often while waiting for it.
-constexpr int IdentityPollMs = 50;
 
 // What the first pass found for an item.
 struct PreparedItem
@@ -128,10 +124,8 @@ QCoro::Task<bool> SigningThread::Run()
 
 QCoro::Task<QString> SigningThread::AwaitIdentity()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (mSnapshot.Identity.isEmpty() && !Window().SigningIdentitiesListed() && waited.elapsed() < IdentityWaitMs)
-        co_await Wait(IdentityPollMs);
+    if (mSnapshot.Identity.isEmpty())
+        co_await WaitForIdentityList([this] { return Window().SigningIdentitiesListed(); }, IdentityWaitMs);
     // The list may have selected the default identity meanwhile; nothing else is taken again.
     if (mSnapshot.Identity.isEmpty())
         mSnapshot.Identity = Window().TakeSigningSnapshot().Identity;

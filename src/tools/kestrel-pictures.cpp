@@ -1,4 +1,6 @@
 // Draws the program's built-in pictures into a Resources folder at build time.
+#include "navigation/BackgroundPicture.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -163,6 +165,7 @@ int main(int argc, char** argv)
     ok &= certificates(64).save(out + QStringLiteral("CertStack.png"));
     ok &= appIcon(64).save(out + QStringLiteral("GenericApp.png"));
     ok &= appIcon(256).save(out + QStringLiteral("GenericAppLarge.png"));
+    ok &= BackgroundPicture::MakeMask().save(out + BackgroundPicture::MaskFileName);
     if (!ok)
         std::fprintf(stderr, "kestrel-pictures: could not write every picture to %s\n", qPrintable(out));
     return ok ? 0 : 1;

@@ -133,3 +133,39 @@ TEST(IdeMessage, OpenDocumentsRoundTripAndAreToldApartFromRequests)
     ASSERT_TRUE(busy.ok());
     EXPECT_EQ(busy->Status, IdeStatus::Busy);
 }
+
+// The sender and the program check paths and messages with the same strict reading of UTF-8.
+TEST(IdeWire, OnlyWellFormedUtf8TextIsTaken)
+{
+    struct Case
+    {
+        const char* What;
+        std::string Bytes;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"ASCII", "/a/b.app", true},
+        {"two, three and four bytes", "/\xC3\xA9/\xE2\x82\xAC/\xF0\x9F\x90\xA6", true},
+        {"the highest code point", "\xF4\x8F\xBF\xBF", true},
+        {"NUL", std::string("/a\0b", 4), false},
+        {"a lone continuation byte", "/\x80", false},
+        {"an overlong slash", "\xC0\xAF", false},
+        {"an overlong three-byte form", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a cut sequence at the end", "/\xE2\x82", false},
+        {"a lead byte that never starts one", "\xF8\x88\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(IdeWire::IsUtf8Text(c.Bytes), c.Taken);
+        const IdeWire::Outcome<std::string> frame = IdeWire::EncodeRequest({"ks01", c.Bytes});
+        EXPECT_EQ(bool(frame), c.Taken);
+        // Bytes made by hand, as another sender might: the program reads them the same way.
+        std::string payload = std::string("KSRQ\0\1\0\4ks01", 12);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            payload.push_back(char((c.Bytes.size() >> shift) & 0xFF));
+        payload += c.Bytes;
+        EXPECT_EQ(bool(IdeWire::DecodeRequest(payload)), c.Taken);
+    }
+}

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -427,32 +428,76 @@ TEST_F(IdeServerTest, RequestsWaitForTheReleaseThenRunInArrivalOrder)
     EXPECT_EQ(window->Runs[1].Job, IdeJob::UpdateAppBundle);
 }
 
-TEST_F(IdeServerTest, ABurstIsAnsweredOrDroppedWhileTheEventLoopGoesOn)
+// Far more senders than the caps allow, while the jobs they asked for are held: each one gets an
+// answer (its job's, a refusal, or busy); none is closed unanswered, which its sender would take for
+// no program at all.
+TEST_F(IdeServerTest, ABurstIsAnsweredWhileTheEventLoopGoesOn)
 {
-    window->FinishAtOnce = true;
+    server.SetLimits({.ReceiveTimeoutMs = 60000, .MaxConnections = 16, .MaxWaiting = 128});
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(5);
 
+    constexpr int Senders = 1000;
     std::vector<std::unique_ptr<TestClient>> clients;
-    clients.reserve(1000);
-    for (int i = 0; i < 1000; ++i)
+    clients.reserve(Senders);
+    for (int i = 0; i < Senders; ++i)
         clients.push_back(Send(i % 10 == 9 ? QStringLiteral("junk") : QStringLiteral("ks01"), bundle));
-    const auto allDone = [&] {
-        return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->Done(); });
+    const auto done = [&] {
+        return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->Done(); });
     };
-    ASSERT_TRUE(RunUntil(allDone));
+    // Everyone but the senders whose jobs are held has an answer by then.
+    ASSERT_TRUE(RunUntil([&] { return done() + qsizetype(window->Runs.size()) == Senders; }));
+    window->FinishAtOnce = true;
+    for (auto& run : window->Runs)
+        run.Finish = true;
+    ASSERT_TRUE(RunUntil([&] { return done() == Senders; }));
     EXPECT_GT(ticks, 0);
 
-    int handled = 0;
-    for (const auto& client : clients)
-        if (client->Answer && client->Answer->Status == IdeStatus::Handled)
-            ++handled;
-    EXPECT_GT(handled, 0);
-    std::printf("burst: %d handled, %zu jobs, %d event-loop ticks\n", handled, window->Runs.size(), ticks);
-    EXPECT_EQ(size_t(handled), window->Runs.size());
+    std::map<IdeStatus, int> answers;
+    int unanswered = 0;
+    for (const auto& client : clients) {
+        if (client->Answer)
+            ++answers[client->Answer->Status];
+        else
+            ++unanswered;
+    }
+    std::printf("burst: %d handled, %d refused, %d busy, %d unanswered, %d event-loop ticks\n",
+                answers[IdeStatus::Handled], answers[IdeStatus::NotHandled], answers[IdeStatus::Busy], unanswered,
+                ticks);
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(size_t(answers[IdeStatus::Handled]), window->Runs.size());
+    EXPECT_GT(answers[IdeStatus::Busy], 0);
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0 && server.WaitingCount() == 0; }));
+}
+
+// Senders that connect while the program is not taking connections (its event loop is busy) wait
+// in the system's queue; a request behind hundreds of idle connections is still answered.
+TEST_F(IdeServerTest, ManyWaitingConnectionsAreQueuedAndARequestBehindThemAnswered)
+{
+    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 8, .MaxWaiting = 128});
+    window->FinishAtOnce = true;
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(SocketPath());
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    std::vector<int> idle;
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            ++refused;
+        idle.push_back(fd);
+    }
+    EXPECT_EQ(refused, 0) << "the queue holds too few connections";
+    auto request = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return request->Done(); }, 100000));
+    ASSERT_TRUE(request->Answer.has_value()) << "closed without an answer";
+    EXPECT_NE(request->Answer->Status, IdeStatus::NotHandled);
+    for (int fd : idle)
+        ::close(fd);
 }
 
 TEST(IdeServerSocket, IsPrivateToItsOwner)
@@ -473,14 +518,22 @@ TEST(IdeServerSocket, IsPrivateToItsOwner)
     // A second program on the same path is refused while the first answers.
     IdeRequestServer second({});
     EXPECT_FALSE(second.Listen(path).ok());
+    EXPECT_TRUE(second.AnotherProgramServes());
     EXPECT_TRUE(server.IsListening());
 
-    // A socket file left behind by a program that has gone is taken over.
+    // The socket and lock files left behind by a program that has gone are taken over.
     server.Close();
     LeaveStaleSocket(path);
     ASSERT_TRUE(S_ISSOCK(ModeOf(path)));
+    ASSERT_TRUE(QFileInfo::exists(IdeRequestServer::LockPath(path)));
     EXPECT_TRUE(second.Listen(path).ok());
     EXPECT_TRUE(second.IsListening());
+    EXPECT_FALSE(second.AnotherProgramServes());
+    EXPECT_EQ(ModeOf(path) & 0777, mode_t(0600));
+
+    // Closing removes the socket, so no sender waits on it.
+    second.Close();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 TEST(IdeServerSocket, RefusesAFolderThatIsALinkOrSomeoneElses)
@@ -593,4 +646,59 @@ TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)
     EXPECT_EQ(ExitCode(*none), 3);
     window->Runs.front().Finish = true;
     EXPECT_TRUE(RunUntil([&] { return window->Runs.front().Ended; }));
+}
+
+// More senders at once than the program takes, behind a short queue: each is answered, or told the
+// program is busy; none is told that no program runs.
+TEST_F(KestrelSendTest, ABurstOfSendersIsNeverToldThatNoProgramRuns)
+{
+    // One request at a time, whose job is held while the others come, behind a queue of two.
+    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128, .ListenBacklog = 2});
+    ASSERT_TRUE(server.Listen(SocketPath()).ok());
+    server.Release();
+    constexpr int Senders = 40;
+    std::vector<std::unique_ptr<QProcess>> senders;
+    for (int i = 0; i < Senders; ++i)
+        senders.push_back(Start({QStringLiteral("ks01"), bundle}));
+    const auto ended = [&] {
+        return std::count_if(senders.begin(), senders.end(),
+                             [](const auto& p) { return p->state() == QProcess::NotRunning; });
+    };
+    ASSERT_TRUE(RunUntil([&] { return ended() == Senders - 1; }, 100000));
+    ASSERT_EQ(window->Runs.size(), 1u);
+    window->Runs.front().Finish = true;
+
+    std::map<int, int> exits;
+    for (const auto& sender : senders)
+        ++exits[ExitCode(*sender)];
+    EXPECT_EQ(exits[0], 1);
+    EXPECT_EQ(exits[4], Senders - 1) << "exit 3: " << exits[3];
+}
+
+// The program is starting (or a socket was left behind by one that crashed, and the next is taking
+// over): a sender started meanwhile waits for it rather than give up.
+TEST_F(KestrelSendTest, ARefusedConnectionIsTriedAgainWhileTheSocketIsThere)
+{
+    server.Close();
+    LeaveStaleSocket(SocketPath());
+    window->FinishAtOnce = true;
+    auto sending = Start({QStringLiteral("ks01"), bundle});
+    Spin(200);
+    ASSERT_TRUE(server.Listen(SocketPath()).ok());
+    server.Release();
+    EXPECT_EQ(ExitCode(*sending), 0) << sending->readAllStandardError().toStdString();
+    EXPECT_EQ(window->Runs.size(), 1u);
+}
+
+// A listener in a folder that is not this user's alone may be anyone's: the request is not sent.
+TEST_F(KestrelSendTest, AFolderThatIsNotThisUsersAloneGetsNothing)
+{
+    ForEachUnsafeFolder(QFileInfo(SocketPath()).absolutePath(), [&] {
+        auto sending = Start({QStringLiteral("ks02"), bundle});
+        EXPECT_EQ(ExitCode(*sending), 3);
+        EXPECT_NE(sending->readAllStandardError().indexOf("not private"), -1);
+    });
+    Spin();
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    EXPECT_TRUE(window->Runs.empty());
 }

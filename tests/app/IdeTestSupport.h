@@ -7,12 +7,20 @@
 #include "platform/JobQueue.h"
 #include "platform/JobTestSupport.h"
 
+#include <QFile>
 #include <QLocalSocket>
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace IdeTestSupport {
 
@@ -118,5 +126,29 @@ private:
     QByteArray mBuffer;
     QByteArray mPending;
 };
+
+// Runs check once for each way a socket folder can fail to be this user's alone (another owner only
+// when the tests run as root, who alone can give it one), and makes the folder private again after.
+inline void ForEachUnsafeFolder(const QString& folder, const std::function<void()>& check)
+{
+    struct Case
+    {
+        const char* What;
+        mode_t Mode;
+        uid_t Owner;
+    };
+    std::vector<Case> cases{{"writable by the group", 0770, ::geteuid()}, {"writable by all", 0707, ::geteuid()}};
+    if (::geteuid() == 0)
+        cases.push_back({"another user's", 0700, 65534});
+    const QByteArray native = QFile::encodeName(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(::chmod(native.constData(), c.Mode), 0);
+        ASSERT_EQ(::chown(native.constData(), c.Owner, gid_t(-1)), 0);
+        check();
+        ASSERT_EQ(::chown(native.constData(), ::geteuid(), gid_t(-1)), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0700), 0);
+    }
+}
 
 } // namespace IdeTestSupport

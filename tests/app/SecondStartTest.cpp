@@ -1,9 +1,12 @@
 #include "app/IdeRequestServer.h"
+#include "app/IdeTestSupport.h"
+#include "app/ProgramLock.h"
 #include "app/RunningProgram.h"
 #include "common/HangCeiling.h"
 #include "platform/JobTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,9 +14,28 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using JobTestSupport::RunUntil;
+using RunningProgram::Handed;
+using RunningProgram::Start;
 
 namespace {
+
+const QString Program = QStringLiteral(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel");
+
+// Blocking work of a start-up, run off the thread whose event loop the running program uses.
+template <typename F> auto OffThread(F work)
+{
+    auto running = QtConcurrent::run(std::move(work));
+    EXPECT_TRUE(RunUntil([&] { return running.isFinished(); }, 60000));
+    return running.result();
+}
 
 class SecondStartTest : public ::testing::Test
 {
@@ -24,12 +46,20 @@ protected:
         server.SetOpenHandler([this](const QString& path) { opened.append(path); });
     }
 
-    // The hand-over blocks, as at start-up; the running program's loop goes on meanwhile.
-    bool HandOver(const QStringList& documents, const QString& path, int timeoutMs = HangCeilingMs)
+    Handed HandOver(const QStringList& documents, const QString& path, int timeoutMs = 5000)
     {
-        QFuture<bool> handing = QtConcurrent::run([=] { return RunningProgram::HandOver(documents, path, timeoutMs); });
-        EXPECT_TRUE(RunUntil([&] { return handing.isFinished(); }));
-        return handing.result();
+        return OffThread([=] { return RunningProgram::HandOver(documents, path, timeoutMs); });
+    }
+    // On this thread, as at start-up: the server it may open lives here.
+    Start Claim(IdeRequestServer& claiming, int timeoutMs = 5000)
+    {
+        return RunningProgram::Claim(claiming, {QStringLiteral("/work/B.app")}, socketPath, nullptr, timeoutMs);
+    }
+    // Off this thread, for a claim that cannot open a server (the lock is held elsewhere), while
+    // a server on this thread answers.
+    Start ClaimBeside(IdeRequestServer& claiming, int timeoutMs = 5000)
+    {
+        return OffThread([&, timeoutMs] { return Claim(claiming, timeoutMs); });
     }
 
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kstart-XXXXXX")};
@@ -44,51 +74,195 @@ TEST_F(SecondStartTest, DocumentsGoToTheRunningProgramInOrder)
 {
     ASSERT_TRUE(server.Listen(socketPath).ok());
     const QStringList documents{QStringLiteral("/work/A.app"), QStringLiteral("/work/B \u00e9.ksdoc")};
-    EXPECT_TRUE(HandOver(documents, socketPath));
+    EXPECT_EQ(HandOver(documents, socketPath), Handed::Taken);
     ASSERT_TRUE(RunUntil([&] { return opened.size() == 2; }));
     EXPECT_EQ(opened, documents);
 
     // Started without a document, the running program is still the one that answers.
     opened.clear();
-    EXPECT_TRUE(HandOver({}, socketPath));
+    EXPECT_EQ(HandOver({}, socketPath), Handed::Taken);
     ASSERT_TRUE(RunUntil([&] { return opened.size() == 1; }));
     EXPECT_EQ(opened, QStringList{QString()});
     // The IDE's requests are not held back by hand-overs.
     EXPECT_EQ(server.WaitingCount(), 0);
 }
 
-TEST_F(SecondStartTest, WithoutAnAnsweringProgramThisStartGoesOn)
+TEST_F(SecondStartTest, EachWayAHandOverCanFailIsToldApart)
 {
-    // No socket, then one that takes no documents, then one that never answers.
-    EXPECT_FALSE(HandOver({QStringLiteral("/work/A.app")}, socketPath));
+    const QStringList documents{QStringLiteral("/work/A.app")};
+    EXPECT_EQ(HandOver(documents, socketPath), Handed::NotListening);
+
     IdeRequestServer refusing{IdeRequestServer::Handler()};
     ASSERT_TRUE(refusing.Listen(socketPath).ok());
-    EXPECT_FALSE(HandOver({QStringLiteral("/work/A.app")}, socketPath));
+    EXPECT_EQ(HandOver(documents, socketPath), Handed::Refused);
     refusing.Close();
 
     QTemporaryDir hung(QDir::tempPath() + QStringLiteral("/kstart-XXXXXX"));
     const QString hungPath = hung.path() + QStringLiteral("/ide-requests");
+    ::chmod(QFile::encodeName(hung.path()).constData(), 0700);
     QLocalServer silent;
     ASSERT_TRUE(silent.listen(hungPath));
-    EXPECT_FALSE(HandOver({QStringLiteral("/work/A.app")}, hungPath, 300));
+    EXPECT_EQ(HandOver(documents, hungPath, 300), Handed::NoAnswer);
     EXPECT_TRUE(opened.isEmpty());
 }
 
-// The program itself: started again with a bundle while one runs, it hands the bundle over and
-// ends at once.
-TEST_F(SecondStartTest, ASecondKestrelOpensItsBundleInTheRunningOne)
+// A listener in a folder that others can write to, or that is not this user's, may be anyone's
+// program: it gets nothing.
+TEST_F(SecondStartTest, NothingIsHandedToAFolderThatIsNotThisUsersAlone)
 {
-    ASSERT_TRUE(server.Listen(IdeRequestServer::SocketPath()).ok());
+    ASSERT_TRUE(server.Listen(socketPath).ok());
+    IdeTestSupport::ForEachUnsafeFolder(dir.path() + QStringLiteral("/private"), [&] {
+        EXPECT_EQ(HandOver({QStringLiteral("/work/A.app")}, socketPath), Handed::NotPrivate);
+    });
+    RunUntil([] { return false; }, 50);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(SecondStartTest, TheStartThatTakesTheLockServesAndTheOtherHandsOver)
+{
+    IdeRequestServer first{IdeRequestServer::Handler()};
+    EXPECT_EQ(Claim(first), Start::Serve);
+    EXPECT_TRUE(first.IsListening());
+    first.SetOpenHandler([this](const QString& path) { opened.append(path); });
+
+    IdeRequestServer second{IdeRequestServer::Handler()};
+    EXPECT_EQ(ClaimBeside(second), Start::HandedOver);
+    EXPECT_FALSE(second.IsListening());
+    ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/work/B.app")});
+}
+
+// The lock's holder has not listened yet and ends meanwhile (it crashed, or quit): the waiting
+// start takes the lock after all.
+TEST_F(SecondStartTest, AStartWaitingOnALockThatIsReleasedServes)
+{
+    ProgramLock holder;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/private")));
+    ASSERT_EQ(holder.Take(IdeRequestServer::LockPath(socketPath)), ProgramLock::Taken::Yes);
+    std::thread ending([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        holder.Release();
+    });
+    EXPECT_EQ(Claim(server, 60000), Start::Serve);
+    ending.join();
+    EXPECT_TRUE(server.IsListening());
+}
+
+// Whoever holds the lock but never answers keeps the channel: this start serves nothing.
+TEST_F(SecondStartTest, AStartBesideAProgramThatDoesNotAnswerDoesNotServe)
+{
+    ProgramLock holder;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/private")));
+    ASSERT_EQ(holder.Take(IdeRequestServer::LockPath(socketPath)), ProgramLock::Taken::Yes);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(socketPath));
+    EXPECT_EQ(ClaimBeside(server, 300), Start::NotAnswering);
+    EXPECT_FALSE(server.IsListening());
+
+    // Nothing listening at all while the lock is held: the same, once the time is up.
+    silent.close();
+    EXPECT_EQ(ClaimBeside(server, 300), Start::NotAnswering);
+    EXPECT_FALSE(server.IsListening());
+}
+
+namespace {
+
+// The program itself, started in a runtime folder of the test's own.
+class SecondKestrelTest : public SecondStartTest
+{
+protected:
+    void SetUp() override
+    {
+        SecondStartTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(runtime()));
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime()).constData(), 0700), 0);
+        const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime()));
+        childSocket = IdeRequestServer::SocketPath();
+        qputenv("XDG_RUNTIME_DIR", previous);
+    }
+
+    QString runtime() const { return dir.path() + QStringLiteral("/run"); }
+
+    std::unique_ptr<QProcess> StartKestrel(const QStringList& arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(dir.path());
+        process->start(Program, arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    static void End(QProcess& process)
+    {
+        process.kill();
+        process.waitForFinished();
+    }
+
+    QString childSocket;
+};
+
+} // namespace
+
+// Started again with a bundle while one runs, the program hands the bundle over and ends at once.
+TEST_F(SecondKestrelTest, ASecondKestrelOpensItsBundleInTheRunningOne)
+{
+    ASSERT_TRUE(server.Listen(childSocket).ok());
     const QString bundle = dir.path() + QStringLiteral("/Foo.app");
     ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents")));
-    QProcess second;
-    second.setWorkingDirectory(dir.path());
-    second.start(QStringLiteral(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel"), {QStringLiteral("Foo.app")});
-    ASSERT_TRUE(second.waitForStarted(HangCeilingMs));
-    ASSERT_TRUE(RunUntil([&] { return second.state() == QProcess::NotRunning; }))
+    auto second = StartKestrel({QStringLiteral("Foo.app")});
+    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
         << "the second program went on by itself";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{bundle});
+}
+
+TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::array<std::unique_ptr<QProcess>, 2> programs{StartKestrel(), StartKestrel()};
+        const auto ended = [&](const std::unique_ptr<QProcess>& p) { return p->state() == QProcess::NotRunning; };
+        ASSERT_TRUE(RunUntil([&] { return ended(programs[0]) || ended(programs[1]); }, 60000))
+            << "both programs went on";
+        const int loser = ended(programs[0]) ? 0 : 1;
+        EXPECT_EQ(programs[loser]->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(programs[loser]->exitCode(), 0) << programs[loser]->readAllStandardError().toStdString();
+        EXPECT_FALSE(ended(programs[1 - loser]));
+
+        // The one left answers at the socket, and another start hands over to it.
+        auto third = StartKestrel();
+        ASSERT_TRUE(RunUntil([&] { return ended(third); }, 60000));
+        EXPECT_EQ(third->exitCode(), 0);
+        EXPECT_FALSE(ended(programs[1 - loser]));
+        End(*programs[1 - loser]);
+    }
+}
+
+TEST_F(SecondKestrelTest, AKestrelBesideOneThatDoesNotAnswerEndsWithoutServing)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(childSocket).absolutePath()));
+    ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(childSocket).absolutePath()).constData(), 0700), 0);
+    ProgramLock holder;
+    ASSERT_EQ(holder.Take(IdeRequestServer::LockPath(childSocket)), ProgramLock::Taken::Yes);
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(childSocket));
+    struct stat before = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(childSocket).constData(), &before), 0);
+
+    auto second = StartKestrel();
+    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
+        << "the program went on beside the one that holds the channel";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(second->exitCode(), 0);
+    EXPECT_NE(second->readAllStandardError().indexOf("does not answer"), -1);
+    struct stat after = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(childSocket).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the socket was replaced";
 }

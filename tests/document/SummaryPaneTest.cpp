@@ -3,6 +3,7 @@
 #include "activity/widgets/ActivityContainer.h"
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
+#include "common/WindowSettling.h"
 #include "document/ProjectFixture.h"
 #include "icons/IcnsCodec.h"
 #include "navigation/widgets/InfoLabel.h"
@@ -10,6 +11,7 @@
 #include "navigation/widgets/MainView.h"
 #include "navigation/widgets/ScrollView.h"
 #include "navigation/widgets/TitleLabel.h"
+#include "signing/widgets/SigningWindow.h"
 #include "support/GeneralMethods.h"
 #include "support/SSFolderitem.h"
 
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace ProjectFixture;
 
@@ -31,13 +34,20 @@ protected:
     {
         MainWindow* window = Open(Bundle(QStringLiteral("Foo Bar.app"), QStringLiteral("com.example.foo")));
         EXPECT_TRUE(window && window->IsComplete());
+        EXPECT_TRUE(WindowSettling::WaitUntilSettled(window));
         return window;
     }
 
     static void FireTimer(InfoPane* pane)
     {
         pane->Timer1()->start(0);
-        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }, HangCeilingMs));
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }));
+        Refreshed(pane);
+    }
+    // The texts are made off the GUI thread: the cards take them a moment after the refresh.
+    static void Refreshed(InfoPane* pane)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsUpdating(); }, 120000));
     }
 
     static QByteArray Icns(QColor color)
@@ -62,6 +72,8 @@ TEST_F(SummaryPane, CardsFollowTheProjectAndStackUnderTheIcon)
     window->SetResourceList(
         PlistValue::array({Dict({{"FilePath", Str("/r/one")}}), Dict({{"FilePath", PlistValue::integer(3)}})}));
     pane->UpdateInfos();
+    EXPECT_TRUE(pane->IsUpdating());
+    Refreshed(pane);
 
     const QList<InfoLabel*>& cards = pane->Cards();
     ASSERT_EQ(cards.size(), 6);
@@ -88,6 +100,7 @@ TEST_F(SummaryPane, CardsFollowTheProjectAndStackUnderTheIcon)
         many.insert(QStringLiteral("Key%1").arg(i, 3, 10, QLatin1Char('0')), PlistValue::integer(i));
     window->SetplistList(PlistValue::dictionary(many));
     pane->UpdateInfos();
+    Refreshed(pane);
     ASSERT_EQ(window->MainView1()->CurrentPane(), pane);
     EXPECT_GT(pane->height(), 605);
     EXPECT_EQ(window->MainView1()->myscrollview()->DocumentSize(), pane->size());
@@ -142,11 +155,34 @@ TEST_F(SummaryPane, ScrollRangeAndScrollBackOnlyWhileTheSummaryIsCurrent)
 
     window->MainView1()->ShowPane(pane);
     pane->UpdateInfos();
+    Refreshed(pane);
     EXPECT_EQ(scroll->DocumentSize(), pane->size());
     scroll->SetScrollOrigin(QPoint(0, 200));
     ASSERT_NE(scroll->ScrollOrigin(), QPoint(0, 0));
     FireTimer(pane);
     EXPECT_EQ(scroll->ScrollOrigin(), QPoint(0, 0));
+}
+
+// The signing list is filled off the GUI thread after the project loads, and a refresh made before
+// that is overtaken: the CodeSigning card shows the list once it has come.
+TEST_F(SummaryPane, TheSigningCardFollowsTheListThatComesAfterTheLoad)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_TRUE(window);
+    InfoPane* pane = window->SummaryPane();
+    const QTreeWidget* list = window->SigningPane()->SigningList();
+    ASSERT_GT(list->topLevelItemCount(), 0);
+    QString names;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        names += list->topLevelItem(row)->text(0) + CR;
+    EXPECT_EQ(pane->Cards()[5]->Text, names);
+
+    // Loaded again: the list and then the card are made anew, the card never left behind.
+    window->loadFromFile(window->savedLoc);
+    EXPECT_TRUE(window->SigningPane()->IsScanning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SigningPane()->IsScanning(); }, 120000));
+    Refreshed(pane);
+    EXPECT_EQ(pane->Cards()[5]->Text, names);
 }
 
 TEST_F(SummaryPane, IconComesOnlyFromAReadableFileInsideIcons)

@@ -428,8 +428,10 @@ TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
     EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
     EXPECT_EQ(pane.UTExportedTypeDeclarations()->SelectedIndex(), 1);
     EXPECT_TRUE(pane.UTTypeIdentifier()->text().isEmpty());
+    // Leaving the empty field of the new declaration sets nothing: a key never set stays absent.
     pane.UTTypeDescription()->setFocus();
-    EXPECT_NE(pane.UTExportedTypes().at(1).value(QStringLiteral("UTTypeIdentifier")), str("org.example.typed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeDescription()->hasFocus(); }));
+    EXPECT_FALSE(pane.UTExportedTypes().at(1).contains(QStringLiteral("UTTypeIdentifier")));
 }
 
 // A name chosen from the icon box's list with the mouse is the one written.

@@ -1,4 +1,7 @@
 #include "navigation/BackgroundPicture.h"
+#include "platform/ProgramBundle.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,7 +31,7 @@ TEST(BackgroundPicture, BlurKeepsFlatImagesFlatAndSpreadsEdges)
 
 TEST(BackgroundPicture, GlowInTheUpperMiddleDarkerTowardsBottomAndCorners)
 {
-    const QImage& picture = BackgroundPicture::Shared();
+    const QImage picture = BackgroundPicture::Make();
     ASSERT_EQ(picture.size(), QSize(1200, 1200));
     const auto alpha = [&](int x, int y) { return qAlpha(picture.pixel(x, y)); };
     EXPECT_LT(alpha(600, 480), 90);
@@ -43,4 +46,22 @@ TEST(BackgroundPicture, GlowInTheUpperMiddleDarkerTowardsBottomAndCorners)
     EXPECT_NEAR(qRed(opaque), 136, 2);
     EXPECT_NEAR(qGreen(opaque), 153, 2);
     EXPECT_NEAR(qBlue(opaque), 170, 2);
+}
+
+// The build makes the mask once; a start reads it rather than blurring again, and a bundle without
+// it still gets the same picture.
+TEST(BackgroundPicture, TheBuiltMaskGivesThePictureTheProgramWouldDraw)
+{
+    const QImage drawn = BackgroundPicture::Make();
+    EXPECT_EQ(BackgroundPicture::Load(ProgramBundle::ResourcesFolder()), drawn);
+
+    QTemporaryDir resources;
+    EXPECT_EQ(BackgroundPicture::Load(resources.path()), drawn);
+    // The file is what counts: an opaque mask gives a picture opaque all over.
+    QImage opaque(BackgroundPicture::Side, BackgroundPicture::Side, QImage::Format_Grayscale8);
+    opaque.fill(0);
+    ASSERT_TRUE(opaque.save(resources.path() + QLatin1Char('/') + BackgroundPicture::MaskFileName));
+    const QImage loaded = BackgroundPicture::Load(resources.path());
+    EXPECT_EQ(qAlpha(loaded.pixel(600, 480)), 255);
+    EXPECT_EQ(qUnpremultiply(loaded.pixel(0, 0)), qRgba(136, 153, 170, 255));
 }

@@ -8,6 +8,7 @@
 #include "activity/widgets/ActivityContainer.h"
 #include "app/widgets/App.h"
 #include "common/TestEnvironment.h"
+#include "common/WindowSettling.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
 #include "platform/JobDelay.h"
@@ -269,6 +270,7 @@ MainWindow* JobWindowTest::OpenWindow(const QString& bundle)
     if (window) {
         mOpened.append(window);
         EXPECT_TRUE(window->IsComplete());
+        EXPECT_TRUE(WindowSettling::WaitUntilSettled(window));
     }
     return window;
 }

@@ -5,6 +5,7 @@
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "platform/JobTestSupport.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/SigningCommands.h"
 #include "signing/SigningPlan.h"
@@ -346,6 +347,7 @@ TEST_F(SigningOrderTest, AFailureLetsEveryOtherItemBeSignedAndEndsTheRunFailed)
     SigningFixture bundle(mNested);
     bundle.File(QStringLiteral("Contents/Frameworks/Broken/libBroken.dylib"), "broken");
     mWindow->SigningPane()->SearchBundle();
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !mWindow->SigningPane()->IsScanning(); }, 120000));
     const QStringList items = mWindow->SigningPane()->Paths;
 
     EXPECT_FALSE(Signing());

@@ -9,13 +9,16 @@
 #include "signing/widgets/SigningCerificateBox.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Preferences.h"
+#include "undo/Palimpsest.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -44,6 +47,11 @@ protected:
     }
 
     SigningWindow* Pane() const { return mWindow->SigningPane(); }
+    // The pane scans off the GUI thread: its rows come a moment later.
+    void WaitForRows() const
+    {
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+    }
     QTreeWidget* List() const { return Pane()->SigningList(); }
     QStringList RowNames() const
     {
@@ -109,6 +117,7 @@ TEST_F(SigningWindowTest, UntickedRowsAreStoredAndComeBackUnticked)
     // Saved and loaded again (the window's save and load).
     ASSERT_TRUE(mWindow->SaveInfo(mWindow->savedLoc + QStringLiteral("/Info.xml")));
     mWindow->loadFromFile(mWindow->savedLoc);
+    WaitForRows();
     EXPECT_EQ(List()->topLevelItem(2)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(List()->topLevelItem(4)->checkState(0), Qt::Unchecked);
     QStringList expected = AllItems();
@@ -154,6 +163,7 @@ TEST_F(SigningWindowTest, LoadInfoTakesWhatTheDictionaryHolds)
     };
     for (const auto& c : cases) {
         Pane()->LoadInfo(c.settings);
+        WaitForRows();
         EXPECT_EQ(Pane()->VerifyCheckBox()->isChecked(), c.verify) << c.name;
         EXPECT_EQ(Pane()->VerifySigning, c.verify) << c.name;
         EXPECT_EQ(Pane()->CacheCheckbox()->isChecked(), c.cache) << c.name;
@@ -298,6 +308,7 @@ TEST_F(SigningWindowTest, AFailedScanShowsInThePane)
 {
     ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("Contents.moved")));
     Pane()->SearchBundle();
+    WaitForRows();
     EXPECT_EQ(List()->topLevelItemCount(), 0);
     EXPECT_TRUE(Pane()->Paths.isEmpty());
     EXPECT_FALSE(Pane()->ScanError.isEmpty());
@@ -306,7 +317,38 @@ TEST_F(SigningWindowTest, AFailedScanShowsInThePane)
 
     ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents.moved"), QStringLiteral("Contents")));
     Pane()->SearchBundle();
+    WaitForRows();
     EXPECT_TRUE(Pane()->ScanError.isEmpty());
     EXPECT_TRUE(Pane()->ScanErrorLabel()->isHidden());
     EXPECT_EQ(Pane()->Paths, AllItems());
+}
+
+// The pane's own scan comes after the event loop has gone on: a newer list (the signing job's) is
+// not replaced by it, the rows it fills are no edit of the user's, and a window closed meanwhile
+// simply drops it.
+TEST_F(SigningWindowTest, ThePanesScanComesLaterAndGivesWayToANewerList)
+{
+    Pane()->SearchBundle();
+    EXPECT_TRUE(Pane()->IsScanning());
+    Pane()->ShowItems(mBundle, {Item(QStringLiteral("Contents/Frameworks/libAlpha.dylib"))}, QString());
+    EXPECT_FALSE(Pane()->IsScanning());
+    JobTestSupport::RunUntil([] { return false; }, 200);
+    EXPECT_EQ(RowNames(), QStringList{QStringLiteral("libAlpha.dylib")});
+
+    // The rows as they are now are the undo engine's baseline; those the scan brings are no edit.
+    Palimpsest::DeleteUndos(mWindow);
+    ASSERT_FALSE(mWindow->isWindowModified());
+    Pane()->SearchBundle();
+    WaitForRows();
+    EXPECT_EQ(Pane()->Paths, AllItems());
+    Palimpsest::CheckPendingChanges(mWindow);
+    EXPECT_FALSE(mWindow->isWindowModified()) << "the rows of the pane's scan counted as an edit";
+
+    QPointer<MainWindow> closing(mWindow);
+    Pane()->SearchBundle();
+    mPrompter->AnswerNext(1); // nothing to save
+    mWindow->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 120000)); // runs deferred deletes
+    mWindow = nullptr;
+    JobTestSupport::RunUntil([] { return false; }, 200);
 }

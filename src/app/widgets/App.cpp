@@ -83,7 +83,6 @@ void App::Start(const QStringList& documents)
     // Projects a killed start was building; none that another running program still builds.
     ProjectPaths::RemoveStaleBuildFolders(AppFolders::AppDataFolderPath());
     launchWindow();
-    StartIdeServer();
     QTimer::singleShot(0, this, [this, documents] {
         Event_Open();
         for (const QString& doc : documents)
@@ -307,26 +306,33 @@ void App::OpenHandedOver(const QString& path)
     });
 }
 
-void App::StartIdeServer()
+void App::MakeIdeServer()
 {
-    if (mIdeServer)
-        return;
     mIdeHandler = std::make_unique<IdeRequestHandler>([this](const QString& path) { return IdeWindowFor(path); });
     mIdeServer = new IdeRequestServer({}, this);
     mIdeServer->SetHandler([handler = mIdeHandler.get()](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
         return handler->Handle(std::move(request), std::move(waiting));
     });
     mIdeServer->SetOpenHandler([this](const QString& path) { OpenHandedOver(path); });
-    if (const Status listening = mIdeServer->Listen(); !listening) {
+}
+
+RunningProgram::Start App::ClaimIdeChannel(const QStringList& documents)
+{
+    if (!mIdeServer)
+        MakeIdeServer();
+    QString unavailable;
+    const RunningProgram::Start start =
+        RunningProgram::Claim(*mIdeServer, documents, IdeRequestServer::SocketPath(), &unavailable);
+    if (!unavailable.isEmpty()) {
         // The program works without it; only the IDE's build scripts cannot reach it.
-        qWarning("Kestrel: %s", qPrintable(listening.error()));
-        delete mIdeServer;
-        mIdeServer = nullptr;
-        return;
+        qWarning("Kestrel: %s", qPrintable(unavailable));
     }
-    // Requests are received at once but carried out only after the open event.
-    WhenOpened([server = QPointer<IdeRequestServer>(mIdeServer)] {
-        if (server)
-            server->Release();
-    });
+    if (start == RunningProgram::Start::Serve && mIdeServer->IsListening()) {
+        // Requests are received at once but carried out only after the open event.
+        WhenOpened([server = QPointer<IdeRequestServer>(mIdeServer)] {
+            if (server)
+                server->Release();
+        });
+    }
+    return start;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RunningProgram.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -28,6 +30,11 @@ public:
     // The system-log folder, or empty while none is reachable. The SysLog Monitor pane may
     // replace it with the folder the user grants.
     QString Syslog;
+
+    // One program per user, decided before anything else is built: this start takes the IDE's
+    // channel, or hands its documents to the Kestrel that has it (see RunningProgram::Claim).
+    // Blocks for at most a few seconds; the event loop does not run yet.
+    RunningProgram::Start ClaimIdeChannel(const QStringList& documents);
 
     // Start-up: creates the start window and schedules the open event; documents named on the
     // command line are opened after it, as documents handed over at launch.
@@ -59,7 +66,8 @@ public:
     // The window an IDE request for path goes to: the one MakeNewDoc gives, when it takes the
     // IDE's requests (a project window implements IdeRequestWindow); null otherwise.
     IdeRequestWindow* IdeWindowFor(const QString& path);
-    // Where the IDE's requests arrive; null until Start, or when another Kestrel answers them.
+    // Where the IDE's requests arrive; null until the channel is claimed, and not listening when it
+    // could not be had.
     IdeRequestServer* IdeServer() const { return mIdeServer; }
 
     // The start window, built and shown when none is open.
@@ -101,7 +109,7 @@ private:
     std::unique_ptr<IdeRequestHandler> mIdeHandler;
     IdeRequestServer* mIdeServer = nullptr;
 
-    void StartIdeServer();
+    void MakeIdeServer();
     // A document a second start of the program handed over (empty: it named none).
     void OpenHandedOver(const QString& path);
 };

@@ -352,6 +352,8 @@ void MainWindow::CreatePanes()
     myActivityView = new ActivityContainer;
 
     connect(myEntitlementsEdit, &EntitlementsEdit::TicksChanged, this, [this] { SaveEntitlements(); });
+    // The signing list is filled off the GUI thread after the project loads; its card follows it.
+    connect(mySigningPane, &SigningWindow::ItemsShown, myInfoPane, &InfoPane::UpdateInfos);
 
     mMainView1->AddView(QStringLiteral("Summary"), myInfoPane);
     mMainView1->AddView(QStringLiteral("Property List"), myplistEdit);

@@ -144,8 +144,8 @@ public:
     // Hands every edit still held by a pane's control (an open cell editor, a field that writes
     // when it is left) to its pane and waits for the icon saves still being written: called before
     // a save, when a job starts, before closing and when the pane list switches panes. A job's
-    // start leaves the icon saves running (finishIconSaves false): the job waits for them as a
-    // step (IconSavesPending).
+    // start and a pane switch leave the icon saves running (finishIconSaves false): the job that
+    // reads the icons waits for them as a step (IconSavesPending).
     void CommitPendingEdits(bool finishIconSaves = true);
 
     // Binds File > Close and File > Save to this window while it is frontmost.

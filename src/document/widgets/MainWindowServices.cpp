@@ -24,7 +24,8 @@
 
 void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
 {
-    CommitPendingEdits();
+    // Icon saves go on in the background: a pane switch does not wait for them.
+    CommitPendingEdits(false);
     if (pane == myInfoPane)
         myInfoPane->UpdateInfos();
     if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)

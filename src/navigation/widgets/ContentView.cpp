@@ -1,8 +1,29 @@
 #include "navigation/widgets/ContentView.h"
 
 #include "navigation/BackgroundPicture.h"
+#include "platform/ProgramBundle.h"
 
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Read once for the whole run, on a pool thread from the moment the first pane area is made: the
+// rest of its window is built meanwhile, and its first paint finds the picture ready.
+QFuture<QImage>& backgroundLoading()
+{
+    static QFuture<QImage> loading =
+        QtConcurrent::run([folder = ProgramBundle::ResourcesFolder()] { return BackgroundPicture::Load(folder); });
+    return loading;
+}
+
+const QImage& backgroundPicture()
+{
+    static const QImage picture = backgroundLoading().result();
+    return picture;
+}
+
+} // namespace
 
 ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWidget(this))
 {
@@ -12,6 +33,7 @@ ContentView::ContentView(QWidget* parent) : QWidget(parent), mScrollBase(new QWi
     mScrollBase->setObjectName(QStringLiteral("ScrollBase"));
     resize(558, 392);
     mScrollBase->setGeometry(rect());
+    (void)backgroundLoading();
 }
 
 void ContentView::resizeEvent(QResizeEvent*)
@@ -32,7 +54,7 @@ void ContentView::paintEvent(QPaintEvent*)
         mBGScaled.fill(Qt::white);
         QPainter cache(&mBGScaled);
         cache.setRenderHint(QPainter::SmoothPixmapTransform);
-        cache.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), BackgroundPicture::Shared());
+        cache.drawImage(QRectF(QPointF(0, 0), QSizeF(size())), backgroundPicture());
     }
     QPainter p(this);
     p.drawPixmap(0, 0, mBGScaled);

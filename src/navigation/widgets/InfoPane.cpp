@@ -7,6 +7,7 @@
 #include "navigation/widgets/ScrollView.h"
 #include "navigation/widgets/TitleLabel.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/OffThread.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/SSFolderitem.h"
 
@@ -105,52 +106,50 @@ void InfoPane::Timer1_Action()
 void InfoPane::UpdateInfos()
 {
     FreeSpace = mInfoIcon->y() + mInfoIcon->height();
-    for (InfoLabel* card : std::as_const(mCards))
-        card->Update();
-    UpdateLayout();
-}
-
-void InfoPane::FillCard(int index, InfoLabel* card)
-{
-    const MainWindow* window = ProjectWindow();
-    if (!window) {
-        card->Text.clear();
-        return;
-    }
-    switch (index) {
-    case 0: {
+    SummaryTexts::CardInputs inputs;
+    if (const MainWindow* window = ProjectWindow()) {
         const InstallerPane* installer = window->InstallerSettingsPane();
         const SSFolderitem* destination = installer ? installer->DestFolder() : nullptr;
-        card->Text = SummaryTexts::PathsText(window->appBundle ? window->appBundle->NativePath() : QString(),
-                                             destination ? destination->NativePath() : QString());
-        break;
-    }
-    case 1:
-        card->Text = SummaryTexts::PlistText(window->plistList());
-        break;
-    case 2:
-        card->Text = SummaryTexts::FileTypesText(window->CFBundleDocumentTypes());
-        break;
-    case 3:
-        card->Text = SummaryTexts::ResourcesText(window->ResourceList());
-        break;
-    case 4:
-        card->Text = SummaryTexts::EntitlementsText(window->Entitlements());
-        break;
-    default: {
-        QStringList names;
+        inputs.BundlePath = window->appBundle ? window->appBundle->NativePath() : QString();
+        inputs.DestinationPath = destination ? destination->NativePath() : QString();
+        inputs.Entries = window->plistList();
+        inputs.DocumentTypes = window->CFBundleDocumentTypes();
+        inputs.Resources = window->ResourceList();
+        inputs.Entitlements = window->Entitlements();
         if (const SigningWindow* signing = window->SigningPane()) {
             const QTreeWidget* list = signing->SigningList();
             for (int row = 0; row < list->topLevelItemCount(); ++row) {
                 const QTreeWidgetItem* item = list->topLevelItem(row);
                 if (item->checkState(0) == Qt::Checked)
-                    names.append(item->text(0));
+                    inputs.SignedItems.append(item->text(0));
             }
         }
-        card->Text = SummaryTexts::LinesText(names);
-        break;
+    } else {
+        ShowTexts({});
+        return;
     }
-    }
+    const quint64 refresh = ++mLastRefresh;
+    OffThread::Run(
+        this, [inputs] { return SummaryTexts::CardTexts(inputs); },
+        [this, refresh](const QStringList& texts) {
+            if (refresh == mLastRefresh)
+                ShowTexts(texts);
+        });
+}
+
+void InfoPane::ShowTexts(const QStringList& texts)
+{
+    mShownRefresh = mLastRefresh;
+    mCardTexts = texts;
+    for (InfoLabel* card : std::as_const(mCards))
+        card->Update();
+    UpdateLayout();
+    Q_EMIT infosUpdated();
+}
+
+void InfoPane::FillCard(int index, InfoLabel* card)
+{
+    card->Text = mCardTexts.value(index);
 }
 
 void InfoPane::UpdateLayout()

@@ -69,6 +69,9 @@ MainView::MainView(QWidget* parent) : QWidget(parent)
 
 MainView::~MainView()
 {
+    // The panes' controls lose their focus as they go, after this body: nothing of this view may
+    // hear of it then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     mShowPaneTimer.stop();
     if (QWidget* viewport = mScrollView->Viewport())
         viewport->removeEventFilter(this);

@@ -2,11 +2,13 @@
 
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
+#include "platform/OffThread.h"
 #include "signing/BundleDiscovery.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "support/Preferences.h"
 #include "support/SSFolderitem.h"
 #include "support/xmlValueHandler.h"
+#include "undo/Palimpsest.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -229,25 +231,43 @@ PlistValue SigningWindow::GetInfo() const
 
 void SigningWindow::SearchBundle()
 {
-    QStringList items;
-    QString error;
-    QString bundlePath;
+    const quint64 scan = ++mScanGeneration;
     auto* window = qobject_cast<MainWindow*>(this->window());
-    if (window && window->appBundle && window->appBundle->Exists() && window->StartBundleAccess()) {
-        bundlePath = window->appBundle->NativePath();
-        const Result<QStringList> found = BundleDiscovery::SearchBundle(bundlePath);
-        window->stopBundleAccess();
-        if (found) {
-            items = *found;
-        } else {
-            error = found.error();
-            qWarning().noquote() << BundleDiscovery::ScanFailedLine() << error;
-        }
+    if (!window || !window->appBundle || !window->appBundle->Exists() || !window->StartBundleAccess()) {
+        mScanning = false;
+        FillRows({}, {}, {});
+        return;
     }
-    ShowItems(bundlePath, items, error);
+    const std::shared_ptr<SSFolderitem> bundle = window->appBundle;
+    const QString bundlePath = bundle->NativePath();
+    // An older project's exclusions are rewritten at once, not when the rows come: the project as
+    // loaded is the one the window compares with.
+    if (ExclusionList)
+        ExclusionList = BundleDiscovery::ExclusionKeys(bundlePath, *ExclusionList);
+    mScanning = true;
+    OffThread::Run(
+        this, [bundlePath] { return BundleDiscovery::SearchBundle(bundlePath); },
+        [this, scan, bundle, bundlePath](const Result<QStringList>& found) {
+            bundle->StopAccess();
+            if (scan != mScanGeneration)
+                return;
+            mScanning = false;
+            if (!found)
+                qWarning().noquote() << BundleDiscovery::ScanFailedLine() << found.error();
+            FillRows(bundlePath, found ? *found : QStringList(), found ? QString() : found.error());
+            Palimpsest::DeleteUndos(mSigningList);
+        });
 }
 
 void SigningWindow::ShowItems(const QString& bundlePath, const QStringList& items, const QString& error)
+{
+    // Newer than any scan of the pane's own still running.
+    ++mScanGeneration;
+    mScanning = false;
+    FillRows(bundlePath, items, error);
+}
+
+void SigningWindow::FillRows(const QString& bundlePath, const QStringList& items, const QString& error)
 {
     mBundlePath = bundlePath;
     if (ExclusionList && !bundlePath.isEmpty())
@@ -269,6 +289,7 @@ void SigningWindow::ShowItems(const QString& bundlePath, const QStringList& item
         mSigningList->SetRows(rows);
     }
     ShowScanError(error);
+    Q_EMIT ItemsShown();
 }
 
 void SigningWindow::ShowScanError(const QString& error)

@@ -21,6 +21,7 @@ class SigningCerificateBox;
 // whether the result is verified and whether signed copies are cached. It owns the project's
 // "CodeSigning" dictionary (LoadInfo/GetInfo). The code-signing job takes the public fields in its
 // snapshot and, as it starts, scans the bundle again and shows what it found here (ShowItems).
+// The pane's own scan, when a project loads, runs off the GUI thread: the rows come a moment later.
 class SigningWindow final : public QWidget
 {
     Q_OBJECT
@@ -55,12 +56,15 @@ public:
     QLabel* ScanErrorLabel() const { return mScanErrorLabel; }
 
     // Takes a "CodeSigning" dictionary (null: a project being created, whose exclusions start
-    // empty) and rebuilds the list from the window's target bundle.
+    // empty) and rebuilds the list from the window's target bundle (see SearchBundle).
     void LoadInfo(const PlistValue& settings);
     // The settings as a new dictionary; never null. "ExclusionList" is left out when empty.
     PlistValue GetInfo() const;
-    // Scans the target bundle and rebuilds the list and Paths.
+    // Scans the target bundle on a pool thread, then rebuilds the list and Paths (ItemsShown). A
+    // list the program fills is no edit to undo. A scan overtaken by ShowItems or a later scan
+    // is dropped, as is one whose window has closed.
     void SearchBundle();
+    bool IsScanning() const { return mScanning; }
     // Rebuilds the list and Paths from the items of a scan of the bundle at bundlePath (error: why
     // the scan failed).
     void ShowItems(const QString& bundlePath, const QStringList& items, const QString& error);
@@ -78,10 +82,15 @@ public:
     // The item path a row stands for.
     static QString RowTag(const QTreeWidgetItem* row);
 
+Q_SIGNALS:
+    // The list was rebuilt from a scan.
+    void ItemsShown();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void FillRows(const QString& bundlePath, const QStringList& items, const QString& error);
     void ShowScanError(const QString& error);
     void IdentitiesArrived();
 
@@ -103,4 +112,7 @@ private:
     QString mPendingDefault;
     // Set while a scan rebuilds the rows: the rows follow ExclusionList then, not the reverse.
     bool mFilling = false;
+    // Counts the scans and ShowItems calls, so that only the latest one's rows are shown.
+    quint64 mScanGeneration = 0;
+    bool mScanning = false;
 };
