@@ -433,7 +433,7 @@ TEST_F(IdeServerTest, RequestsWaitForTheReleaseThenRunInArrivalOrder)
 // no program at all.
 TEST_F(IdeServerTest, ABurstIsAnsweredWhileTheEventLoopGoesOn)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 60000, .MaxConnections = 16, .MaxWaiting = 128});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 16, .MaxWaiting = 128});
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -493,7 +493,7 @@ TEST_F(IdeServerTest, ManyWaitingConnectionsAreQueuedAndARequestBehindThemAnswer
     }
     EXPECT_EQ(refused, 0) << "the queue holds too few connections";
     auto request = Send(QStringLiteral("ks01"), bundle);
-    ASSERT_TRUE(RunUntil([&] { return request->Done(); }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return request->Done(); }));
     ASSERT_TRUE(request->Answer.has_value()) << "closed without an answer";
     EXPECT_NE(request->Answer->Status, IdeStatus::NotHandled);
     for (int fd : idle)
@@ -653,7 +653,7 @@ TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)
 TEST_F(KestrelSendTest, ABurstOfSendersIsNeverToldThatNoProgramRuns)
 {
     // One request at a time, whose job is held while the others come, behind a queue of two.
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128, .ListenBacklog = 2});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 1, .MaxWaiting = 128, .ListenBacklog = 2});
     ASSERT_TRUE(server.Listen(SocketPath()).ok());
     server.Release();
     constexpr int Senders = 40;
@@ -664,7 +664,7 @@ TEST_F(KestrelSendTest, ABurstOfSendersIsNeverToldThatNoProgramRuns)
         return std::count_if(senders.begin(), senders.end(),
                              [](const auto& p) { return p->state() == QProcess::NotRunning; });
     };
-    ASSERT_TRUE(RunUntil([&] { return ended() == Senders - 1; }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return ended() == Senders - 1; }));
     ASSERT_EQ(window->Runs.size(), 1u);
     window->Runs.front().Finish = true;
 

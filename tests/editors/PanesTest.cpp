@@ -430,7 +430,7 @@ TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
     EXPECT_TRUE(pane.UTTypeIdentifier()->text().isEmpty());
     // Leaving the empty field of the new declaration sets nothing: a key never set stays absent.
     pane.UTTypeDescription()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeDescription()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeDescription()->hasFocus(); }, HangCeilingMs));
     EXPECT_FALSE(pane.UTExportedTypes().at(1).contains(QStringLiteral("UTTypeIdentifier")));
 }
 

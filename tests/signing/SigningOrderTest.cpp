@@ -347,7 +347,7 @@ TEST_F(SigningOrderTest, AFailureLetsEveryOtherItemBeSignedAndEndsTheRunFailed)
     SigningFixture bundle(mNested);
     bundle.File(QStringLiteral("Contents/Frameworks/Broken/libBroken.dylib"), "broken");
     mWindow->SigningPane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !mWindow->SigningPane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !mWindow->SigningPane()->IsScanning(); }));
     const QStringList items = mWindow->SigningPane()->Paths;
 
     EXPECT_FALSE(Signing());
