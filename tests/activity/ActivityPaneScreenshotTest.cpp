@@ -4,6 +4,7 @@
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/Taskloom_ThreadExtension.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
@@ -47,7 +48,7 @@ TEST(ActivityPaneScreenshot, RunningFinishedAndCancelledRows)
 
     for (int i = 0; i < 12; ++i)
         pane.AddLine(QStringLiteral("/usr/bin/codesign --force --sign - item %1: replacing existing signature").arg(i));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.IsLogFlushArmed() && !list->IsRefreshArmed(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.IsLogFlushArmed() && !list->IsRefreshArmed(); }, HangCeilingMs));
     EXPECT_EQ(list->ProcessItems().size(), 3);
     EXPECT_EQ(pane.TextArea1()->toPlainText().count(QStringLiteral("replacing existing signature")), 12);
 

@@ -27,7 +27,7 @@ protected:
 
     bool Flushed()
     {
-        return RunUntil([&] { return !mPane->IsLogFlushArmed(); }, 5000);
+        return RunUntil([&] { return !mPane->IsLogFlushArmed(); });
     }
     QString Log() const { return mPane->TextArea1()->toPlainText(); }
 

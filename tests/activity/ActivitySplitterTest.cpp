@@ -1,4 +1,5 @@
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -23,7 +24,7 @@ TEST(ActivitySplitter, ALaterDragOnARowLeavesTheSplitWhereItIs)
 {
     ActivityContainer pane;
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, HangCeilingMs));
     QPlainTextEdit* log = pane.TextArea1();
     const int bandY = log->y() - 1;
     QWidget* band = pane.childAt(10, bandY);

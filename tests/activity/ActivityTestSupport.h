@@ -32,21 +32,21 @@ protected:
         RowPointer row = Taskloom_ActivityListItem::Create(mList.get());
         row->SetCancelable(true);
         row->SetLabel(label);
-        EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mList->ProcessItems().contains(row); }, 5000));
+        EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mList->ProcessItems().contains(row); }));
         return row;
     }
 
     // Runs the event loop until no refresh is due any more.
     void Settle()
     {
-        JobTestSupport::RunUntil([&] { return !mList->IsRefreshArmed(); }, 5000);
+        JobTestSupport::RunUntil([&] { return !mList->IsRefreshArmed(); });
     }
 
     // Ends a row as finished and lets the list take the end in.
     void FinishRow(const RowPointer& row)
     {
         row->DoFinish();
-        JobTestSupport::RunUntil([&] { return !row->myProgressBar; }, 5000);
+        JobTestSupport::RunUntil([&] { return !row->myProgressBar; });
     }
 
     QList<int> Tops() const

@@ -3,6 +3,7 @@
 #include "activity/SyslogQuery.h"
 #include "activity/SyslogWatch.h"
 #include "app/widgets/App.h"
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
@@ -80,7 +81,7 @@ protected:
                 window->close();
             }
         for (const QPointer<MainWindow>& window : std::as_const(mWindows))
-            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, HangCeilingMs));
         App::SyslogPath = QStringLiteral("/nonexistent/asl/");
         TheApp()->Syslog.clear();
     }
@@ -106,7 +107,7 @@ protected:
     }
     static bool ViewContains(LogMonWindow* pane, const QString& text)
     {
-        return QTest::qWaitFor([&] { return pane->TextArea1()->toPlainText().contains(text); }, 10000);
+        return QTest::qWaitFor([&] { return pane->TextArea1()->toPlainText().contains(text); }, HangCeilingMs);
     }
 
     QTemporaryDir mDir;

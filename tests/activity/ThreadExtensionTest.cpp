@@ -1,5 +1,6 @@
 #include "activity/ActivityTestSupport.h"
 #include "activity/Taskloom_ThreadExtension.h"
+#include "common/HangCeiling.h"
 #include "platform/JobDelay.h"
 
 using JobTestSupport::RunUntil;
@@ -25,7 +26,7 @@ protected:
 
     bool ListHas(qsizetype rows)
     {
-        return RunUntil([&] { return mList->ProcessItems().size() == rows; }, 5000);
+        return RunUntil([&] { return mList->ProcessItems().size() == rows; });
     }
 };
 } // namespace
@@ -153,7 +154,7 @@ TEST_F(ThreadExtensionTest, RowsStillOpenWhenTheJobEndsEndAsCancelled)
     ReportingJob job([&](ReportingJob& self) -> QCoro::Task<bool> {
         self.SetActivityList(mList.get());
         self.SetLabel(QStringLiteral("CodeSign App"));
-        co_await self.Sleep(60 * 1000);
+        co_await self.Sleep(2 * HangCeilingMs);
         self.Finish();
         co_return true;
     });

@@ -1,5 +1,6 @@
 #include "app/widgets/ErrorWindow.h"
 #include "app/ErrorReport.h"
+#include "common/HangCeiling.h"
 #include "common/Installed.h"
 #include "common/RecordingUrlOpener.h"
 #include "platform/ProgramBundle.h"
@@ -210,7 +211,7 @@ TEST_F(ErrorWindowTest, FailuresOffTheGuiThreadAreReportedOnIt)
         CatchAll(QStringLiteral("Job.Worker"), [] { throw Failure(QStringLiteral("off the GUI thread")); });
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !mEnds.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mEnds.isEmpty(); }, HangCeilingMs));
     worker.join();
     EXPECT_TRUE(done);
     EXPECT_FALSE(mEndedOffGuiThread);

@@ -1,5 +1,6 @@
 #include "app/IdeItems.h"
 #include "app/widgets/App.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 
 #include <QApplication>
@@ -312,7 +313,7 @@ QStringList OsascriptArguments(const QString& command, const QString& workingDir
     shell.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"),
                  QStringLiteral("osascript() { for a in \"$@\"; do printf '%s\\036' \"$a\"; done; }; ") + command});
-    EXPECT_TRUE(shell.waitForFinished());
+    EXPECT_TRUE(shell.waitForFinished(HangCeilingMs));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
     return QString::fromUtf8(shell.readAllStandardOutput()).split(QChar(036), Qt::SkipEmptyParts);
 }
@@ -527,5 +528,5 @@ TEST(IdeItems, EachCopySaysWhatIsOnTheClipboard)
         EXPECT_EQ(shownNotices(), QStringList{QString::fromUtf8(c.notice)});
     }
     // It goes by itself.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotices().isEmpty(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNotices().isEmpty(); }, HangCeilingMs));
 }

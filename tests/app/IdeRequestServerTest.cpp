@@ -1,6 +1,7 @@
 #include "app/IdeRequestServer.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeTestSupport.h"
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 
 #include <QDir>
@@ -273,7 +274,7 @@ protected:
     void ShowModalMessage(const QString& text, QObject*) override
     {
         Shown.append(text);
-        ConditionMetWhileShown = RunUntil(DismissWhen, 3000);
+        ConditionMetWhileShown = RunUntil(DismissWhen);
     }
     int AskModal(const QString&, const QString&, const QStringList&) override { return -1; }
 };
@@ -296,7 +297,7 @@ TEST_F(IdeServerTest, TheSaveFirstMessageHoldsNeitherItsAnswerNorLaterRequests)
             later = Send(QStringLiteral("ks01"), otherBundle);
         return later && later->Done();
     };
-    ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return !modal->Shown.isEmpty(); }));
     EXPECT_TRUE(modal->ConditionMetWhileShown) << "an answer waited for the message to be dismissed";
     // The modal stand-in stays alive for the checks below.
     const std::unique_ptr<Prompter> shown = Prompter::Install(std::move(previous));
@@ -338,7 +339,7 @@ TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
 
 TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 2, .MaxWaiting = 1});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 2, .MaxWaiting = 1});
     TestClient silent1(SocketPath());
     TestClient silent2(SocketPath());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 2; }));
@@ -355,7 +356,7 @@ TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
     IdeRequestServer held([this](IdeRequest request) { return handler.Handle(std::move(request)); });
     const QString path = dir.path() + QStringLiteral("/held/ide-requests");
     ASSERT_TRUE(held.Listen(path).ok());
-    held.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 8, .MaxWaiting = 1});
+    held.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 8, .MaxWaiting = 1});
     TestClient waits(path);
     waits.Request(QStringLiteral("ks01"), bundle);
     ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 1; }));
@@ -367,10 +368,13 @@ TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
 
 TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 256, .MaxWaiting = 128});
+    // They could wait as long as a hang: a request served meanwhile shows they hold up no one.
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 256, .MaxWaiting = 128});
     TestClient silent(SocketPath());
     TestClient halfSent(SocketPath());
-    halfSent.Send(IdeMessage::EncodeRequest(IdeRequest{QStringLiteral("ks01"), bundle}).value().left(9));
+    const QByteArray partOfARequest =
+        IdeMessage::EncodeRequest(IdeRequest{QStringLiteral("ks01"), bundle}).value().left(9);
+    halfSent.Send(partOfARequest);
 
     TestClient garbage(SocketPath());
     garbage.Send(QByteArray("\x00\x00\x00\x05hello", 9));
@@ -388,10 +392,18 @@ TEST_F(IdeServerTest, MalformedRequestsAreAnsweredAndSilentClientsDropped)
     ASSERT_TRUE(RunUntil([&] { return served->Done(); }));
     EXPECT_EQ(served->Answer.value().Status, IdeStatus::Handled);
     EXPECT_FALSE(silent.Done());
+    EXPECT_FALSE(halfSent.Done());
+    silent.Leave();
+    halfSent.Leave();
 
-    ASSERT_TRUE(RunUntil([&] { return silent.Closed && halfSent.Closed; }, 5000));
-    EXPECT_FALSE(silent.Answer.has_value());
-    EXPECT_FALSE(halfSent.Answer.has_value());
+    // Once their time is up, they are dropped without an answer.
+    server.SetLimits({.ReceiveTimeoutMs = 200, .MaxConnections = 256, .MaxWaiting = 128});
+    TestClient silentLate(SocketPath());
+    TestClient halfSentLate(SocketPath());
+    halfSentLate.Send(partOfARequest);
+    ASSERT_TRUE(RunUntil([&] { return silentLate.Closed && halfSentLate.Closed; }));
+    EXPECT_FALSE(silentLate.Answer.has_value());
+    EXPECT_FALSE(halfSentLate.Answer.has_value());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 0; }));
 }
 
@@ -421,7 +433,7 @@ TEST_F(IdeServerTest, RequestsWaitForTheReleaseThenRunInArrivalOrder)
 // no program at all.
 TEST_F(IdeServerTest, ABurstIsAnsweredWhileTheEventLoopGoesOn)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 60000, .MaxConnections = 16, .MaxWaiting = 128});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 16, .MaxWaiting = 128});
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -436,11 +448,11 @@ TEST_F(IdeServerTest, ABurstIsAnsweredWhileTheEventLoopGoesOn)
         return std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->Done(); });
     };
     // Everyone but the senders whose jobs are held has an answer by then.
-    ASSERT_TRUE(RunUntil([&] { return done() + qsizetype(window->Runs.size()) == Senders; }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return done() + qsizetype(window->Runs.size()) == Senders; }));
     window->FinishAtOnce = true;
     for (auto& run : window->Runs)
         run.Finish = true;
-    ASSERT_TRUE(RunUntil([&] { return done() == Senders; }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return done() == Senders; }));
     EXPECT_GT(ticks, 0);
 
     std::map<IdeStatus, int> answers;
@@ -481,7 +493,7 @@ TEST_F(IdeServerTest, ManyWaitingConnectionsAreQueuedAndARequestBehindThemAnswer
     }
     EXPECT_EQ(refused, 0) << "the queue holds too few connections";
     auto request = Send(QStringLiteral("ks01"), bundle);
-    ASSERT_TRUE(RunUntil([&] { return request->Done(); }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return request->Done(); }));
     ASSERT_TRUE(request->Answer.has_value()) << "closed without an answer";
     EXPECT_NE(request->Answer->Status, IdeStatus::NotHandled);
     for (int fd : idle)
@@ -563,14 +575,14 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setWorkingDirectory(workingDirectory.isEmpty() ? dir.path() : workingDirectory);
         process->start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), arguments);
-        EXPECT_TRUE(process->waitForStarted());
+        EXPECT_TRUE(process->waitForStarted(HangCeilingMs));
         return process;
     }
 
     // The event loop keeps running while the sender waits, as the program's own does.
     static int ExitCode(QProcess& process)
     {
-        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(RunUntil([&] { return process.state() == QProcess::NotRunning; }));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return process.exitCode();
     }
@@ -614,7 +626,7 @@ TEST_F(KestrelSendTest, RefusalsAndARelativePath)
 
 TEST_F(KestrelSendTest, ABusyProgramIsNotTakenForNone)
 {
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 1, .MaxWaiting = 128});
     TestClient silent(SocketPath());
     ASSERT_TRUE(RunUntil([&] { return server.ConnectionCount() == 1; }));
     auto busy = Start({QStringLiteral("ks01"), bundle});
@@ -641,7 +653,7 @@ TEST_F(KestrelSendTest, NoProgramOrOneThatGoesAwayIsNotReached)
 TEST_F(KestrelSendTest, ABurstOfSendersIsNeverToldThatNoProgramRuns)
 {
     // One request at a time, whose job is held while the others come, behind a queue of two.
-    server.SetLimits({.ReceiveTimeoutMs = 5000, .MaxConnections = 1, .MaxWaiting = 128, .ListenBacklog = 2});
+    server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 1, .MaxWaiting = 128, .ListenBacklog = 2});
     ASSERT_TRUE(server.Listen(SocketPath()).ok());
     server.Release();
     constexpr int Senders = 40;
@@ -652,7 +664,7 @@ TEST_F(KestrelSendTest, ABurstOfSendersIsNeverToldThatNoProgramRuns)
         return std::count_if(senders.begin(), senders.end(),
                              [](const auto& p) { return p->state() == QProcess::NotRunning; });
     };
-    ASSERT_TRUE(RunUntil([&] { return ended() == Senders - 1; }, 100000));
+    ASSERT_TRUE(RunUntil([&] { return ended() == Senders - 1; }));
     ASSERT_EQ(window->Runs.size(), 1u);
     window->Runs.front().Finish = true;
 

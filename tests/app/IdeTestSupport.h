@@ -97,7 +97,9 @@ public:
         Send(IdeMessage::EncodeRequest(IdeRequest{eventId, path}).value());
     }
 
-    bool Done() const { return Answer.has_value() || Closed; }
+    // Qt gives up a connection that a full listen queue kept waiting (for 30 s) without a signal:
+    // the socket stays "connecting" with its server name cleared. That sender was turned away too.
+    bool Done() const { return Answer.has_value() || Closed || GaveUpConnecting(); }
     // Goes away without waiting for the answer.
     void Leave() { mSocket.abort(); }
 
@@ -105,6 +107,10 @@ public:
     bool Closed = false;
 
 private:
+    bool GaveUpConnecting() const
+    {
+        return mSocket.state() == QLocalSocket::ConnectingState && mSocket.serverName().isEmpty();
+    }
     void Read()
     {
         mBuffer.append(mSocket.readAll());

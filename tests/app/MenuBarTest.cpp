@@ -1,6 +1,7 @@
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/MenuEnabler.h"
+#include "common/HangCeiling.h"
 #include "common/Installed.h"
 #include "common/ScriptedFileChooser.h"
 #include "windows/widgets/LaunchWindow.h"
@@ -66,7 +67,7 @@ void activate(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, HangCeilingMs));
 }
 
 class MenuBarTest : public ::testing::Test
@@ -419,14 +420,14 @@ TEST_F(MenuBarTest, WindowKestrelBringsTheStartWindowBackAfterItWasClosed)
     EXPECT_TRUE(WindowsKestrel()->isChecked());
 
     first->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, HangCeilingMs));
     WindowsKestrel()->trigger();
     int open = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<LaunchWindow*>(w) && w->isVisible())
             ++open;
     EXPECT_EQ(open, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TheApp()->launchWindow()->isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TheApp()->launchWindow()->isActiveWindow(); }, HangCeilingMs));
     EXPECT_TRUE(WindowsKestrel()->isChecked());
 
     // Another window in front clears the mark.

@@ -2,6 +2,7 @@
 #include "app/IdeTestSupport.h"
 #include "app/ProgramLock.h"
 #include "app/RunningProgram.h"
+#include "common/HangCeiling.h"
 #include "platform/JobTestSupport.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ const QString Program = QStringLiteral(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestr
 template <typename F> auto OffThread(F work)
 {
     auto running = QtConcurrent::run(std::move(work));
-    EXPECT_TRUE(RunUntil([&] { return running.isFinished(); }, 60000));
+    EXPECT_TRUE(RunUntil([&] { return running.isFinished(); }));
     return running.result();
 }
 
@@ -45,18 +46,18 @@ protected:
         server.SetOpenHandler([this](const QString& path) { opened.append(path); });
     }
 
-    Handed HandOver(const QStringList& documents, const QString& path, int timeoutMs = 5000)
+    Handed HandOver(const QStringList& documents, const QString& path, int timeoutMs = HangCeilingMs)
     {
         return OffThread([=] { return RunningProgram::HandOver(documents, path, timeoutMs); });
     }
     // On this thread, as at start-up: the server it may open lives here.
-    Start Claim(IdeRequestServer& claiming, int timeoutMs = 5000)
+    Start Claim(IdeRequestServer& claiming, int timeoutMs = HangCeilingMs)
     {
         return RunningProgram::Claim(claiming, {QStringLiteral("/work/B.app")}, socketPath, nullptr, timeoutMs);
     }
     // Off this thread, for a claim that cannot open a server (the lock is held elsewhere), while
     // a server on this thread answers.
-    Start ClaimBeside(IdeRequestServer& claiming, int timeoutMs = 5000)
+    Start ClaimBeside(IdeRequestServer& claiming, int timeoutMs = HangCeilingMs)
     {
         return OffThread([&, timeoutMs] { return Claim(claiming, timeoutMs); });
     }
@@ -143,7 +144,7 @@ TEST_F(SecondStartTest, AStartWaitingOnALockThatIsReleasedServes)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         holder.Release();
     });
-    EXPECT_EQ(Claim(server, 60000), Start::Serve);
+    EXPECT_EQ(Claim(server), Start::Serve);
     ending.join();
     EXPECT_TRUE(server.IsListening());
 }
@@ -192,14 +193,14 @@ protected:
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(dir.path());
         process->start(Program, arguments);
-        EXPECT_TRUE(process->waitForStarted());
+        EXPECT_TRUE(process->waitForStarted(HangCeilingMs));
         return process;
     }
 
     static void End(QProcess& process)
     {
         process.kill();
-        process.waitForFinished();
+        process.waitForFinished(HangCeilingMs);
     }
 
     QString childSocket;
@@ -214,7 +215,7 @@ TEST_F(SecondKestrelTest, ASecondKestrelOpensItsBundleInTheRunningOne)
     const QString bundle = dir.path() + QStringLiteral("/Foo.app");
     ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents")));
     auto second = StartKestrel({QStringLiteral("Foo.app")});
-    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
+    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }))
         << "the second program went on by itself";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
@@ -228,8 +229,7 @@ TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)
         SCOPED_TRACE(round);
         std::array<std::unique_ptr<QProcess>, 2> programs{StartKestrel(), StartKestrel()};
         const auto ended = [&](const std::unique_ptr<QProcess>& p) { return p->state() == QProcess::NotRunning; };
-        ASSERT_TRUE(RunUntil([&] { return ended(programs[0]) || ended(programs[1]); }, 60000))
-            << "both programs went on";
+        ASSERT_TRUE(RunUntil([&] { return ended(programs[0]) || ended(programs[1]); })) << "both programs went on";
         const int loser = ended(programs[0]) ? 0 : 1;
         EXPECT_EQ(programs[loser]->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(programs[loser]->exitCode(), 0) << programs[loser]->readAllStandardError().toStdString();
@@ -237,7 +237,7 @@ TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)
 
         // The one left answers at the socket, and another start hands over to it.
         auto third = StartKestrel();
-        ASSERT_TRUE(RunUntil([&] { return ended(third); }, 60000));
+        ASSERT_TRUE(RunUntil([&] { return ended(third); }));
         EXPECT_EQ(third->exitCode(), 0);
         EXPECT_FALSE(ended(programs[1 - loser]));
         End(*programs[1 - loser]);
@@ -256,7 +256,7 @@ TEST_F(SecondKestrelTest, AKestrelBesideOneThatDoesNotAnswerEndsWithoutServing)
     ASSERT_EQ(::lstat(QFile::encodeName(childSocket).constData(), &before), 0);
 
     auto second = StartKestrel();
-    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }, 60000))
+    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning; }))
         << "the program went on beside the one that holds the channel";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_NE(second->exitCode(), 0);

@@ -1,5 +1,6 @@
 // The canvas configured as the Icons pane configures it, driven by synthetic events.
 #include "CanvasHarness.h"
+#include "common/HangCeiling.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -60,7 +61,7 @@ TEST(IconsPaneCanvas, ShowsAPictureCentredZoomsScrollsAndSnapsBack)
     int zoomChanged = 0;
     h.canvas->ZoomChanged = [&] { ++zoomChanged; };
     h.pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane, HangCeilingMs));
     ASSERT_NE(h.canvas->NativeScrollView(), nullptr);
     EXPECT_TRUE(h.canvas->acceptDrops());
     h.SetTile();
@@ -156,7 +157,7 @@ TEST(IconsPaneCanvas, APictureSetWhileHiddenShowsAtTheFirstShowToItsLastPixels)
         h.SetTile();
         h.canvas->SetScrollingImage(QuarteredPicture(c.picture));
         h.pane.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane, HangCeilingMs));
         h.canvas->RefreshTimerRun();
         EXPECT_EQ(h.canvas->scrollBounds().width(), c.picture.width());
         EXPECT_EQ(h.canvas->scrollBounds().height(), c.picture.height());
@@ -200,7 +201,7 @@ TEST(IconsPaneCanvas, TheFirstPaintAfterAResizeDrawsTheOverlayInItsPlace)
     h.pane.resize(1000, 601);
     h.canvas->setGeometry(0, 0, 1000, 601);
     h.pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane, HangCeilingMs));
     const QImage first = h.canvas->grab().toImage();
     h.canvas->Refresh();
     h.canvas->RefreshTimerRun();
@@ -216,7 +217,7 @@ TEST(IconsPaneCanvas, DropsReachTheCanvasPastItsChildren)
     CanvasSeams seams;
     IconsPaneCanvas h;
     h.pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.pane, HangCeilingMs));
     QMimeData data;
     data.setText(QStringLiteral("x"));
     QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

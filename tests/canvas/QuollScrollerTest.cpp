@@ -1,6 +1,7 @@
 #include "FakeScrollerCanvas.h"
 #include "GeometryPrinting.h"
 #include "canvas/QuollScrollerClass.h"
+#include "common/HangCeiling.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -396,10 +397,10 @@ TEST_F(VerticalScroller, FadeTimerRunsTheStepsOnTheEventLoop)
     canvas.clock = [&] { return 1000000 + elapsed.nsecsElapsed() / 1000.0; };
     scroller.AutoHide = true;
     FitTo(1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 80; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroller.VisibleTimer().isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 80; }, HangCeilingMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !scroller.VisibleTimer().isActive(); }, HangCeilingMs));
     scroller.Hide(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroller.Opacity() == 0; }, HangCeilingMs));
 }
 
 TEST_F(VerticalScroller, WithoutAutoHideRequestsOnlyResetTheClock)

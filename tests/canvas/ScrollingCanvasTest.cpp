@@ -1,5 +1,6 @@
 #include "CanvasHarness.h"
 #include "GeometryPrinting.h"
+#include "common/HangCeiling.h"
 
 #include "canvas/widgets/ScrollerPreference.h"
 
@@ -101,7 +102,7 @@ TEST(ScrollingCanvas, InvalidationQueuesMergesAndClips)
 {
     auto c = MakeCanvas(QSize(600, 600), QSize(500, 500));
     // The construction's invalidation runs out: one run and its empty follow-up.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->TimerMode(Timer::Refresh) == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->TimerMode(Timer::Refresh) == 0; }, HangCeilingMs));
     c->RefreshRectScrollingLayer(600, 10, 5, 5);
     EXPECT_TRUE(c->InvalidRegionsScrolling().isEmpty());
     EXPECT_EQ(c->TimerMode(Timer::Refresh), 0) << "a region beyond the document arms nothing";
@@ -370,7 +371,7 @@ TEST(ScrollingCanvas, EdgeScrollingFollowsAPointerBeyondTheView)
     CanvasSeams seams;
     auto c = MakeCanvas(QSize(400, 400), QSize(1000, 400));
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     std::vector<double> drags;
     c->MouseDownScrollingLayer = [](double, double) { return true; };
     c->MouseDragScrollingLayer = [&](double x, double) { drags.push_back(x); };
@@ -397,7 +398,7 @@ TEST(ScrollingCanvas, BarsDriveTheDocumentInNativeMode)
     auto c = MakeCanvas(QSize(597, 443), QSize(2000, 1500));
     c->SetUseNSScrollview(true);
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     c->SetScrollingLayerSize(QSize(2000, 1500));
     QScrollBar* h = c->NativeScrollView()->HorizontalBar();
     QScrollBar* v = c->NativeScrollView()->VerticalBar();
@@ -501,7 +502,7 @@ TEST(ScrollingCanvas, PointerDropAndMenuRouting)
 {
     auto c = MakeCanvas(QSize(400, 300), QSize(1000, 1000));
     c->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
     std::vector<QString> seen;
     c->MouseDownOverlayLayer = [&](int x, int) { return x < 100; };
     c->MouseDownScrollingLayer = [&](double x, double) {

@@ -1,5 +1,6 @@
 #include "common/PackagingTools.h"
 
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 
 #include <QDir>
@@ -42,7 +43,9 @@ PackagingTools::PackagingTools(const QString& folder) : mFolder(folder)
             "  cat \"$dir/synthesized.xml\" > \"$last\"; echo 'productbuild: Wrote distribution'; exit 0\n"
             "fi\n"
             // A build that fails or is stopped has written a part of its output.
-            "if fails hang; then echo partial > \"$last\"; exec sleep 60; fi\n"
+            "if fails hang; then echo partial > \"$last\"; exec sleep " +
+            QByteArray::number(SleepPastCeilingSeconds) +
+            "; fi\n"
             "if fails build; then echo partial > \"$last\"; echo 'productbuild: signing identity not found'; exit 1; "
             "fi\n"
             "if fails silent; then exit 0; fi\n"

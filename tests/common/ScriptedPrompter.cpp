@@ -1,4 +1,5 @@
 #include "common/ScriptedPrompter.h"
+#include "common/HangCeiling.h"
 
 #include <QQueue>
 #include <QTest>
@@ -46,12 +47,12 @@ const QList<ScriptedPrompter::Question>& ScriptedPrompter::Questions() const
 
 bool ScriptedPrompter::WaitForMessages(qsizetype count)
 {
-    return QTest::qWaitFor([&] { return Messages().size() >= count; }, 120000);
+    return QTest::qWaitFor([&] { return Messages().size() >= count; }, HangCeilingMs);
 }
 
 bool ScriptedPrompter::WaitForQuestions(qsizetype count)
 {
-    return QTest::qWaitFor([&] { return Questions().size() >= count; }, 120000);
+    return QTest::qWaitFor([&] { return Questions().size() >= count; }, HangCeilingMs);
 }
 
 void ScriptedPrompter::Clear()

@@ -2,6 +2,7 @@
 
 // A project window fills its signing list and its Summary texts off the GUI thread, a moment after
 // it opens or loads: tests that look at them wait for them here.
+#include "common/HangCeiling.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/InfoPane.h"
 #include "signing/widgets/SigningWindow.h"
@@ -20,7 +21,7 @@ inline bool WaitUntilSettled(MainWindow* window)
             return !guard || ((!guard->SigningPane() || !guard->SigningPane()->IsScanning()) &&
                               (!guard->SummaryPane() || !guard->SummaryPane()->IsUpdating()));
         },
-        120000);
+        HangCeilingMs);
 }
 
 } // namespace WindowSettling

@@ -1,4 +1,5 @@
 #include "controls/widgets/ProjectListBox.h"
+#include "common/HangCeiling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,7 +144,7 @@ TEST(ProjectListBox, UserTickAndRestoreRaiseCheckChanged)
     list.AddRow();
     list.resize(300, 200);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, HangCeilingMs));
     Spies spies(list);
 
     // A tick by the user: the check indicator sits at the left of the cell.
@@ -209,7 +210,7 @@ TEST(ProjectListBox, InPlaceEditorReportsEachKeystrokeAndHasNoUndo)
     list.AddRow();
     list.resize(300, 200);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, HangCeilingMs));
     int opened = 0;
     list.OnEditorOpen = [&](QLineEdit*, int row, int column) {
         ++opened;
@@ -262,7 +263,7 @@ TEST(ProjectListBox, CellClickHookCanTakeTheClickAndUsesThePresenter)
     list.AddRow();
     list.resize(300, 200);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, HangCeilingMs));
     QList<ListBoxMenuItem> shown;
     list.Presenter = [&](const QList<ListBoxMenuItem>& items, const QPoint&) {
         shown = items;
@@ -390,13 +391,15 @@ TEST(ProjectListBox, RowHeightAndCellStyleComeFromThePane)
     list.SetCell(0, 1, QStringLiteral("stored"));
     list.resize(300, 200);
     list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list, HangCeilingMs));
     const int natural = list.visualItemRect(list.topLevelItem(0)).height();
 
     list.SetRowHeight(natural + 13);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural + 13; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural + 13; },
+                                HangCeilingMs));
     list.SetRowHeight(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list.visualItemRect(list.topLevelItem(0)).height() == natural; }, HangCeilingMs));
 
     // The styler sees each cell before it is drawn and may show other text than the cell holds.
     QStringList painted;

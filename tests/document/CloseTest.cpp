@@ -2,6 +2,7 @@
 
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
+#include "common/HangCeiling.h"
 #include "document/ProjectFixture.h"
 #include "support/PlistIO.h"
 
@@ -66,7 +67,8 @@ TEST_F(CloseWindow, EachAnswerOfTheSaveQuestion)
         const PlistValue info =
             ReadPlist(AppDataFolder() + QLatin1Char('/') + identifier + QStringLiteral(".ksdoc/Info.xml"));
         EXPECT_EQ(info.contains(QStringLiteral("ResourceFiles")), c.saved);
-        EXPECT_EQ(QTest::qWaitFor([&] { return window.isNull(); }, 200), !c.staysOpen);
+        // A window that goes is waited for; one that stays is given a moment to (wrongly) go.
+        EXPECT_EQ(QTest::qWaitFor([&] { return window.isNull(); }, c.staysOpen ? 200 : HangCeilingMs), !c.staysOpen);
         if (window) {
             EXPECT_TRUE(window->isVisible());
             EXPECT_TRUE(window->isWindowModified());
@@ -83,7 +85,7 @@ TEST_F(CloseWindow, UnchangedWindowClosesWithoutAQuestion)
     QAction* entry = window->MyWindowMenuItem;
     ASSERT_TRUE(WindowsMenu()->actions().contains(entry));
     EXPECT_FALSE(window->_FileClose_Action()); // File > Close closes, and leaves the command unhandled
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, HangCeilingMs));
     EXPECT_TRUE(prompter->Questions().isEmpty());
     for (QAction* item : WindowsMenu()->actions())
         EXPECT_NE(item->text(), QStringLiteral("com.example.Foo.ksdoc"));
@@ -138,7 +140,7 @@ TEST_F(CloseWindow, ClosingRemovesOnlyItsOwnWindowMenuEntry)
 
     // The remaining entry brings its window forward and is ticked while it is active.
     kept->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second->isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second->isActiveWindow(); }, HangCeilingMs));
     EXPECT_TRUE(kept->isChecked());
 }
 
@@ -147,7 +149,7 @@ TEST_F(CloseWindow, FileMenuItemsAreEnabledWhileAProjectWindowIsFrontmost)
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
     ASSERT_NE(window, nullptr);
     window->ShowMe();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, HangCeilingMs));
     FileSave()->setEnabled(false);
     FileClose()->setEnabled(false);
     TheApp()->MenuBar()->EnableMenuItems();

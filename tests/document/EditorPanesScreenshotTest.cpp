@@ -2,6 +2,7 @@
 // person to look at. Runs only when KESTREL_SCREENSHOT_DIR names a folder.
 #include "document/ProjectFixture.h"
 
+#include "common/HangCeiling.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "document/widgets/MainWindow.h"
 #include "editors/widgets/EntitlementsEdit.h"
@@ -29,7 +30,7 @@ TEST_F(EditorPanesScreenshot, FourPanesOnTheFixtureProject)
     ASSERT_NE(window, nullptr);
     window->resize(1100, 700);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     EntitlementsEdit* entitlements = window->EntitlementsPane();
     entitlements->Listbox1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     entitlements->Listbox1()->topLevelItem(1)->setCheckState(0, Qt::Checked);

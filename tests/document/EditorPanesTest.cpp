@@ -1,3 +1,4 @@
+#include "common/HangCeiling.h"
 #include "document/JobsTestSupport.h"
 #include "document/ProjectFixture.h"
 
@@ -122,7 +123,7 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
     ASSERT_NE(window, nullptr);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     QApplication::setActiveWindow(window);
 
     window->MainView1()->ShowPane(window->PropertyListPane());

@@ -1,6 +1,7 @@
 #include "app/widgets/App.h"
 
 #include "app/widgets/WindowOrder.h"
+#include "common/HangCeiling.h"
 #include "document/ProjectFixture.h"
 #include "document/widgets/MainWindow.h"
 #include "support/PlistIO.h"
@@ -20,7 +21,7 @@ protected:
     static void Activate(QWidget* window)
     {
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, HangCeilingMs));
     }
 };
 
@@ -37,7 +38,7 @@ TEST_F(FindWindow, SameApplicationTwiceBringsTheSameWindowForward)
     const int before = int(QApplication::topLevelWidgets().size());
     EXPECT_EQ(Open(bundle), window);
     EXPECT_EQ(WindowOrder::Instance().Windows().first(), window);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, HangCeilingMs));
     EXPECT_EQ(int(QApplication::topLevelWidgets().size()), before);
 }
 
@@ -98,7 +99,7 @@ TEST_F(FindWindow, ApplicationsWithoutAnIdentifierNeverShareAWindow)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     // Each asked whether to go on without an identifier; each goes on once answered.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->IsComplete() && second->IsComplete(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->IsComplete() && second->IsComplete(); }, HangCeilingMs));
     EXPECT_NE(first, second);
     EXPECT_EQ(Entries(AppDataFolder()), (QStringList{QStringLiteral("A.ksdoc"), QStringLiteral("B.ksdoc")}));
     EXPECT_EQ(Open(a), first); // still found by its path

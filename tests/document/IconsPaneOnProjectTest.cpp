@@ -2,6 +2,7 @@
 #include "ProjectFixture.h"
 
 #include "canvas/widgets/QuollScrollingCanvas.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "icons/IcnsCodec.h"
@@ -38,11 +39,11 @@ TEST_F(IconsPaneOnProject, TheSelectedSizeIsDrawnAtTheFirstShowOfANewAndAReopene
         SCOPED_TRACE(project);
         MainWindow* window = Open(bundle);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
         IconEdit* pane = window->IconsPane();
         ASSERT_NE(pane, nullptr);
         ASSERT_FALSE(pane->Canvas1()->isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Model().SelectedPicture().width() == 1024; }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Model().SelectedPicture().width() == 1024; }, HangCeilingMs));
         EXPECT_EQ(pane->Listbox1()->currentRow(), IconSizes::kCount - 1);
 
         window->MainView1()->ShowPane(pane);

@@ -1,5 +1,6 @@
 // The IDE's requests end to end: the built kestrel-send talks to this process's App over the
 // request socket, and each exits only once the job it asked for has ended.
+#include "common/HangCeiling.h"
 #include "document/JobsTestSupport.h"
 #include "document/ProjectFixture.h"
 
@@ -82,11 +83,11 @@ protected:
         process->setProgram(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"));
         process->setArguments({eventId, path});
         process->start();
-        EXPECT_TRUE(process->waitForStarted(5000));
+        EXPECT_TRUE(process->waitForStarted(HangCeilingMs));
         return process;
     }
     // Waits for the sender to exit; its exit status, or -1 when it did not exit in time.
-    int ExitStatus(QProcess& process, int timeoutMs = 15000)
+    int ExitStatus(QProcess& process, int timeoutMs = HangCeilingMs)
     {
         if (!RunUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs))
             return -1;
@@ -345,8 +346,8 @@ TEST_F(IdeRequests, NoMessageBoxHoldsARequestBack)
         SCOPED_TRACE(c.Name);
         const QString path = c.Prepare();
         std::unique_ptr<QProcess> first = Send(QString::fromLatin1(c.Event), path);
-        const int status = ExitStatus(*first, 120000);
-        ASSERT_TRUE(RunUntil([&] { return BoxContaining(c.Box) != nullptr; }, 120000));
+        const int status = ExitStatus(*first);
+        ASSERT_TRUE(RunUntil([&] { return BoxContaining(c.Box) != nullptr; }));
         EXPECT_NE(status, -1) << "not answered";
         if (c.Exit) {
             EXPECT_EQ(status, *c.Exit);

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
@@ -232,7 +233,7 @@ TEST_F(InstallerPaneTest, TabbingToTheConclusionBringsItIntoViewToTypeInto)
     window->resize(900, 560);
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, HangCeilingMs));
     window->MainView1()->ShowPane(window->InstallerSettingsPane());
     while (window->MainView1()->AdvanceTransitions()) {
     }

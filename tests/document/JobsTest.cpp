@@ -1,5 +1,6 @@
 // Starting a project window's jobs: the order they run in, the Ctrl chains, the target check,
 // what a job takes from the window at its start, and closing a window while its job runs.
+#include "common/HangCeiling.h"
 #include "document/JobsTestSupport.h"
 #include "document/ProjectFixture.h"
 
@@ -341,7 +342,7 @@ TEST_F(WindowJobs, ClosingWhileAStandInJobSleepsStopsItAtItsNextStep)
     ASSERT_TRUE(RunUntil([&] { return list->ProcessItems().size() == 1; }));
     const std::shared_ptr<Taskloom_ActivityListItem> row = list->ProcessItems().constFirst();
     window->close();
-    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }, 2000));
+    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
 }
 
@@ -393,7 +394,7 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     EXPECT_EQ(states,
               (QStringList{QStringLiteral("Finished"), QStringLiteral("Cancelled"), QStringLiteral("running")}));
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     const QString path = TestEnvironment::ScreenshotPath(QStringLiteral("activity-jobs.png"));
     EXPECT_TRUE(window->grab().save(path));
     running->Cancel();

@@ -4,6 +4,7 @@
 
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
+#include "common/HangCeiling.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "document/ProjectPaths.h"
 #include "document/widgets/MainWindow.h"
@@ -141,9 +142,12 @@ TEST_F(IntegrationUndo, IdentitiesTheProgramSelectsAreNoEdit)
             EXPECT_FALSE(window->SigningPane()->AppSigningCerificate()->IsFilled());
             AnswerIdentities();
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return window->SigningPane()->AppSigningCerificate()->IsFilled() && installerIdentities(window)->IsFilled();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->SigningPane()->AppSigningCerificate()->IsFilled() &&
+                       installerIdentities(window)->IsFilled();
+            },
+            HangCeilingMs));
         PalimpsestInternals::CheckForUndos();
 
         EXPECT_EQ(window->SigningPane()->AppSigningCerificate()->Text(), expected);
@@ -347,13 +351,13 @@ TEST_F(IntegrationUndo, ChoosingAnotherTypeDropsOnlyThatPanesHistory)
         EXPECT_EQ(redoText(), QStringLiteral("Cannot Redo")) << "the type's step is gone";
 
         other->ShowMe();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return other->isActiveWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->isActiveWindow(); }, HangCeilingMs));
         EXPECT_EQ(redoText(), QStringLiteral("Redo Typing")) << "the other window's step";
         press(other, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(titleOf(other)->text(), QStringLiteral("other"));
         CloseAsks(other);
         window->ShowMe();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, HangCeilingMs));
         CloseAsks(window);
     }
 }

@@ -95,7 +95,7 @@ protected:
     }
     JobOutcome CreateInstaller()
     {
-        const std::optional<JobOutcome> outcome = Await(window->PackageButton_Push(), 30000);
+        const std::optional<JobOutcome> outcome = Await(window->PackageButton_Push());
         EXPECT_TRUE(outcome.has_value());
         return outcome.value_or(JobOutcome::NotRun);
     }
@@ -108,7 +108,7 @@ protected:
     qsizetype RowCount() { return window->ActivityPane()->Taskloom_ActivityList1()->ProcessItems().size(); }
     QString Log()
     {
-        RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }, 2000);
+        RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); });
         return window->ActivityPane()->TextArea1()->toPlainText();
     }
     QString Work() const { return project + QStringLiteral("/.work"); }
@@ -410,7 +410,7 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     const auto row = LastRow();
     ASSERT_TRUE(row);
     row->Cancel();
-    const std::optional<JobOutcome> outcome = Await(std::move(run), 20000);
+    const std::optional<JobOutcome> outcome = Await(std::move(run));
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Failed);
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
@@ -524,7 +524,7 @@ TEST_F(PackagingJobs, AnEarlyRequestWaitsForTheIdentityListToChooseTheDefault)
     ASSERT_TRUE(RunUntil([&] { return !early->ActivityPane()->Taskloom_ActivityList1()->ProcessItems().isEmpty(); }));
     EXPECT_TRUE(tools->Calls().isEmpty());
     ASSERT_TRUE(TestEnvironment::WriteFile(gate, "x"));
-    const std::optional<JobOutcome> outcome = Await(std::move(run), 120000);
+    const std::optional<JobOutcome> outcome = Await(std::move(run));
 
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Succeeded);

@@ -1,6 +1,7 @@
 #include "document/widgets/MainWindow.h"
 
 #include "app/widgets/App.h"
+#include "common/HangCeiling.h"
 #include "document/ProjectFixture.h"
 #include "document/ProjectInfo.h"
 #include "editors/widgets/EntitlementsEdit.h"
@@ -229,7 +230,7 @@ TEST_F(ProjectDocument, AMissingProjectLoadsNothingAndSaysSo)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Entitlements(), entitlements);
     EXPECT_EQ(window->plistList(), PlistValue());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 1; }, HangCeilingMs));
     EXPECT_TRUE(prompter->Messages().first().contains(QStringLiteral("holds no project file")));
 
     auto* nowhere = new MainWindow;
@@ -239,7 +240,7 @@ TEST_F(ProjectDocument, AMissingProjectLoadsNothingAndSaysSo)
     EXPECT_EQ(nowhere->DocumentTitle(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->MyWindowMenuItem->text(), QStringLiteral("Missing.ksdoc"));
     EXPECT_EQ(nowhere->savedLoc, missing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter->Messages().size() == 2; }, HangCeilingMs));
     EXPECT_TRUE(prompter->Messages().last().contains(QStringLiteral("Missing.ksdoc")));
     EXPECT_TRUE(prompter->Messages().last().contains(QStringLiteral("no longer exists")));
 }

@@ -1,6 +1,7 @@
 #include "document/ProjectFixture.h"
 
 #include "app/widgets/App.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
@@ -121,7 +122,7 @@ void ProjectWindowTest::TearDown()
             window->close();
         }
     for (const QPointer<MainWindow>& window : std::as_const(opened))
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, HangCeilingMs));
     opened.clear();
     prompter.reset();
 }
@@ -149,5 +150,5 @@ void ProjectWindowTest::CloseAndWait(MainWindow* window)
     QPointer<MainWindow> guard(window);
     ASSERT_TRUE(guard);
     guard->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, HangCeilingMs));
 }

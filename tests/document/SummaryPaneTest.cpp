@@ -1,6 +1,7 @@
 #include "document/widgets/MainWindow.h"
 
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "common/WindowSettling.h"
 #include "document/ProjectFixture.h"
@@ -40,13 +41,13 @@ protected:
     static void FireTimer(InfoPane* pane)
     {
         pane->Timer1()->start(0);
-        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }));
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->Timer1()->isActive(); }, HangCeilingMs));
         Refreshed(pane);
     }
     // The texts are made off the GUI thread: the cards take them a moment after the refresh.
     static void Refreshed(InfoPane* pane)
     {
-        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsUpdating(); }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsUpdating(); }, HangCeilingMs));
     }
 
     static QByteArray Icns(QColor color)
@@ -179,7 +180,7 @@ TEST_F(SummaryPane, TheSigningCardFollowsTheListThatComesAfterTheLoad)
     // Loaded again: the list and then the card are made anew, the card never left behind.
     window->loadFromFile(window->savedLoc);
     EXPECT_TRUE(window->SigningPane()->IsScanning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SigningPane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SigningPane()->IsScanning(); }, HangCeilingMs));
     Refreshed(pane);
     EXPECT_EQ(pane->Cards()[5]->Text, names);
 }
@@ -242,7 +243,7 @@ TEST_F(SummaryPane, Screenshot)
     window->SetResourceList(PlistValue::array({Dict({{"FilePath", Str("/Users/me/Shared Files/readme.txt")}})}));
     window->resize(1000, 860);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     window->SummaryPane()->UpdateInfos();
     ASSERT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("summary-pane.png"))));
 }

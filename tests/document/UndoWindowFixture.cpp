@@ -2,6 +2,7 @@
 
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "document/widgets/MainWindow.h"
@@ -114,9 +115,10 @@ MainWindow* IntegrationUndo::OpenFrontmost(const QString& name)
     if (!window)
         return nullptr;
     window->ShowMe();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isActiveWindow(); }, HangCeilingMs));
     if (mHold < 0) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->SigningPane()->AppSigningCerificate()->IsFilled(); }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->SigningPane()->AppSigningCerificate()->IsFilled(); }, HangCeilingMs));
     }
     PalimpsestInternals::CheckForUndos();
     return window;
@@ -128,6 +130,6 @@ bool IntegrationUndo::CloseAsks(MainWindow* window)
     const qsizetype asked = prompter->Questions().size();
     prompter->AnswerNext(1);
     UndoWindow::press(window, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, HangCeilingMs));
     return prompter->Questions().size() > asked;
 }

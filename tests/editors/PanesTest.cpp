@@ -1,3 +1,4 @@
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "editors/InfoPlistCatalogue.h"
@@ -61,7 +62,7 @@ struct ScriptedMenus
 void activate(QWidget& pane)
 {
     pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane, HangCeilingMs));
     QApplication::setActiveWindow(&pane);
 }
 
@@ -278,7 +279,7 @@ TEST(PropertyListPane, RowHeightAndTheInfoBadge)
     const QPoint badge(list->header()->sectionViewportPosition(plistEdit::ColumnInfo) + 6, row.top() + 9);
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, badge);
     QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, badge);
-    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, HangCeilingMs));
     EXPECT_EQ(QToolTip::text(), InfoPlistCatalogue::HelpFor(QStringLiteral("CFBundleIdentifier")));
     EXPECT_EQ(list->SelectedIndex(), -1);
     QToolTip::hideText();
@@ -369,7 +370,7 @@ TEST(TypeDeclarationsPane, FieldsWriteWhenLeftOrCommitted)
     auto entry = [&] { return pane.UTExportedTypes().at(0); };
 
     pane.UTTypeIdentifier()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }, HangCeilingMs));
     QTest::keyClicks(pane.UTTypeIdentifier(), QStringLiteral(" x"));
     EXPECT_EQ(entry().value(QStringLiteral("UTTypeIdentifier")), str("org.example.doc")) << "nothing while typing";
     pane.publicfilenameextension()->setFocus();
@@ -420,7 +421,7 @@ TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
     auto* add = pane.findChild<QPushButton*>(QStringLiteral("AddExportedButton"));
     ASSERT_NE(add, nullptr);
     pane.UTTypeIdentifier()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeIdentifier()->hasFocus(); }, HangCeilingMs));
     QTest::keyClicks(pane.UTTypeIdentifier(), QStringLiteral("org.example.typed"));
     QTest::mouseClick(add, Qt::LeftButton);
     ASSERT_EQ(pane.UTExportedTypes().size(), 2);
@@ -429,7 +430,7 @@ TEST(TypeDeclarationsPane, ListButtonsCommitTheFieldBeingTyped)
     EXPECT_TRUE(pane.UTTypeIdentifier()->text().isEmpty());
     // Leaving the empty field of the new declaration sets nothing: a key never set stays absent.
     pane.UTTypeDescription()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeDescription()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.UTTypeDescription()->hasFocus(); }, HangCeilingMs));
     EXPECT_FALSE(pane.UTExportedTypes().at(1).contains(QStringLiteral("UTTypeIdentifier")));
 }
 
@@ -441,15 +442,15 @@ TEST(TypeDeclarationsPane, IconNameChosenFromTheListIsWritten)
     pane.LoadList(PlistValue::array(), PlistValue::array({PlistValue::dictionary()}));
     IconSelect* box = pane.UTTypeIconFile();
     box->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }, HangCeilingMs));
     // The pane stands alone, with no package whose folder would give the names.
     box->addItems({QStringLiteral("Doc.icns"), QStringLiteral("Other.icns")});
     box->showPopup();
     QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, HangCeilingMs));
     const QRect other = view->visualRect(box->model()->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, HangCeilingMs));
     QApplication::processEvents();
     EXPECT_EQ(box->currentText(), QStringLiteral("Other.icns"));
     EXPECT_EQ(pane.UTExportedTypes().at(0).value(QStringLiteral("UTTypeIconFile")), str("Other.icns"));

@@ -1,4 +1,5 @@
 #include "icons/widgets/FileSelect.h"
+#include "common/HangCeiling.h"
 #include "common/Installed.h"
 #include "common/TestEnvironment.h"
 #include "platform/FileChooser.h"
@@ -161,7 +162,7 @@ TEST_F(FileSelectTest, ClicksOnTheListSelectOrOpenThePopUp)
 {
     mChooser->Items = {File(QStringLiteral("one")), File(QStringLiteral("two"))};
     mPane.ButtonAdd()->click();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mPane));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mPane, HangCeilingMs));
     EXPECT_FALSE(mPane.buttonRemove()->isEnabled());
     const auto cellCentre = [&](int row, int column) {
         return List()->visualRect(List()->model()->index(row, column)).center();

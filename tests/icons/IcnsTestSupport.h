@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/HangCeiling.h"
 #include "icons/IcnsCodec.h"
 
 #include <QBuffer>
@@ -141,7 +142,7 @@ inline ToolRun run(const QString& program, const QStringList& arguments)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
     ToolRun r;
-    if (!p.waitForStarted() || !p.waitForFinished(60000)) {
+    if (!p.waitForStarted(HangCeilingMs) || !p.waitForFinished(HangCeilingMs)) {
         r.output = program + QStringLiteral(" did not run: ") + p.errorString();
         return r;
     }

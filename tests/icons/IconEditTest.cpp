@@ -2,6 +2,7 @@
 #include "icons/widgets/IconEdit.h"
 #include "IcnsTestSupport.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
@@ -33,7 +34,7 @@ namespace {
 // Messages that do not hold up their caller arrive a turn of the event loop later.
 bool told(const ScriptedPrompter& prompter, int count)
 {
-    return QTest::qWaitFor([&] { return prompter.Messages().size() >= count; }, 120000) &&
+    return QTest::qWaitFor([&] { return prompter.Messages().size() >= count; }, HangCeilingMs) &&
            prompter.Messages().size() == count;
 }
 
@@ -81,7 +82,7 @@ struct PaneOnProject
     }
     bool saved() const
     {
-        return QTest::qWaitFor([this] { return !pane->SavePending(); }, 5000);
+        return QTest::qWaitFor([this] { return !pane->SavePending(); }, HangCeilingMs);
     }
     QStringList listed() const
     {
@@ -157,7 +158,7 @@ TEST(IconEdit, ButtonsTakeTheNameBeingTyped)
     ScriptedPrompter prompter;
     PaneOnProject p;
     QApplication::setActiveWindow(&p.window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.window, HangCeilingMs));
     QListWidget* files = p.pane->IconListBox();
     files->setCurrentRow(1);
     ASSERT_TRUE(told(prompter, 2)); // the fixture's junk files, as they were selected
@@ -228,7 +229,7 @@ TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
     EXPECT_FALSE(p.pane->DragInProgress());
     ASSERT_TRUE(p.saved());
     EXPECT_EQ(presentRows(IconSizes::LoadRows(p.file("AppIcon.icns"))), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.listed().size() == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return p.listed().size() == 3; }, HangCeilingMs));
     EXPECT_EQ(p.listed(),
               QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns"), QStringLiteral("Logo.icns")}));
     EXPECT_FALSE(p.pane->ListInitTimer()->isActive());
@@ -336,4 +337,6 @@ TEST(IconEdit, MissingSizesAreLegibleOnEveryRowColour)
         for (int x = row.left(); x < row.left() + 40; ++x)
             strongest = std::max(strongest, IconRowColours::ContrastRatio(shot.pixelColor(x, y), background));
     EXPECT_GE(strongest, 4.0);
+    // The junk file's message is taken here, not left to reach the next test's prompter.
+    EXPECT_TRUE(told(prompter, 1));
 }

@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "navigation/widgets/ListViewer.h"
+#include "common/HangCeiling.h"
 #include "navigation/PaneListGeometry.h"
 #include "navigation/ScrollBars.h"
 #include "navigation/widgets/ScrollView.h"
@@ -26,7 +27,7 @@ protected:
         list->SetTextSize(16);
         list->resize(200, 600);
         list->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get(), HangCeilingMs));
     }
 
     void AddRows(int count)

@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "navigation/widgets/MainView.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "navigation/PaneListGeometry.h"
 #include "navigation/ScrollBars.h"
@@ -78,7 +79,7 @@ protected:
         view->AddView(QStringLiteral("File Types"), tall);
         view->AddView(QStringLiteral("UTTypes"), wide);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
         view->ListView()->SetSelectedIndex(0);
         view->AdjustPanes();
         Settle();
@@ -249,7 +250,7 @@ TEST_F(Navigator, DeferredShowPaneWaitsForTheLoopAndTheLastRequestWins)
     view->ShowPaneLater(wide);
     EXPECT_EQ(view->CurrentPane(), summary);
     EXPECT_EQ(changed.count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == wide; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == wide; }, HangCeilingMs));
     QTest::qWait(5);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("UTTypes"));
@@ -260,7 +261,7 @@ TEST_F(Navigator, DeferredShowPaneFromAnotherThreadReachesTheGuiThread)
 {
     std::thread worker([this] { view->ShowPaneLater(plist); });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == plist; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->CurrentPane() == plist; }, HangCeilingMs));
     EXPECT_EQ(view->ListView()->SelectedIndex(), 1);
 }
 
@@ -269,7 +270,8 @@ TEST_F(Navigator, TheTimersThemselvesFinishTheSlideAndTheBand)
     ClickRow(2);
     EXPECT_TRUE(view->IsSliding());
     EXPECT_TRUE(view->ListView()->HighlightMoving());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->IsSliding() && !view->ListView()->HighlightMoving(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view->IsSliding() && !view->ListView()->HighlightMoving(); }, HangCeilingMs));
     EXPECT_EQ(tall->pos(), QPoint(0, 0));
     EXPECT_TRUE(summary->isHidden());
     EXPECT_EQ(view->ListView()->HighLighterY(), PaneListGeometry::BandCentre(2, 25));

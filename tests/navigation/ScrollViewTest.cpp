@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "navigation/widgets/ScrollView.h"
+#include "common/HangCeiling.h"
 #include "navigation/ScrollBars.h"
 
 #include <QApplication>
@@ -37,7 +38,7 @@ protected:
         host->resize(200, 100);
         scroll = new ScrollView(host.get(), QSize(200, 100));
         host->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get(), HangCeilingMs));
     }
 
     QScrollBar* Bar(Qt::Orientation orientation) const { return FindScrollBar(host.get(), orientation); }
@@ -151,7 +152,7 @@ TEST(ScrollBridgeEdgeBars, BarsLieAlongTheEdgesAndNothingCoversTheHost)
     host.resize(300, 200);
     auto* scroll = new ScrollView(&host, QSize(1000, 800), ScrollView::Placement::EdgeBars);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, HangCeilingMs));
     EXPECT_EQ(scroll->Viewport(), nullptr);
     QScrollBar* h = scroll->HorizontalBar();
     QScrollBar* v = scroll->VerticalBar();

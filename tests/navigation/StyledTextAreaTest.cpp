@@ -1,4 +1,5 @@
 #include "navigation/widgets/StyledTextArea.h"
+#include "common/HangCeiling.h"
 #include "navigation/widgets/FontBar.h"
 #include "support/RtfWriter.h"
 #include "support/StyledText.h"
@@ -45,7 +46,7 @@ struct Harness
         window->resize(900, 500);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
         first->SetFontBar(true);
         second->SetFontBar(true);
     }
@@ -57,7 +58,7 @@ struct Harness
 void focus(QWidget* widget, Qt::FocusReason reason = Qt::MouseFocusReason)
 {
     widget->setFocus(reason);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }, HangCeilingMs));
 }
 
 void select(StyledTextArea* area, int from, int to)
@@ -158,8 +159,8 @@ TEST(StyledTextArea, FontBarFitsAndCentres)
     EXPECT_EQ(h.window->minimumWidth(), fit.width + 1);
     EXPECT_EQ(bar->mapTo(h.window.get(), QPoint(0, 0)).x(), int(h.window->width() / 2.0 - fit.width / 2.0));
     h.window->resize(1200, 500);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return bar->mapTo(h.window.get(), QPoint(0, 0)).x() == (1200 - fit.width) / 2; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->mapTo(h.window.get(), QPoint(0, 0)).x() == (1200 - fit.width) / 2; },
+                                HangCeilingMs));
 }
 
 // Pasted (and so dropped) rich text keeps only what the RTF codec keeps: what is shown is what is saved.

@@ -1,4 +1,5 @@
 #include "platform/JobQueue.h"
+#include "common/HangCeiling.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
 
@@ -95,7 +96,7 @@ TEST_F(JobQueueTest, StopEndsTheRunningJobAndDropsTheWaitingOnes)
     bool laterRan = false;
     auto running = queue.Submit([] {
         return std::make_unique<PlainJob>([](PlainJob& self) -> QCoro::Task<bool> {
-            co_await self.Sleep(60 * 1000);
+            co_await self.Sleep(2 * HangCeilingMs);
             co_return true;
         });
     });
@@ -103,7 +104,7 @@ TEST_F(JobQueueTest, StopEndsTheRunningJobAndDropsTheWaitingOnes)
         laterRan = true;
         return std::make_unique<PlainJob>();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.Current() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.Current() != nullptr; }, HangCeilingMs));
 
     bool stopped = false;
     auto stop = [&]() -> QCoro::Task<> {
@@ -111,7 +112,7 @@ TEST_F(JobQueueTest, StopEndsTheRunningJobAndDropsTheWaitingOnes)
         stopped = true;
     };
     auto stopping = stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, HangCeilingMs));
     EXPECT_FALSE(queue.IsBusy());
     EXPECT_EQ(Await(std::move(running)), JobOutcome::Stopped);
     EXPECT_EQ(Await(std::move(waiting)), JobOutcome::NotRun);

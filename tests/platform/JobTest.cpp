@@ -1,4 +1,5 @@
 #include "platform/Job.h"
+#include "common/HangCeiling.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
 #include "support/Failure.h"
@@ -94,24 +95,23 @@ TEST_F(JobTest, DelayScaleDecidesHowLongSleepsLast)
         EXPECT_EQ(JobDelay::Scaled(c.ms), c.expected) << c.ms << " ms at " << c.scale;
     }
 
+    // Fifty sleeps as long as the whole wait: at scale 0 they cost nothing.
     JobDelay::SetScale(0);
     PlainJob quick([](PlainJob& self) -> QCoro::Task<bool> {
         for (int i = 0; i < 50; ++i)
-            co_await self.Sleep(100);
+            co_await self.Sleep(HangCeilingMs);
         co_return true;
     });
-    QElapsedTimer clock;
-    clock.start();
     quick.Start();
-    ASSERT_TRUE(WaitUntilEnded(quick));
-    EXPECT_LT(clock.elapsed(), 2000) << "fifty 100 ms sleeps at scale 0 must not wait 5 s";
+    ASSERT_TRUE(WaitUntilEnded(quick)) << "sleeps at scale 0 waited";
 
     JobDelay::SetScale(1);
     PlainJob slow([](PlainJob& self) -> QCoro::Task<bool> {
         co_await self.Sleep(60);
         co_return true;
     });
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     slow.Start();
     ASSERT_TRUE(WaitUntilEnded(slow));
     EXPECT_GE(clock.elapsed(), 55);
@@ -121,19 +121,17 @@ TEST_F(JobTest, StopEndsASleepingJobAtOnceWithoutRunningItsNextStep)
 {
     JobDelay::SetScale(1);
     bool woke = false;
+    // A sleep longer than the wait: only a stop that ends it lets the wait succeed.
     PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
-        co_await self.Sleep(60 * 1000);
+        co_await self.Sleep(2 * HangCeilingMs);
         woke = true;
         co_return true;
     });
     job.Start();
-    QElapsedTimer clock;
-    clock.start();
     const std::optional<JobOutcome> outcome = Await(job.Stop());
-    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome.has_value()) << "the stop waited for the sleep";
     EXPECT_EQ(*outcome, JobOutcome::Stopped);
     EXPECT_FALSE(woke);
-    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 TEST_F(JobTest, StopBeforeStartMeansTheJobNeverRuns)

@@ -2,6 +2,7 @@
 
 // Helpers for tests that run jobs: a job whose body is a lambda, and a way to wait for a
 // coroutine's result from a test without a nested event loop of our own.
+#include "common/HangCeiling.h"
 #include "platform/Job.h"
 
 #include <QEventLoop>
@@ -47,10 +48,10 @@ private:
     Body mBody;
 };
 
-// Runs the event loop until the predicate holds or the time is up. Unlike QTest::qWaitFor, which
+// Runs the event loop until the predicate holds or the time is up (by default: a hang). Unlike QTest::qWaitFor, which
 // sleeps 10 ms between rounds, this runs the loop at full speed, as the program's own loop does:
 // a job that yields a thousand times must not take ten seconds here.
-inline bool RunUntil(const std::function<bool()>& predicate, int timeoutMs = 10000)
+inline bool RunUntil(const std::function<bool()>& predicate, int timeoutMs = HangCeilingMs)
 {
     if (predicate())
         return true;
@@ -72,7 +73,7 @@ template <typename T> QCoro::Task<> Capture(QCoro::Task<T> task, std::shared_ptr
 }
 
 // Runs the event loop until the task has a result (or the time is up: nullopt).
-template <typename T> std::optional<T> Await(QCoro::Task<T> task, int timeoutMs = 10000)
+template <typename T> std::optional<T> Await(QCoro::Task<T> task, int timeoutMs = HangCeilingMs)
 {
     auto result = std::make_shared<std::optional<T>>();
     Capture(std::move(task), result);
@@ -81,7 +82,7 @@ template <typename T> std::optional<T> Await(QCoro::Task<T> task, int timeoutMs 
 }
 
 // Runs the event loop until the job has ended; false when the time is up.
-inline bool WaitUntilEnded(const Job& job, int timeoutMs = 10000)
+inline bool WaitUntilEnded(const Job& job, int timeoutMs = HangCeilingMs)
 {
     return RunUntil([&] { return job.HasEnded(); }, timeoutMs);
 }

@@ -1,4 +1,5 @@
 #include "platform/Prompter.h"
+#include "common/HangCeiling.h"
 #include "platform/NoNestedLoop.h"
 #include "platform/widgets/WidgetPrompter.h"
 
@@ -148,14 +149,14 @@ TEST(WidgetPrompter, AMessageShownLaterHoldsNoOneUpAndIsShownOnce)
     prompter.ShowMessageLater(text);
     // Shown once its caller is done, and not modal.
     EXPECT_TRUE(BoxesSaying(text).isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, HangCeilingMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(BoxesSaying(text).size(), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     BoxesSaying(text).constFirst()->button(QMessageBox::Ok)->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).isEmpty(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).isEmpty(); }, HangCeilingMs));
     prompter.ShowMessageLater(text);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, HangCeilingMs));
     CloseAllBoxes();
 }
 
@@ -168,7 +169,7 @@ TEST(WidgetPrompter, AMessageAboutAWindowOpensInFrontOfIt)
     // Asked for before its window is on screen, as while a project opens.
     prompter.ShowMessageLater(text, pane);
     project.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, HangCeilingMs));
     QMessageBox* box = BoxesSaying(text).constFirst();
     EXPECT_EQ(box->parentWidget(), &project);
     ASSERT_NE(box->windowHandle(), nullptr);
@@ -196,7 +197,7 @@ TEST(WidgetPrompter, WhereNothingMayWaitNoModalBoxIsShown)
     EXPECT_FALSE(modalShown);
     EXPECT_EQ(answer, -1);
     // The message still comes, without waiting for anyone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BoxesSaying(text).size() == 1; }, HangCeilingMs));
     EXPECT_EQ(BoxesSaying(text).constFirst()->windowModality(), Qt::NonModal);
     EXPECT_FALSE(modalShown);
     CloseAllBoxes();
@@ -232,15 +233,15 @@ TEST(WidgetPrompter, AQuestionAskedLaterHoldsOnlyItsWindowAndEscapeChoosesTheCan
         std::optional<int> answered;
         prompter.AskLater(title, QStringLiteral("Please be sure to set a BundleID."), buttons, 1, &project,
                           [&answered](int answer) { answered = answer; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return questionBox() != nullptr; }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return questionBox() != nullptr; }, HangCeilingMs));
         QMessageBox* box = questionBox();
         EXPECT_EQ(box->parentWidget(), &project);
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_FALSE(answered.has_value());
         c.Answer(box);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, HangCeilingMs));
         EXPECT_EQ(*answered, c.Expected);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return questionBox() == nullptr; }, 120000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return questionBox() == nullptr; }, HangCeilingMs));
     }
 
     // The window went before the question came up: nothing is asked, no one is answered.

@@ -1,3 +1,4 @@
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "platform/ChildProcess.h"
 #include "platform/Job.h"
@@ -7,7 +8,6 @@
 #include "platform/ToolRunner.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -53,7 +53,7 @@ protected:
             co_return result.Succeeded();
         });
         job.Start();
-        EXPECT_TRUE(WaitUntilEnded(job, 20000));
+        EXPECT_TRUE(WaitUntilEnded(job));
         return result;
     }
 
@@ -149,23 +149,29 @@ TEST_F(ToolRunTest, ToolsThatCannotStartAreToldApart)
 
 TEST_F(ToolRunTest, ToolThatHangsIsKilledAtItsTimeLimit)
 {
-    const QString tool = Script(QStringLiteral("hang"), "echo started\nsleep 30\necho never\n");
+    const QString tool =
+        Script(QStringLiteral("hang"),
+               QStringLiteral("echo started\nsleep %1\necho never\n").arg(SleepPastCeilingSeconds).toUtf8());
     ToolRequest request = Request(tool);
-    request.TimeoutMs = 300;
-    QElapsedTimer clock;
-    clock.start();
-    const ToolResult result = RunInJob(request);
-    EXPECT_TRUE(result.TimedOut());
+    // A busy machine may not let the tool say anything before a short limit: the limit grows until
+    // it has. Each run must end at its limit, long before the tool would.
+    ToolResult result;
+    for (request.TimeoutMs = 300; request.TimeoutMs < HangCeilingMs / 4; request.TimeoutMs *= 4) {
+        result = RunInJob(request);
+        ASSERT_TRUE(result.TimedOut()) << request.TimeoutMs;
+        if (!result.Output.isEmpty())
+            break;
+    }
     EXPECT_FALSE(result.ExitedNonZero());
     EXPECT_EQ(result.Output, QStringLiteral("started\n"));
-    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
 {
     const QString pidFile = QDir(Folder()).filePath(QStringLiteral("child.pid"));
     const QString tool =
-        Script(QStringLiteral("parent"), QStringLiteral("sleep 30 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+        Script(QStringLiteral("parent"),
+               QStringLiteral("sleep %1 &\necho $! > '%2'\nwait\n").arg(SleepPastCeilingSeconds).arg(pidFile).toUtf8());
     ToolResult result;
     bool continued = false;
     PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
@@ -175,26 +181,29 @@ TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
         co_return true;
     });
     job.Start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, HangCeilingMs));
     const qint64 child = TestEnvironment::ReadFile(pidFile).trimmed().toLongLong();
     ASSERT_TRUE(ProcessAlive(child));
 
-    const std::optional<JobOutcome> outcome = Await(job.Stop(), 10000);
+    const std::optional<JobOutcome> outcome = Await(job.Stop());
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Stopped);
     EXPECT_TRUE(result.Cancelled());
     EXPECT_FALSE(continued);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the tool's own child survived";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(child); }, HangCeilingMs))
+        << "the tool's own child survived";
 }
 
 TEST_F(ToolRunTest, StartedToolsAndWorkRunAtOnceAndEachEndIsHeard)
 {
-    // The first goes on only once the second has run: one at a time, it would wait a minute.
+    // The first goes on only once the second has run: one at a time, it would wait past the ceiling.
     const QString marker = QDir(Folder()).filePath(QStringLiteral("second.ran"));
     const QString first = Script(QStringLiteral("first"), QStringLiteral("i=0; while [ ! -e '%1' ]; do\n"
-                                                                         "  i=$((i+1)); [ $i -gt 6000 ] && exit 1; "
+                                                                         "  i=$((i+1)); [ $i -gt %2 ] && exit 1; "
                                                                          "sleep 0.01; done\necho first\n")
                                                               .arg(marker)
+                                                              .arg(HangCeilingMs / 10)
                                                               .toUtf8());
     const QString second =
         Script(QStringLiteral("second"), QStringLiteral("touch '%1'\necho second\nexit 3\n").arg(marker).toUtf8());
@@ -219,7 +228,7 @@ TEST_F(ToolRunTest, StartedToolsAndWorkRunAtOnceAndEachEndIsHeard)
         co_return true;
     });
     job.Start();
-    ASSERT_TRUE(WaitUntilEnded(job, 120000));
+    ASSERT_TRUE(WaitUntilEnded(job));
     EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
     EXPECT_TRUE(results[QStringLiteral("first")].Succeeded());
     EXPECT_EQ(results[QStringLiteral("first")].Output, QStringLiteral("first\n"));
@@ -237,8 +246,11 @@ TEST_F(ToolRunTest, CancelAndStopKillEveryStartedTool)
             std::vector<ToolRunner*> started;
             for (int i = 0; i < 2; ++i) {
                 const QString pidFile = QDir(Folder()).filePath(QStringLiteral("hang%1.pid").arg(i));
-                const QString tool = Script(QStringLiteral("hang%1").arg(i),
-                                            QStringLiteral("echo $$ > '%1'\nexec sleep 30\n").arg(pidFile).toUtf8());
+                const QString tool =
+                    Script(QStringLiteral("hang%1").arg(i), QStringLiteral("echo $$ > '%1'\nexec sleep %2\n")
+                                                                .arg(pidFile)
+                                                                .arg(SleepPastCeilingSeconds)
+                                                                .toUtf8());
                 started.push_back(self.StartTool(Request(tool)));
             }
             while (std::any_of(started.begin(), started.end(), [](ToolRunner* r) { return !r->IsFinished(); }))
@@ -253,27 +265,28 @@ TEST_F(ToolRunTest, CancelAndStopKillEveryStartedTool)
         job.Start();
         for (int i = 0; i < 2; ++i) {
             const QString pidFile = QDir(Folder()).filePath(QStringLiteral("hang%1.pid").arg(i));
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); },
+                                        HangCeilingMs));
             pids << TestEnvironment::ReadFile(pidFile).trimmed().toLongLong();
             QFile::remove(pidFile);
         }
         if (stop) {
-            const std::optional<JobOutcome> outcome = Await(job.Stop(), 60000);
+            const std::optional<JobOutcome> outcome = Await(job.Stop());
             ASSERT_TRUE(outcome.has_value());
             EXPECT_EQ(*outcome, JobOutcome::Stopped);
             EXPECT_FALSE(continued);
         } else {
             // A cancel of the tools only: the job hears their ends and goes on.
             job.CancelTool();
-            ASSERT_TRUE(WaitUntilEnded(job, 60000));
+            ASSERT_TRUE(WaitUntilEnded(job));
             EXPECT_TRUE(continued);
             ASSERT_EQ(results.size(), 2u);
             for (const ToolResult& result : results)
                 EXPECT_TRUE(result.Cancelled());
         }
         for (const qint64 pid : pids)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(pid); }, 5000)) << (stop ? "stop" : "cancel");
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(pid); }, HangCeilingMs))
+                << (stop ? "stop" : "cancel");
     }
 }
 
@@ -328,7 +341,8 @@ TEST_F(ToolRunTest, AToolEndedBySignalCountsAsCrashedWithTheSignal)
 TEST_F(ToolRunTest, AToolEndsWhenItExitsThoughWhatItLeftBehindHoldsItsOutput)
 {
     // The background sleep keeps the output pipe open; the tool's end is its own exit.
-    const QString tool = Script(QStringLiteral("leaves"), "sleep 30 &\necho \"left $!\"\n");
+    const QString tool = Script(QStringLiteral("leaves"),
+                                QStringLiteral("sleep %1 &\necho \"left $!\"\n").arg(SleepPastCeilingSeconds).toUtf8());
     const ToolResult result = RunInJob(Request(tool));
     EXPECT_TRUE(result.Succeeded());
     ASSERT_TRUE(result.Output.startsWith(QStringLiteral("left "))) << qPrintable(result.Output);

@@ -167,13 +167,10 @@ TEST_F(BundleThreadTest, WaitsForIconSavesStillBeingWritten)
 
     bool waited = false;
     const JobRun run = Update([&](Taskloom_ThreadExtension& job) {
-        waited =
-            JobTestSupport::RunUntil(
-                [&] {
-                    return !job.IsRunning() || job.Taskloom()->ProgressLabel().startsWith(QLatin1String("Waiting"));
-                },
-                30000) &&
-            job.IsRunning();
+        waited = JobTestSupport::RunUntil([&] {
+                     return !job.IsRunning() || job.Taskloom()->ProgressLabel().startsWith(QLatin1String("Waiting"));
+                 }) &&
+                 job.IsRunning();
         held.release(1000);
     });
     EXPECT_TRUE(run.Succeeded);

@@ -1,6 +1,7 @@
 #include "JobWindowFixture.h"
 
 #include "SigningFixture.h"
+#include "common/HangCeiling.h"
 
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ThreadExtension.h"
@@ -46,7 +47,9 @@ QByteArray codesignScript(const QString& log, const QString& verifyFails)
            "  echo \"$last: valid on disk\"; exit 0\n"
            "fi\n"
            "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; exit 1;; esac\n"
-           "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\"; exec sleep 60;; esac\n"
+           "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\"; exec sleep " +
+           QByteArray::number(SleepPastCeilingSeconds) +
+           ";; esac\n"
            "if [ -f \"$last\" ]; then printf 'SIGNED\\n' >> \"$last\"; fi\n"
            "echo \"$last: replacing existing signature\"\n";
 }
@@ -253,7 +256,7 @@ void JobWindowTest::TearDown()
             window->close();
         }
     for (const QPointer<MainWindow>& window : std::as_const(mOpened))
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); })); // also runs deferred deletes
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, HangCeilingMs)); // also runs deferred deletes
     mOpened.clear();
     mPrompter.reset();
     mTools.reset();
@@ -280,8 +283,8 @@ JobWindowTest::JobRun JobWindowTest::RunReportingJob(Taskloom_ThreadExtension& j
     job.Start();
     if (whileRunning && job.IsRunning())
         whileRunning(job);
-    EXPECT_TRUE(JobTestSupport::WaitUntilEnded(job, 30000));
-    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return list->ProcessItems().size() > before; }, 5000));
+    EXPECT_TRUE(JobTestSupport::WaitUntilEnded(job));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return list->ProcessItems().size() > before; }));
     JobRun run;
     run.Succeeded = job.Outcome() == JobOutcome::Succeeded;
     if (list->ProcessItems().size() > before)
@@ -289,13 +292,8 @@ JobWindowTest::JobRun JobWindowTest::RunReportingJob(Taskloom_ThreadExtension& j
     return run;
 }
 
-void JobWindowTest::Settle()
-{
-    QTest::qWait(30);
-}
-
 QString JobWindowTest::ActivityLog(MainWindow* window) const
 {
-    JobTestSupport::RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); }, 2000);
+    JobTestSupport::RunUntil([&] { return !window->ActivityPane()->IsLogFlushArmed(); });
     return window->ActivityPane()->TextArea1()->toPlainText();
 }

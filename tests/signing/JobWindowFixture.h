@@ -96,8 +96,6 @@ protected:
     // has ended and its row is in the window's activity list.
     JobRun RunReportingJob(Taskloom_ThreadExtension& job, MainWindow* window,
                            const std::function<void(Taskloom_ThreadExtension&)>& whileRunning = {});
-    // Lets the window's deferred messages and log lines reach their places.
-    void Settle();
     QString ActivityLog(MainWindow* window) const;
 
     std::unique_ptr<QTemporaryDir> mDir;

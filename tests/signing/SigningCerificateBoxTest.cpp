@@ -34,7 +34,7 @@ protected:
         box.SetType(type);
         QSignalSpy opened(&box, &SigningCerificateBox::opened);
         box.Open();
-        EXPECT_TRUE(JobTestSupport::RunUntil([&] { return opened.count() == 1; }, 10000));
+        EXPECT_TRUE(JobTestSupport::RunUntil([&] { return opened.count() == 1; }));
         QStringList rows;
         for (int i = 0; i < box.count(); ++i)
             rows << box.itemText(i);

@@ -2,6 +2,7 @@
 #include "SigningFixture.h"
 
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/JobTestSupport.h"
@@ -238,7 +239,10 @@ protected:
                "rec=start; for a in \"$@\"; do rec=$rec$tab$a; done\n"
                "for last in \"$@\"; do :; done\n"
                "printf '%s\\n' \"$rec\" >> \"$log\"\n"
-               "waitfor() { i=0; while [ $i -lt 6000 ]; do\n"
+               // Bounds a hang as the tests' own waits do: a round takes at least 10 ms.
+               "waitfor() { i=0; while [ $i -lt " +
+               QByteArray::number(HangCeilingMs / 10) +
+               " ]; do\n"
                "  [ \"$(grep -c \"^start.*$1\" \"$log\")\" -ge \"$2\" ] && return 0; sleep 0.01; i=$((i+1)); done; "
                "return 1; }\n"
                "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; "
@@ -343,7 +347,7 @@ TEST_F(SigningOrderTest, AFailureLetsEveryOtherItemBeSignedAndEndsTheRunFailed)
     SigningFixture bundle(mNested);
     bundle.File(QStringLiteral("Contents/Frameworks/Broken/libBroken.dylib"), "broken");
     mWindow->SigningPane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !mWindow->SigningPane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !mWindow->SigningPane()->IsScanning(); }));
     const QStringList items = mWindow->SigningPane()->Paths;
 
     EXPECT_FALSE(Signing());

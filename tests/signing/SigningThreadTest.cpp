@@ -286,7 +286,7 @@ TEST_F(SigningThreadTest, ABundleMissingAtLoadIsScannedOnceLocated)
     // Missing when the pane scanned it: no rows and no error to show.
     ASSERT_TRUE(QDir(mDir->path()).rename(QStringLiteral("apps"), QStringLiteral("apps.away")));
     Pane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     ASSERT_TRUE(Pane()->Paths.isEmpty());
     // Still missing when the run starts: a failure that says why, not "0 items signed".
     JobRun run = Sign();
@@ -306,7 +306,7 @@ TEST_F(SigningThreadTest, AFailedSigningEndsTheRunAsAFailure)
     SigningFixture bundle(mBundle);
     bundle.File(QStringLiteral("Contents/Frameworks/libBroken.dylib"), "broken");
     Pane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     Pane()->CacheLibs = true;
     Pane()->VerifySigning = true;
 
@@ -427,9 +427,9 @@ TEST_F(SigningThreadTest, CancelKillsEveryCodesignStillRunning)
     bundle.File(QStringLiteral("Contents/Frameworks/libHang.dylib"), "hang");
     bundle.File(QStringLiteral("Contents/PlugIns/Hang.bundle/Contents/MacOS/Hang"), "hang", 0755);
     Pane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
-        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }, 120000));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }));
         job.Taskloom()->Cancel();
     });
     EXPECT_FALSE(run.Succeeded);
@@ -452,9 +452,9 @@ TEST_F(SigningThreadTest, NoIdentityAsksForOneAndSignsNothing)
     EXPECT_FALSE(run.Succeeded);
     EXPECT_EQ(run.Row->Label(), QStringLiteral("No app signing certificate selected"));
     EXPECT_EQ(run.Row->ProgressLabel(), QStringLiteral("Cancelled"));
-    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return !mPrompter->Messages().isEmpty(); }, 2000));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return !mPrompter->Messages().isEmpty(); }));
     EXPECT_EQ(mPrompter->Messages(), QStringList{QStringLiteral("Please select a signing certificate and try again")});
-    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }, 2000));
+    EXPECT_TRUE(JobTestSupport::RunUntil([&] { return mWindow->MainView1()->CurrentPane() == Pane(); }));
     EXPECT_TRUE(mTools->Calls().isEmpty());
     ExpectDebugSigningCleared();
 }
@@ -463,7 +463,7 @@ TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
 {
     ASSERT_TRUE(QDir(mBundle).rename(QStringLiteral("Contents"), QStringLiteral("Contents.moved")));
     Pane()->SearchBundle();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     ASSERT_FALSE(Pane()->ScanError.isEmpty());
     const JobRun run = Sign();
     EXPECT_FALSE(run.Succeeded);

@@ -1,6 +1,7 @@
 #include "JobWindowFixture.h"
 #include "SigningFixture.h"
 
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "platform/AppFolders.h"
@@ -50,7 +51,7 @@ protected:
     // The pane scans off the GUI thread: its rows come a moment later.
     void WaitForRows() const
     {
-        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }, 120000));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     }
     QTreeWidget* List() const { return Pane()->SigningList(); }
     QStringList RowNames() const
@@ -260,7 +261,7 @@ TEST_F(SigningWindowLateListTest, ALateDefaultNeverReplacesTheProjectsIdentity)
     EXPECT_EQ(pane->GetInfo().value(QStringLiteral("AppSigningCerificate")),
               PlistValue::string(QStringLiteral("Stored")));
     Open();
-    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }, 10000));
+    ASSERT_TRUE(JobTestSupport::RunUntil([&] { return pane->IdentitiesListed(); }));
     EXPECT_EQ(pane->Appcert, QStringLiteral("Stored"));
 
     // Without a stored one, the default is taken once the list has answered.
@@ -348,7 +349,7 @@ TEST_F(SigningWindowTest, ThePanesScanComesLaterAndGivesWayToANewerList)
     Pane()->SearchBundle();
     mPrompter->AnswerNext(1); // nothing to save
     mWindow->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, 120000)); // runs deferred deletes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); }, HangCeilingMs)); // runs deferred deletes
     mWindow = nullptr;
     JobTestSupport::RunUntil([] { return false; }, 200);
 }

@@ -1,3 +1,4 @@
+#include "common/HangCeiling.h"
 #include "support/RtfReader.h"
 #include "support/RtfWriter.h"
 #include "support/StyledText.h"
@@ -348,7 +349,7 @@ TEST(RtfInterop, UnrtfReadsTheSameText)
     // unrtf's HTML keeps every character (its plain text output is cut to one byte a character).
     QProcess process;
     process.start(unrtf, {QStringLiteral("--html"), path});
-    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_TRUE(process.waitForFinished(HangCeilingMs));
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     QTextDocument theirs;

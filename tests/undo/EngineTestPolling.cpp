@@ -1,5 +1,6 @@
 #include "EngineFakes.h"
 
+#include "common/HangCeiling.h"
 #include "undo/PalimpsestState.h"
 
 #include <QTest>
@@ -196,7 +197,7 @@ TEST_F(EngineTest, StartingTakesEffectOnceAndTheTimerPolls)
     EXPECT_EQ(host->installCalls, 1);
     EXPECT_TRUE(TimerIsRunning());
     field->value = "2";
-    ASSERT_TRUE(QTest::qWaitFor([] { return State().undoDicts.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return State().undoDicts.size() == 1; }, HangCeilingMs));
     EXPECT_EQ(host->undoItem, "Undo Typing");
     EXPECT_TRUE(host->undoEnabled);
 
@@ -205,7 +206,7 @@ TEST_F(EngineTest, StartingTakesEffectOnceAndTheTimerPolls)
     field->value = "3";
     int ticks = 0;
     QObject::connect(State().undoTimer, &QTimer::timeout, [&ticks] { ++ticks; });
-    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, HangCeilingMs));
     EXPECT_EQ(State().undoDicts.size(), 1);
     Undo();
     EXPECT_EQ(field->value, "2");

@@ -1,5 +1,6 @@
 #include "WidgetKindCases.h"
 #include "WidgetTestHost.h"
+#include "common/HangCeiling.h"
 
 #include "undo/Palimpsest.h"
 #include "undo/PalimpsestInternals.h"
@@ -40,7 +41,7 @@ protected:
         bar->addMenu(&edit);
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, HangCeilingMs));
         edit.addAction(QStringLiteral("Undo"));
         edit.addAction(QStringLiteral("Cu&t"));
         QtUndoHost::Install([this] { return QList<QMenu*>{&edit}; }, [this] { return QList<QWidget*>{&window}; });
@@ -110,7 +111,7 @@ TEST_F(WidgetEngine, CtrlZInAFocusedFieldReachesTheEngine)
     Start([](QWidget* pane) { return new QLineEdit(pane); });
     window.activateWindow();
     control->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, HangCeilingMs));
 
     QTest::keyClicks(control, QStringLiteral("abc"));
     QTest::keyClick(control, Qt::Key_Z, Qt::ControlModifier);

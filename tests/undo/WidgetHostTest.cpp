@@ -1,5 +1,6 @@
 #include "WidgetTestHost.h"
 
+#include "common/HangCeiling.h"
 #include "controls/widgets/ProjectListBox.h"
 #include "undo/widgets/ControlRevealer.h"
 
@@ -123,7 +124,7 @@ TEST(WidgetHost, WindowsAreOpenUntilClosedAndVisibleWhenShown)
     first->close();
     EXPECT_FALSE(host->IsWindowOpen(first));
     EXPECT_EQ(host->Windows(), (QList<QObject*>{&second, &hidden}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstAlive; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstAlive; }, HangCeilingMs));
 
     second.refuse = false;
     second.show();

@@ -1,4 +1,5 @@
 #include "WidgetTestHost.h"
+#include "common/HangCeiling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,7 +110,7 @@ TEST(WidgetMenu, UndoKeysInTextControlsReachTheEngine)
         window.show();
         window.activateWindow();
         focus->setFocus();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, HangCeilingMs));
 
         QTest::keyClicks(focus, QStringLiteral("abc"));
         QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);

@@ -3,6 +3,7 @@
 #include "app/Pictures.h"
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "platform/ProgramBundle.h"
 #include "signing/widgets/SigningCerificateBox.h"
@@ -80,7 +81,7 @@ TEST(AboutTest, ShowsNameAndVersionAndDropsTheLogo)
     EXPECT_EQ(ticks, 26);
     EXPECT_EQ(w->Canvas1()->y(), -1);
     w->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
 }
 
 // The window closes from the keyboard: Escape, and the File menu's Close (Ctrl+W).
@@ -93,12 +94,12 @@ TEST(AboutTest, EscapeAndCloseCloseIt)
         QPointer<about> w = new about;
         w->show();
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, HangCeilingMs));
         if (escape)
             QTest::keyClick(w, Qt::Key_Escape);
         else
             TheApp()->MenuBar()->Item(QStringLiteral("FileClose"))->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 120000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
     }
 }
 
@@ -137,6 +138,6 @@ TEST(AboutTest, Screenshot)
 
     prefWin prefs;
     prefs.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.AppCertField()->IsFilled(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prefs.AppCertField()->IsFilled(); }, HangCeilingMs));
     EXPECT_TRUE(prefs.grab().save(folder + QStringLiteral("/preferences.png")));
 }

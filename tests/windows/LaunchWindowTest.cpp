@@ -1,5 +1,6 @@
 #include "windows/widgets/LaunchWindow.h"
 #include "app/widgets/App.h"
+#include "common/HangCeiling.h"
 #include "common/Installed.h"
 #include "common/RecordingUrlOpener.h"
 #include "common/ScriptedPrompter.h"
@@ -119,7 +120,7 @@ TEST_F(LaunchWindowTest, IntroStepsEveryGroupToItsRestingPlace)
 TEST_F(LaunchWindowTest, IntroPlaysOnItsOwnTimersAndStops)
 {
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, HangCeilingMs));
     expectIntroAtRest(*window);
 }
 
@@ -186,14 +187,14 @@ TEST_F(LaunchWindowTest, SavedProjectsButtonTakesARealClickAtItsCentre)
 {
     projectsFolderWith({QStringLiteral("Tool.ksdoc/")});
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), HangCeilingMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allTimersOff(*window); }, HangCeilingMs));
     QPushButton* button = window->PushButton4();
     const QPoint centre = button->mapTo(window.get(), button->rect().center());
     // Whatever lies on top there, the click must reach the button.
     EXPECT_EQ(window->childAt(centre), button);
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecentsMenuOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecentsMenuOpen(); }, HangCeilingMs));
     ASSERT_NE(window->ProjectsMenu(), nullptr);
     window->ProjectsMenu()->hide();
 }
@@ -217,11 +218,11 @@ TEST_F(LaunchWindowTest, ASavedProjectGoneSinceTheMenuOpenedSaysSo)
             opened = project;
     ASSERT_NE(opened, nullptr) << "the project went nowhere";
     EXPECT_EQ(opened->DocumentTitle(), QStringLiteral("Gone.ksdoc"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.Messages().size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompter.Messages().size() == 1; }, HangCeilingMs));
     EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("no longer exists")));
     opened->setAttribute(Qt::WA_DeleteOnClose);
     opened->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.isNull(); }, HangCeilingMs));
 }
 
 TEST_F(LaunchWindowTest, DragWithoutAnApplicationIsRefused)

@@ -3,6 +3,7 @@
 #include "StandInStarter.h"
 #include "app/widgets/App.h"
 #include "app/widgets/MenuBar1.h"
+#include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
 #include "platform/FileChooser.h"
 #include "signing/widgets/SigningCerificateBox.h"
@@ -78,7 +79,8 @@ protected:
     }
     static bool Filled(prefWin* w)
     {
-        return QTest::qWaitFor([w] { return w->AppCertField()->IsFilled() && w->InstCertField()->IsFilled(); }, 10000);
+        return QTest::qWaitFor([w] { return w->AppCertField()->IsFilled() && w->InstCertField()->IsFilled(); },
+                               HangCeilingMs);
     }
     static QString BookmarkText(const QString& path)
     {
@@ -120,7 +122,7 @@ TEST_F(PrefWinTest, ShowsTheStoredDefaultsAndSaveStoresAllThree)
     EXPECT_EQ(stored("DefaultDevAppCert"), QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"));
     EXPECT_EQ(stored("DefaultDevInstCert"), QString()); // no selection clears the default
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); })); // Save closes the window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs)); // Save closes the window
 }
 
 TEST_F(PrefWinTest, NothingStoredOrNotListedStoresEmptyNames)
@@ -191,7 +193,7 @@ TEST_F(PrefWinTest, SelectChangesTheFolderOnlyWhenItCanBeBookmarked)
     EXPECT_EQ(SSFolderitem(DecodeBase64Lines(w->DefaultDestinationBookmark)).NativePath(), second.path());
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
     w->PushButton2()->click(); // Cancel
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
     EXPECT_EQ(stored("DefaultDestinationBookmark"), bookmark);
 }
 
@@ -221,7 +223,7 @@ TEST_F(PrefWinTest, ReturnSavesEscapeAndTheWindowManagerCancel)
         store("DefaultDevAppCert", QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"));
         QPointer<prefWin> w = new prefWin;
         w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
         ASSERT_TRUE(Filled(w));
         w->AppCertField()->setCurrentIndex(0);
         // Return means "Save" whichever control has the focus.
@@ -237,7 +239,7 @@ TEST_F(PrefWinTest, ReturnSavesEscapeAndTheWindowManagerCancel)
             w->close();
             break;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
         EXPECT_EQ(stored("DefaultDevAppCert"), way == Way::Return
                                                    ? QStringLiteral("Developer ID Application: Ann (A1)")
                                                    : QStringLiteral("3rd Party Mac Developer Application: Bob (B2)"))
@@ -278,7 +280,7 @@ TEST_F(PrefWinTest, StartWindowButtonsReuseTheOpenWindows)
     // Closed windows are gone; the next press builds new ones.
     prefs->close();
     shown->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.isNull() && shown.isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prefs.isNull() && shown.isNull(); }, HangCeilingMs));
     QTest::mouseClick(start.PushButton1(), Qt::LeftButton);
     EXPECT_TRUE(prefWin::Instance()->isVisible());
     prefWin::Instance()->close();
@@ -298,7 +300,7 @@ TEST_F(PrefWinTest, DefaultsSelectedWhenTheListAnswersAreNoStepToUndo)
     mTools->Script(QStringLiteral("security"), "flock '" + hold + "' true\n" + Listing);
     QPointer<prefWin> w = new prefWin;
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
     QApplication::setActiveWindow(w);
     PalimpsestInternals::CheckForUndos();
     ::close(lock);
@@ -318,7 +320,7 @@ TEST_F(PrefWinTest, DefaultsSelectedWhenTheListAnswersAreNoStepToUndo)
     // Undo has nothing of this window to take back; "Save" keeps both names.
     QTest::keyClick(w->AppCertField(), Qt::Key_Z, Qt::ControlModifier);
     QTest::mouseClick(w->PushButton1(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
     EXPECT_EQ(stored("DefaultDevAppCert"), app);
     EXPECT_EQ(stored("DefaultDevInstCert"), installer);
 }
