@@ -68,6 +68,19 @@ inline void RunFor(int ms)
     loop.exec();
 }
 
+// Runs the event loop until done() holds, or a minute has gone by (a hang, not a figure).
+template <typename Predicate> bool RunUntil(Predicate done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60 * 1000)
+            return false;
+        RunFor(5);
+    }
+    return true;
+}
+
 // Before the application object: no display is needed.
 inline void UseOffscreenUnlessSet()
 {

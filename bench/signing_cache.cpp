@@ -117,6 +117,11 @@ int main(int argc, char** argv)
         return 1;
     }
     SigningWindow* pane = window->SigningPane();
+    // The pane scans the bundle off the GUI thread: its rows come a moment after the window.
+    if (!ActivityBench::RunUntil([&] { return !pane->IsScanning(); })) {
+        std::printf("the bundle's scan did not end\n");
+        return 1;
+    }
     pane->Appcert = SigningBench::Identity;
     pane->VerifySigning = false;
     const QStringList items = pane->Paths;

@@ -85,6 +85,9 @@ QStringList saveProject(const QString& bundle, const QString& dataHome)
     if (!window || !window->IsComplete())
         return {};
     SigningWindow* pane = window->SigningPane();
+    // The pane scans the bundle off the GUI thread: its rows come a moment after the window.
+    if (!ActivityBench::RunUntil([&] { return !pane->IsScanning(); }))
+        return {};
     pane->Appcert = SigningBench::Identity;
     // The project keeps what the check boxes show.
     pane->CacheCheckbox()->setChecked(true);
