@@ -1,16 +1,13 @@
 #include "document/ProjectPaths.h"
 
 #include "support/GeneralMethods.h"
+#include "support/TemporaryFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <limits>
-
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,14 +19,6 @@ namespace {
 constexpr qsizetype MaxFileNameBytes = 255;
 
 constexpr QLatin1String BuildFolderPrefix{".kestrel-build-"};
-
-// Whether the process still runs (or runs as someone this one may not signal).
-bool processRuns(qint64 pid)
-{
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return true;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 bool mustEscape(char32_t c, bool first)
 {
@@ -146,7 +135,7 @@ int RemoveStaleBuildFolders(const QString& folder)
         if (!match.hasMatch())
             continue;
         const qint64 pid = match.captured(1).toLongLong();
-        if (pid == ::getpid() || processRuns(pid))
+        if (pid == ::getpid() || TemporaryFiles::ProcessRuns(pid))
             continue;
         // Only a real folder of ours: a link in its place leads elsewhere.
         struct stat info = {};

@@ -81,13 +81,17 @@ QString TwinName(const QString& name, int attempt)
     return QLatin1Char('.') + name + Mark + QString::number(::getpid()) + QLatin1Char('-') + QString::number(attempt);
 }
 
+bool ProcessRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
 bool IsLeftOver(const QString& name)
 {
     const qint64 pid = writerOf(name);
-    if (pid == 0 || pid == ::getpid())
-        return false;
-    // Another user's process of that id (EPERM) is alive as well.
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return pid != 0 && pid != ::getpid() && !ProcessRuns(pid);
 }
 
 Sweep RemoveLeftOvers(const QString& folder, Depth depth)

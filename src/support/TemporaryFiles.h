@@ -13,6 +13,10 @@ namespace TemporaryFiles {
 // for when that one is taken.
 QString TwinName(const QString& name, int attempt);
 
+// Whether the process of that id still runs, or runs as another user (whom this one may not
+// signal). The ids in the names of what a process writes tell its left-overs by this.
+bool ProcessRuns(qint64 pid);
+
 // Whether name is a temporary twin whose writer has gone: no process of that id runs, and it is
 // not this process (whose jobs may be writing it now).
 bool IsLeftOver(const QString& name);
