@@ -24,8 +24,8 @@ void DeleteUndos(QObject* controlOrWindow);
 void DeleteRedos(QObject* controlOrWindow);
 // Compares the window's controls at once and records all their changes as one step (no flag).
 void UpdateUndoStateNow(QObject* window, bool force = true);
-// Records the window's pending changes as a poll would, one step per changed control, raising its
-// changed flag; used before the window is asked whether it has unsaved changes and when it stops
+// Records the window's pending changes as a poll would, one step per changed control, setting its
+// changed flag as a poll does; used before the window is asked whether it has unsaved changes and when it stops
 // being frontmost.
 void CheckPendingChanges(QObject* window);
 // The snapshot of the window's saveable state (an XML document as text), and its hand-over after a

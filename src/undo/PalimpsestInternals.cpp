@@ -443,11 +443,18 @@ void RecordSteps(const Changes& changes)
         _DeleteRedos(isControl ? GetTopLevelWindow(entry.key) : entry.key.data());
     }
     if (s.setsContentChangedFlags) {
+        QList<QObject*> windows;
         for (const StepEntry& entry : changes) {
             if (!entry.key || host.IsWindowOrContainer(entry.key))
                 continue;
-            if (QObject* window = GetTopLevelWindow(entry.key))
-                host.SetContentsChanged(window, true);
+            if (QObject* window = GetTopLevelWindow(entry.key); window && !windows.contains(window))
+                windows.append(window);
+        }
+        for (QObject* window : std::as_const(windows)) {
+            // A window that compares its content with the saved one decides: a change the user
+            // took back by hand leaves it as saved, which a raised flag would deny for good.
+            Palimpsest_SavedContent* content = host.SavedContent(window);
+            host.SetContentsChanged(window, content ? content->ContentDiffersFromSaved() : true);
         }
     }
     RefreshUndoItems();

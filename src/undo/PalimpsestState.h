@@ -78,7 +78,8 @@ void GetStateOfAllWindows();
 void _UpdateUndoStateNow(QObject* window, bool force);
 void CheckPendingChanges(QObject* window);
 QObject* GetFrontmostWindow();
-// One step per change, the redo steps of each change's window dropped, the windows flagged.
+// One step per change, the redo steps of each change's window dropped, the windows flagged (a window
+// that compares with its saved content is flagged when it differs).
 void RecordSteps(const Changes& changes);
 
 // Control form of capture and comparison, with the engine's generic checks.

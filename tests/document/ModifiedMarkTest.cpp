@@ -361,3 +361,50 @@ TEST_F(IntegrationUndo, ChoosingAnotherTypeDropsOnlyThatPanesHistory)
         CloseAsks(window);
     }
 }
+
+// The user takes a change back by hand between the engine's own polls, and leaves the window as
+// it is: the mark goes as the second step is recorded, and closing asks nothing.
+TEST_F(IntegrationUndo, AChangeTakenBackByHandLosesTheMarkAtTheNextPoll)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<QWidget*(MainWindow*)> pane;
+        std::function<void(MainWindow*)> edit;
+        std::function<void(MainWindow*)> byHand;
+    };
+    const auto tickPackage = [](MainWindow* w) {
+        QCheckBox* box = w->FileTypesPane()->LSTypeIsPackage();
+        const bool was = box->isChecked();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_NE(box->isChecked(), was) << "the click landed on the check box";
+    };
+    const QList<Case> cases{
+        {"LSTypeIsPackage clicked", [](MainWindow* w) -> QWidget* { return w->FileTypesPane(); }, tickPackage,
+         tickPackage},
+        // The field's text reaches its declaration only when the field is left; the mark counts it
+        // while the user types.
+        {"UTTypeReferenceURL typed", [](MainWindow* w) -> QWidget* { return w->TypeDeclarationsPane(); },
+         [](MainWindow* w) { typeInto(w->TypeDeclarationsPane()->UTTypeReferenceURL(), QStringLiteral("https://x")); },
+         [](MainWindow* w) {
+             QWidget* field = w->TypeDeclarationsPane()->UTTypeReferenceURL();
+             for (int i = 0; i < 9; ++i)
+                 QTest::keyClick(field, Qt::Key_Backspace);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow* window = OpenFrontmost(QStringLiteral("ByHand%1").arg(++n));
+        ASSERT_NE(window, nullptr);
+        window->MainView1()->ShowPane(c.pane(window));
+        while (window->MainView1()->AdvanceTransitions()) {
+        }
+        ASSERT_FALSE(window->isWindowModified());
+        c.edit(window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isWindowModified(); }, HangCeilingMs));
+        c.byHand(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isWindowModified(); }, HangCeilingMs));
+        EXPECT_FALSE(CloseAsks(window));
+    }
+}

@@ -112,7 +112,8 @@ TEST_F(EngineTest, ChangedFlagsByUndoStepsOwnContentOrNotAtAll)
     };
     const QList<Case> cases{
         {"undo steps decide", false, false, true, true, false, true},
-        {"the window's own content says unchanged", true, false, true, true, false, false},
+        // A window that compares its own content decides after a recorded step as well.
+        {"the window's own content says unchanged", true, false, true, false, false, false},
         {"the window's own content says changed", true, true, true, true, true, true},
         {"the option is off", false, false, false, false, false, false},
     };

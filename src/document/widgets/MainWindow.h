@@ -84,12 +84,12 @@ public:
     QTimer* MsgBoxTimer = nullptr;
     QString timedMessage;
     // The window's modified mark (isWindowModified) says that the project differs from the one
-    // last loaded or saved. The undo engine raises it when it records an edit and recomputes it
-    // after undo, redo and saving, asking ContentDiffersFromSaved.
+    // last loaded or saved. The undo engine sets it after each edit it records, and after undo,
+    // redo and saving, asking ContentDiffersFromSaved.
 
     // What the project holds now differs from what was loaded or last saved: everything the
     // package stores (the entitlements files included) but the window's place on the screen.
-    // Edits still held by a focused control count once CommitPendingEdits has handed them over.
+    // Text still being typed in a field counts; an installer text, kept in its own file, does not.
     bool ContentDiffersFromSaved() override;
     // The title without the modified mark's placeholder: the package's (or the target's) name.
     QString DocumentTitle() const;

@@ -353,8 +353,13 @@ void MainWindow::IdentitiesFilled()
 
 bool MainWindow::ContentDiffersFromSaved()
 {
-    return CatchAll(QStringLiteral("MainWindow.ContentDiffersFromSaved"),
-                    [this] { return !mSavedContent.isNull() && ComparableContent() != mSavedContent; });
+    return CatchAll(QStringLiteral("MainWindow.ContentDiffersFromSaved"), [this] {
+        // The engine asks while the user types: a declaration's field holds its text until it is
+        // left, so it is handed over first (that touches nothing but the declaration).
+        if (myFileTypesEdit1)
+            myFileTypesEdit1->CommitPendingEdits();
+        return !mSavedContent.isNull() && ComparableContent() != mSavedContent;
+    });
 }
 
 bool MainWindow::PreparePackage(const QString& f, QString* setAside)
