@@ -13,10 +13,12 @@
 #include "windows/widgets/prefWin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,35 @@ TEST(AboutTest, EscapeAndCloseCloseIt)
             TheApp()->MenuBar()->Item(QStringLiteral("FileClose"))->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
     }
+}
+
+// Opened from its menu item, the window has a title and a close button and nothing else: without
+// the customising hint the window manager would add its minimise and maximise buttons.
+TEST(AboutTest, TheWindowFromItsMenuItemHasOnlyACloseButton)
+{
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    TheApp()->MenuBar()->Item(QStringLiteral("FileAboutKestrel"))->trigger();
+    QPointer<about> w;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* shown = qobject_cast<about*>(window); shown && shown->isVisible())
+                    w = shown;
+            return !w.isNull();
+        },
+        HangCeilingMs));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    const Qt::WindowFlags flags = w->windowHandle()->flags();
+    for (const Qt::WindowType wanted :
+         {Qt::Tool, Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(flags.testFlag(wanted)) << int(wanted);
+    for (const Qt::WindowType unwanted :
+         {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowFullscreenButtonHint})
+        EXPECT_FALSE(flags.testFlag(unwanted)) << int(unwanted);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
 }
 
 TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)

@@ -37,7 +37,10 @@ QLabel* boldLabel(QWidget* parent, const QString& name, int points, QColor color
 
 } // namespace
 
-about::about(QWidget* parent) : QMainWindow(parent, Qt::Tool)
+// A title and a close button only: without the customising hint the window manager adds the
+// minimise and maximise buttons of its own.
+about::about(QWidget* parent)
+    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     CatchAll(QStringLiteral("about.Constructor"), [this] {
         setObjectName(QStringLiteral("about"));
