@@ -551,7 +551,8 @@ void IconEdit::tellProblem()
     Prompter::Current().ShowMessageLater(
         QStringLiteral("The icon file “%1” could not be read whole.\n\n%2\n\nThe sizes that could be read are "
                        "shown. The file is left as it is until you change one of its sizes.")
-            .arg(QFileInfo(mModel.Files().at(file)).fileName(), mModel.SelectedFileProblem()));
+            .arg(QFileInfo(mModel.Files().at(file)).fileName(), mModel.SelectedFileProblem()),
+        this);
 }
 
 void IconEdit::commitRename()
@@ -733,7 +734,7 @@ void IconEdit::saveFinished(quint64 job)
     if (!outcome.status) {
         // The save ended on its own time: the message must not hold up whoever is running now.
         Prompter::Current().ShowMessageLater(
-            QStringLiteral("The icon file could not be saved.\n\n%1").arg(outcome.status.error()));
+            QStringLiteral("The icon file could not be saved.\n\n%1").arg(outcome.status.error()), this);
     } else if (mLatestGeneration.value(outcome.path) == outcome.generation) {
         // What was written (the missing sizes filled in) goes back on the rows, unless edited since.
         mModel.AdoptSaved(outcome.path, outcome.rows);
