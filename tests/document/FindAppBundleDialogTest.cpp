@@ -1,7 +1,11 @@
 #include "document/widgets/FindAppBundleDialog.h"
 
+#include "common/HangCeiling.h"
 #include "document/ProjectFixture.h"
 #include "document/widgets/MainWindow.h"
+#include "navigation/widgets/InfoLabel.h"
+#include "navigation/widgets/InfoPane.h"
+#include "support/GeneralMethods.h"
 #include "support/SSFolderitem.h"
 
 #include "common/Installed.h"
@@ -10,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +87,49 @@ TEST_F(LocateBundle, TheSheetNamesTheMissingBundle)
     for (QPushButton* button : {sheet.PushButton1(), sheet.PushButton2()}) {
         EXPECT_GT(button->y(), text->geometry().bottom());
         EXPECT_TRUE(sheet.rect().contains(button->geometry()));
+    }
+}
+
+// A project opened after its application moved away still names it, in the sheet a job's button
+// shows and on the Summary, and keeps naming it once saved again.
+TEST_F(LocateBundle, AProjectOpenedAfterItsBundleMovedNamesIt)
+{
+    const QString bundle = Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo"));
+    QPointer<MainWindow> window = Open(bundle);
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsComplete(); }, HangCeilingMs));
+    const QString package = window->savedLoc;
+    CloseAndWait(window);
+    ASSERT_TRUE(QDir().rename(bundle, apps->path() + QStringLiteral("/Moved.app")));
+
+    for (const char* round : {"opened", "saved and opened again"}) {
+        SCOPED_TRACE(round);
+        window = Open(package);
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->IsComplete(); }, HangCeilingMs));
+        InfoPane* summary = window->SummaryPane();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !summary->IsUpdating() && !summary->Cards().isEmpty() &&
+                       summary->Cards().constFirst()->Text.startsWith(QStringLiteral("App Bundle: ") +
+                                                                      GeneralMethods::ShellPath(bundle));
+            },
+            HangCeilingMs));
+
+        QString said;
+        QString whole;
+        WhenSheetShows([&](FindAppBundleDialog* sheet) {
+            said = sheet->Label1()->text();
+            whole = sheet->Label1()->toolTip();
+            sheet->PushButton2()->click();
+        });
+        QTest::mouseClick(window->BundleUpdateButton(), Qt::LeftButton);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Could not locate App Bundle.\n"))) << qPrintable(said);
+        EXPECT_TRUE(said.endsWith(QStringLiteral("Foo.app"))) << qPrintable(said);
+        EXPECT_EQ(whole, bundle);
+
+        ASSERT_TRUE(window->SavefileHandler());
+        CloseAndWait(window);
     }
 }
 

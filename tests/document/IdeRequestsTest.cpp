@@ -411,5 +411,5 @@ TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet
     EXPECT_EQ(Run(QStringLiteral("ks01"), package), 1);
     EXPECT_EQ(asked, 0);
     ASSERT_TRUE(prompter->WaitForMessages(1));
-    EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not locate App Bundle.")});
+    EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not locate App Bundle.\n") + bundle});
 }

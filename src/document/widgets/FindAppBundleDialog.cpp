@@ -70,7 +70,7 @@ FindAppBundleDialog::FindAppBundleDialog(QWidget* window)
 QString FindAppBundleDialog::MissingBundlePath(QWidget* window)
 {
     const auto* project = qobject_cast<MainWindow*>(window);
-    return project && project->appBundle ? project->appBundle->NativePath() : QString();
+    return project ? project->TargetBundlePath() : QString();
 }
 
 QString FindAppBundleDialog::MissingBundleText(const QString& path)

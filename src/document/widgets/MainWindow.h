@@ -71,6 +71,9 @@ public:
 
     // The target application bundle; null when there is none.
     std::shared_ptr<SSFolderitem> appBundle;
+    // Where the target is, or, when the project's bookmark no longer leads to an application,
+    // where the project last knew it to be; empty when the project names none.
+    QString TargetBundlePath() const;
     // The signing job that runs is a debug signing; it clears this when it ends. The IDE's
     // requests set it through their push (see SetDebugEnabled), when their job starts.
     bool debugEnabled = false;
@@ -316,6 +319,10 @@ private:
     bool mClosingWhileOpening = false;
     // The project as loaded or last saved; null until the window has its project.
     PlistValue mSavedContent;
+    // The project's bookmark of a target that could not be found when it was loaded: it still
+    // names the bundle, and is saved again as it was until another target is chosen.
+    QString mMissingBundleBookmark;
+    QString mMissingBundlePath;
     // See PendingQuestion.
     QString mPendingQuestion;
     // Why the entitlements files could not be written the last time; empty when they were. A

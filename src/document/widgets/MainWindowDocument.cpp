@@ -15,6 +15,7 @@
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Base64Lines.h"
+#include "support/Bookmark.h"
 #include "support/Failure.h"
 #include "support/GeneralMethods.h"
 #include "support/PlistIO.h"
@@ -275,9 +276,15 @@ void MainWindow::loadFromFile(const QString& f)
         // A window opened for an application keeps it; the stored bookmark serves a window
         // opened without one, and only when it still leads to an application.
         if (!appBundle && content.AppBookmark) {
-            auto stored = std::make_shared<SSFolderitem>(DecodeBase64Lines(*content.AppBookmark), true);
-            if (ProjectPaths::IsApplicationBundle(stored->NativePath()))
+            const QByteArray bookmark = DecodeBase64Lines(*content.AppBookmark);
+            auto stored = std::make_shared<SSFolderitem>(bookmark, true);
+            if (ProjectPaths::IsApplicationBundle(stored->NativePath())) {
                 appBundle = stored;
+            } else if (const Result<BookmarkData> named = DecodeBookmark(bookmark)) {
+                // Moved or gone: the window still says which bundle it is looking for.
+                mMissingBundleBookmark = *content.AppBookmark;
+                mMissingBundlePath = named->path;
+            }
         }
         SetResourceList(content.ResourceFiles);
         SetplistList(content.plistEntries);
@@ -301,6 +308,8 @@ ProjectContent MainWindow::GatherProjectContent() const
     ProjectContent content = GatherPaneContent();
     if (appBundle)
         content.AppBookmark = EncodeBase64Lines(appBundle->Bookmark());
+    else if (!mMissingBundleBookmark.isEmpty())
+        content.AppBookmark = mMissingBundleBookmark;
     content.WindowFrame = ContentFrame();
     return content;
 }

@@ -88,13 +88,18 @@ void MainWindow::msgBoxTimerRun()
     Prompter::Current().ShowMessageLater(timedMessage, this);
 }
 
+QString MainWindow::TargetBundlePath() const
+{
+    return appBundle ? appBundle->NativePath() : mMissingBundlePath;
+}
+
 bool MainWindow::EnsureTargetBundle()
 {
     if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
         return true;
     if (NoNestedLoop::Active()) {
         // An IDE request waits on this: it is refused rather than held while the sheet is open.
-        Prompter::Current().ShowMessageLater(QStringLiteral("Could not locate App Bundle."), this);
+        Prompter::Current().ShowMessageLater(FindAppBundleDialog::MissingBundleText(TargetBundlePath()), this);
         return false;
     }
     const QPointer<MainWindow> self(this);

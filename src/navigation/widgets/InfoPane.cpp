@@ -110,7 +110,7 @@ void InfoPane::UpdateInfos()
     if (const MainWindow* window = ProjectWindow()) {
         const InstallerPane* installer = window->InstallerSettingsPane();
         const SSFolderitem* destination = installer ? installer->DestFolder() : nullptr;
-        inputs.BundlePath = window->appBundle ? window->appBundle->NativePath() : QString();
+        inputs.BundlePath = window->TargetBundlePath();
         inputs.DestinationPath = destination ? destination->NativePath() : QString();
         inputs.Entries = window->plistList();
         inputs.DocumentTypes = window->CFBundleDocumentTypes();
