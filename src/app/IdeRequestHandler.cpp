@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QObject>
 
 namespace {
 
@@ -78,7 +79,7 @@ QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request, std::functi
         if (const QString question = window->PendingQuestion(); !question.isEmpty())
             co_return refused(question);
         // The answer and the requests behind this one do not wait for someone to read it.
-        Prompter::Current().ShowMessageLater(SaveFirstMessage());
+        Prompter::Current().ShowMessageLater(SaveFirstMessage(), dynamic_cast<QObject*>(window));
         co_return refused(SaveFirstMessage());
     }
     if (action->DebugEnabled)
