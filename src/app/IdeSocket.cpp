@@ -103,6 +103,27 @@ std::string CheckPrivateFolder(const std::string& folder)
     return {};
 }
 
+std::string CheckOwnSocket(const std::string& socketPath)
+{
+    struct stat info = {};
+    if (::lstat(socketPath.c_str(), &info) != 0)
+        return "The socket " + socketPath + " cannot be examined: " + std::strerror(errno) + ".";
+    if (info.st_uid != ::geteuid())
+        return "The socket " + socketPath + " belongs to another user.";
+    return {};
+}
+
+std::string CheckOwnPeer(int fd, const std::string& socketPath)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return "Who listens at " + socketPath + " cannot be told: " + std::strerror(errno) + ".";
+    if (peer.uid != ::geteuid())
+        return "The program listening at " + socketPath + " runs as another user.";
+    return {};
+}
+
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
@@ -131,6 +152,10 @@ Reached Connect(const std::string& socketPath, Clock::time_point deadline, Conne
         *why = std::move(unsafe);
         return Reached::NotPrivate;
     }
+    if (std::string foreign = CheckOwnSocket(socketPath); !foreign.empty()) {
+        *why = std::move(foreign);
+        return Reached::NotPrivate;
+    }
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof(address.sun_path)) {
@@ -147,6 +172,11 @@ Reached Connect(const std::string& socketPath, Clock::time_point deadline, Conne
             return Reached::Failed;
         }
         if (::connect(attempt.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            // The file may have been replaced since it was looked at: who answers decides.
+            if (std::string foreign = CheckOwnPeer(attempt.Fd(), socketPath); !foreign.empty()) {
+                *why = std::move(foreign);
+                return Reached::NotPrivate;
+            }
             *connection = std::move(attempt);
             return Reached::Connected;
         }

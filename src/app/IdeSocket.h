@@ -24,6 +24,13 @@ std::string FolderOf(const std::string& socketPath);
 // otherwise why it is not. Anything listening in another folder may be someone else's program.
 std::string CheckPrivateFolder(const std::string& folder);
 
+// Empty when the file at socketPath is this user's; otherwise why it is not. A file someone else
+// left in the folder (while it was open to others, or as root) may be anyone's program.
+std::string CheckOwnSocket(const std::string& socketPath);
+// Empty when the program at the other end of a connected socket runs as this user; otherwise why
+// it does not, or why that cannot be told.
+std::string CheckOwnPeer(int fd, const std::string& socketPath);
+
 // A connected socket, closed with the object.
 class Connection final
 {
@@ -46,11 +53,12 @@ private:
 enum class Reached {
     Connected,
     NotListening, // no socket file, or none answered before the deadline
-    NotPrivate,   // the socket's folder is not this user's alone: nothing was sent there
+    NotPrivate,   // the socket, its folder or the program listening is not this user's: nothing was sent
     Failed,       // the connection could not be made for another reason
 };
 
-// Connects to the program listening at socketPath, after checking its folder. A refused connection
+// Connects to the program listening at socketPath, after checking its folder and the socket file,
+// and then who listens: Connected only to a program of this user. A refused connection
 // (nothing listens yet, or the queue of waiting connections is full) is tried again until the
 // deadline, for as long as the socket file exists. *why says what went wrong otherwise.
 Reached Connect(const std::string& socketPath, Clock::time_point deadline, Connection* connection, std::string* why);
