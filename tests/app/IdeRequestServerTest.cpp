@@ -338,6 +338,37 @@ TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
     EXPECT_TRUE(window->Runs.back().Started);
 }
 
+// Requests wait for the release; one whose sender has gone meanwhile opens no window and runs no
+// job when its turn comes, and the one behind it is carried out.
+TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeTheReleaseOpensNoWindow)
+{
+    IdeRequestServer held{IdeRequestServer::Handler()};
+    held.SetHandler([this](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
+        return handler.Handle(std::move(request), std::move(waiting));
+    });
+    const QString path = dir.path() + QStringLiteral("/held/ide-requests");
+    ASSERT_TRUE(held.Listen(path).ok());
+    window->FinishAtOnce = true;
+    const QString other = dir.path() + QStringLiteral("/Other.app");
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/Contents")));
+    TestClient leaving(path);
+    leaving.Request(QStringLiteral("ks02"), other);
+    TestClient staying(path);
+    staying.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 2; }));
+    leaving.Leave();
+    ASSERT_TRUE(RunUntil([&] { return held.ConnectionCount() == 1; }));
+
+    held.Release();
+    ASSERT_TRUE(RunUntil([&] { return staying.Done(); }));
+    ASSERT_TRUE(staying.Answer.has_value());
+    EXPECT_EQ(staying.Answer->Status, IdeStatus::Handled);
+    EXPECT_EQ(lookups.join(QLatin1Char('|')).toStdString(), bundle.toStdString())
+        << "a window was looked for a sender that had gone";
+    ASSERT_EQ(window->Runs.size(), 1u);
+    EXPECT_EQ(window->Runs.front().Job, IdeJob::UpdateAppBundle);
+}
+
 TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
 {
     server.SetLimits({.ReceiveTimeoutMs = HangCeilingMs, .MaxConnections = 2, .MaxWaiting = 1});
