@@ -756,8 +756,9 @@ TEST_F(KestrelSendTest, AProgramOfAnotherUserGetsNothing)
             RunUntil([&] { return sending->state() == QProcess::NotRunning || !listener.Received().isEmpty(); }));
         Spin();
         ASSERT_EQ(listener.Received(), QByteArray());
-        if (file == File::Listeners)
+        if (file == File::Listeners) {
             EXPECT_EQ(listener.Connections(), 0);
+        }
         EXPECT_EQ(ExitCode(*sending), 3);
         EXPECT_NE(sending->readAllStandardError().indexOf("another user"), -1);
         ASSERT_TRUE(QFile::remove(SocketPath()));

@@ -52,8 +52,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/Helpers")));
         // The program finds its bundle from its own file: a link would lead back to the build's.
         const QByteArray program = QFile::encodeName(contents + QStringLiteral("/MacOS/Kestrel"));
-        if (::link(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel", program.constData()) != 0)
+        if (::link(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel", program.constData()) != 0) {
             ASSERT_TRUE(QFile::copy(built + QStringLiteral("/MacOS/Kestrel"), QFile::decodeName(program)));
+        }
         ASSERT_TRUE(QFile::copy(built + QStringLiteral("/Info.plist"), contents + QStringLiteral("/Info.plist")));
         ASSERT_TRUE(QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources")));
         ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),

@@ -158,8 +158,9 @@ TEST_F(SecondStartTest, NothingIsHandedToAnotherUsersProgram)
         RunUntil([] { return false; }, 50);
         EXPECT_EQ(listener.Received(), QByteArray());
         // Who listens is asked of the connection; another user's file is not connected to at all.
-        if (c.File == ForeignListener::File::Listeners)
+        if (c.File == ForeignListener::File::Listeners) {
             EXPECT_EQ(listener.Connections(), 0);
+        }
         claiming.Close();
     }
 }
