@@ -415,6 +415,9 @@ void IdeRequestServer::Answer(QLocalSocket* socket, const IdeAnswer& answer)
     if (socket->state() != QLocalSocket::ConnectedState)
         return;
     socket->write(IdeMessage::EncodeAnswer(answer));
+    // Handed to the system now, not on a later turn of the event loop: a program that quits (a
+    // signal's quit ends the loop once the stopped jobs are answered) would drop it unsent.
+    socket->flush();
     // Closes once the answer is written; the disconnected signal then forgets the connection.
     socket->disconnectFromServer();
 }
