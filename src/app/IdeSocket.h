@@ -24,13 +24,6 @@ std::string FolderOf(const std::string& socketPath);
 // otherwise why it is not. Anything listening in another folder may be someone else's program.
 std::string CheckPrivateFolder(const std::string& folder);
 
-// Empty when the file at socketPath is this user's; otherwise why it is not. A file someone else
-// left in the folder (while it was open to others, or as root) may be anyone's program.
-std::string CheckOwnSocket(const std::string& socketPath);
-// Empty when the program at the other end of a connected socket runs as this user; otherwise why
-// it does not, or why that cannot be told.
-std::string CheckOwnPeer(int fd, const std::string& socketPath);
-
 // A connected socket, closed with the object.
 class Connection final
 {

@@ -18,9 +18,6 @@ public:
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
-    // Whether the handlers are in place (the pipe could be made).
-    bool IsInstalled() const { return mNotifier != nullptr; }
-
 Q_SIGNALS:
     void received(int signal);
 
