@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+int run(App& app)
 {
-    App app(argc, argv);
     QStringList documents;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i)
@@ -25,5 +27,25 @@ int main(int argc, char** argv)
     app.Start(documents);
     const int status = app.exec();
     app.Event_Close();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int status = 0;
+    int signal = 0;
+    {
+        App app(argc, argv);
+        status = run(app);
+        signal = app.QuitSignal();
+    }
+    // Ended by a signal, the program has stopped its work and let go of its socket; whoever sent
+    // the signal still learns that it ended by it, as from a program that does not catch it.
+    if (signal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     return status;
 }

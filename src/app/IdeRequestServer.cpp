@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,19 +25,59 @@
 
 namespace {
 
-// The folder must be a real folder of this user that no one else can enter.
+// Removes from a folder every entry that is not this user's. Others could write to the folder
+// until a moment ago: whatever they left there (a socket of their own program, a lock they hold,
+// a link) is not to be trusted.
+Status removeForeignEntries(int folderFd, const QString& folder)
+{
+    const int listFd = ::dup(folderFd);
+    DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!listing) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return Status::failure(QStringLiteral("The folder %1 could not be read.").arg(folder));
+    }
+    QStringList stuck;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info = {};
+        if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid == ::geteuid())
+            continue;
+        if (::unlinkat(folderFd, name, S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0)
+            stuck.append(QFile::decodeName(name));
+    }
+    ::closedir(listing);
+    if (!stuck.isEmpty())
+        return Status::failure(
+            QStringLiteral("The folder %1 holds files of another user that could not be removed: %2.")
+                .arg(folder, stuck.join(QStringLiteral(", "))));
+    return {};
+}
+
+// The folder must be a real folder of this user that no one else can enter; one that others could
+// write to is made private and rid of what they may have put there.
 Status securePrivateFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(folder));
     const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat info = {};
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return Status::failure(QStringLiteral("%1 is not a folder.").arg(folder));
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
     if (info.st_uid != ::geteuid())
         return Status::failure(QStringLiteral("The folder %1 belongs to another user.").arg(folder));
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+    if ((info.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0)
         return Status::failure(QStringLiteral("The folder %1 could not be made private.").arg(folder));
+    // Made private first, so that nothing new comes in while it is cleared.
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return removeForeignEntries(fd, folder);
     return {};
 }
 
@@ -372,6 +415,9 @@ void IdeRequestServer::Answer(QLocalSocket* socket, const IdeAnswer& answer)
     if (socket->state() != QLocalSocket::ConnectedState)
         return;
     socket->write(IdeMessage::EncodeAnswer(answer));
+    // Handed to the system now, not on a later turn of the event loop: a program that quits (a
+    // signal's quit ends the loop once the stopped jobs are answered) would drop it unsent.
+    socket->flush();
     // Closes once the answer is written; the disconnected signal then forgets the connection.
     socket->disconnectFromServer();
 }

@@ -61,10 +61,12 @@ public:
     static QString SocketPath(const QString& bundleIdentifier = QStringLiteral(KESTREL_BUNDLE_IDENTIFIER));
 
     // Listens at socketPath. Its folder is created with mode 0700, or tightened to it; a folder
-    // that is a link or belongs to another user is refused. The lock beside the socket is taken
-    // first: while another program holds it, or answers at the path, Listen fails and
-    // AnotherProgramServes() says so. The socket file (mode 0600) replaces one a program that has
-    // ended left behind in one step, so a sender never finds the path empty meanwhile.
+    // that is a link or belongs to another user is refused, and one that others could write to is
+    // rid of every entry that is not this user's first (Listen fails when one cannot be removed).
+    // The lock beside the socket is taken first: while another program holds it, or a program of
+    // this user answers at the path, Listen fails and AnotherProgramServes() says so. The socket file
+    // (mode 0600) replaces one a program that has ended left behind in one step, so a sender never
+    // finds the path empty meanwhile.
     Status Listen(const QString& socketPath = SocketPath());
     bool IsListening() const;
     // The last Listen failed because another program serves the path.

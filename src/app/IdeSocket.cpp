@@ -65,6 +65,31 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Empty when the file at socketPath is this user's; otherwise why it is not. A file someone else
+// left in the folder (while it was open to others, or as root) may be anyone's program.
+std::string checkOwnSocket(const std::string& socketPath)
+{
+    struct stat info = {};
+    if (::lstat(socketPath.c_str(), &info) != 0)
+        return "The socket " + socketPath + " cannot be examined: " + std::strerror(errno) + ".";
+    if (info.st_uid != ::geteuid())
+        return "The socket " + socketPath + " belongs to another user.";
+    return {};
+}
+
+// Empty when the program at the other end of a connected socket runs as this user; otherwise why
+// it does not, or why that cannot be told.
+std::string checkOwnPeer(int fd, const std::string& socketPath)
+{
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return "Who listens at " + socketPath + " cannot be told: " + std::strerror(errno) + ".";
+    if (peer.uid != ::geteuid())
+        return "The program listening at " + socketPath + " runs as another user.";
+    return {};
+}
+
 } // namespace
 
 std::string RuntimeFolder()
@@ -131,6 +156,10 @@ Reached Connect(const std::string& socketPath, Clock::time_point deadline, Conne
         *why = std::move(unsafe);
         return Reached::NotPrivate;
     }
+    if (std::string foreign = checkOwnSocket(socketPath); !foreign.empty()) {
+        *why = std::move(foreign);
+        return Reached::NotPrivate;
+    }
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     if (socketPath.size() >= sizeof(address.sun_path)) {
@@ -147,6 +176,11 @@ Reached Connect(const std::string& socketPath, Clock::time_point deadline, Conne
             return Reached::Failed;
         }
         if (::connect(attempt.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            // The file may have been replaced since it was looked at: who answers decides.
+            if (std::string foreign = checkOwnPeer(attempt.Fd(), socketPath); !foreign.empty()) {
+                *why = std::move(foreign);
+                return Reached::NotPrivate;
+            }
             *connection = std::move(attempt);
             return Reached::Connected;
         }

@@ -46,11 +46,12 @@ private:
 enum class Reached {
     Connected,
     NotListening, // no socket file, or none answered before the deadline
-    NotPrivate,   // the socket's folder is not this user's alone: nothing was sent there
+    NotPrivate,   // the socket, its folder or the program listening is not this user's: nothing was sent
     Failed,       // the connection could not be made for another reason
 };
 
-// Connects to the program listening at socketPath, after checking its folder. A refused connection
+// Connects to the program listening at socketPath, after checking its folder and the socket file,
+// and then who listens: Connected only to a program of this user. A refused connection
 // (nothing listens yet, or the queue of waiting connections is full) is tried again until the
 // deadline, for as long as the socket file exists. *why says what went wrong otherwise.
 Reached Connect(const std::string& socketPath, Clock::time_point deadline, Connection* connection, std::string* why);

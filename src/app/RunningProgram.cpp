@@ -14,14 +14,13 @@ namespace {
 
 using IdeSocket::Clock;
 
-Handed sendOne(const std::string& socketPath, const QString& document, Clock::time_point deadline)
+Handed sendOne(const std::string& socketPath, const QString& document, Clock::time_point deadline, std::string* why)
 {
     const IdeWire::Outcome<std::string> frame = IdeWire::EncodeOpenDocument(document.toStdString());
     if (!frame)
         return Handed::Refused;
     IdeSocket::Connection connection;
-    std::string why;
-    switch (IdeSocket::Connect(socketPath, deadline, &connection, &why)) {
+    switch (IdeSocket::Connect(socketPath, deadline, &connection, why)) {
     case IdeSocket::Reached::Connected:
         break;
     case IdeSocket::Reached::NotPrivate:
@@ -39,13 +38,14 @@ Handed sendOne(const std::string& socketPath, const QString& document, Clock::ti
     return answer.Value->Status == IdeStatus::Handled ? Handed::Taken : Handed::Refused;
 }
 
-Handed handOverUntil(const QStringList& documents, const QString& socketPath, Clock::time_point deadline)
+Handed handOverUntil(const QStringList& documents, const QString& socketPath, Clock::time_point deadline,
+                     std::string* why)
 {
     const std::string path = QFile::encodeName(socketPath).toStdString();
     const QStringList items = documents.isEmpty() ? QStringList{QString()} : documents;
     bool taken = false;
     for (const QString& item : items) {
-        const Handed handed = sendOne(path, item, deadline);
+        const Handed handed = sendOne(path, item, deadline, why);
         // A program that answered once is there: what it refuses later is not a reason to start.
         if (handed == Handed::Taken)
             taken = true;
@@ -59,7 +59,8 @@ Handed handOverUntil(const QStringList& documents, const QString& socketPath, Cl
 
 Handed HandOver(const QStringList& documents, const QString& socketPath, int timeoutMs)
 {
-    return handOverUntil(documents, socketPath, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    std::string why;
+    return handOverUntil(documents, socketPath, Clock::now() + std::chrono::milliseconds(timeoutMs), &why);
 }
 
 Start Claim(IdeRequestServer& server, const QStringList& documents, const QString& socketPath, QString* unavailable,
@@ -75,10 +76,14 @@ Start Claim(IdeRequestServer& server, const QStringList& documents, const QStrin
                 *unavailable = listening.error();
             return Start::Serve;
         }
-        switch (handOverUntil(documents, socketPath, deadline)) {
+        std::string why;
+        switch (handOverUntil(documents, socketPath, deadline, &why)) {
         case Handed::Taken:
             return Start::HandedOver;
         case Handed::NotPrivate:
+            if (unavailable)
+                *unavailable = QString::fromStdString(why);
+            return Start::NotAnswering;
         case Handed::Refused:
         case Handed::NoAnswer:
             return Start::NotAnswering;

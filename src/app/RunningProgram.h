@@ -13,7 +13,7 @@ enum class Handed {
     Taken,        // the running program took every document
     Refused,      // it answered, but would not take them
     NotListening, // nothing listens at the socket (yet)
-    NotPrivate,   // the socket's folder is not this user's alone: nothing was sent there
+    NotPrivate,   // the socket, its folder or who listens is not this user's: nothing was sent there
     NoAnswer,     // it did not answer in time
 };
 
@@ -32,7 +32,8 @@ enum class Start {
 // hands the documents over to the program that holds it, waiting up to timeoutMs for it to listen
 // and answer (and taking the lock after all if that program ends meanwhile). A start that cannot
 // have the channel for another reason (its folder is someone else's) serves without it, and
-// *unavailable says why. Blocks, like HandOver.
+// *unavailable says why; so it does for a start that ends because what holds the channel is not
+// this user's. Blocks, like HandOver.
 Start Claim(IdeRequestServer& server, const QStringList& documents, const QString& socketPath,
             QString* unavailable = nullptr, int timeoutMs = 5000);
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 QByteArray PayloadOf(QByteArray frame)
@@ -93,6 +95,69 @@ TEST(IdeMessage, MalformedCorpusNeverGivesARequest)
         }
         EXPECT_FALSE(IdeMessage::DecodeRequest(whole).ok());
         EXPECT_FALSE(IdeMessage::DecodeAnswer(whole).ok());
+    }
+}
+
+// Each sample is refused for its own reason, named here: a reader that lets a length run past the
+// end of its bytes refuses the sample for another one (or reads what is not there), even where
+// such a read does not crash. A sample added to the folder needs its line here.
+TEST(IdeMessage, EachMalformedSampleIsRefusedForItsOwnReason)
+{
+    const QString incomplete = QStringLiteral("(frame incomplete)");
+    const QString tooLong = QStringLiteral("(frame too long)");
+    const QString notKestrel = QStringLiteral("The message is not a Kestrel request or answer.");
+    const QString badId = QStringLiteral("The request's event id is not well formed.");
+    const QString badPath = QStringLiteral("The request's path is not well formed.");
+    const QString notUtf8 = QStringLiteral("The request's path is not valid UTF-8 text.");
+    const std::map<QString, QString> expected = {
+        {QStringLiteral("empty.bin"), incomplete},
+        {QStringLiteral("short-length.bin"), incomplete},
+        {QStringLiteral("length-past-end.bin"), incomplete},
+        {QStringLiteral("length-huge.bin"), tooLong},
+        {QStringLiteral("wrong-magic.bin"), notKestrel},
+        {QStringLiteral("random.bin"), notKestrel},
+        {QStringLiteral("no-fields.bin"), notKestrel},
+        {QStringLiteral("version-cut.bin"), notKestrel},
+        {QStringLiteral("version-zero.bin"), QStringLiteral("The message's version 0 is not supported.")},
+        {QStringLiteral("future-version.bin"), QStringLiteral("The message's version 2 is not supported.")},
+        {QStringLiteral("id-empty.bin"), badId},
+        {QStringLiteral("id-too-long.bin"), badId},
+        {QStringLiteral("id-length-past-end.bin"), badId},
+        {QStringLiteral("id-cut-short.bin"), badId},
+        {QStringLiteral("id-non-ascii.bin"), badId},
+        {QStringLiteral("id-with-space.bin"), badId},
+        {QStringLiteral("path-empty.bin"), badPath},
+        {QStringLiteral("path-too-long.bin"), badPath},
+        {QStringLiteral("path-length-huge.bin"), badPath},
+        {QStringLiteral("path-length-past-end.bin"), badPath},
+        {QStringLiteral("path-invalid-utf8.bin"), notUtf8},
+        {QStringLiteral("path-with-nul.bin"), notUtf8},
+        {QStringLiteral("trailing-bytes.bin"), QStringLiteral("The request has bytes after its last field.")},
+    };
+    const QDir corpus(QStringLiteral(KESTREL_TEST_DATA "/ide-message-malformed"));
+    QStringList named;
+    for (const auto& [name, refusal] : expected)
+        named.append(name);
+    EXPECT_EQ(corpus.entryList(QDir::Files, QDir::Name), named);
+    for (const auto& [name, refusal] : expected) {
+        SCOPED_TRACE(name.toStdString());
+        QByteArray buffer = TestEnvironment::ReadFile(corpus.filePath(name));
+        QByteArray payload;
+        QString got;
+        switch (IdeMessage::TakeFrame(buffer, &payload)) {
+        case IdeMessage::FrameState::Incomplete:
+            got = incomplete;
+            break;
+        case IdeMessage::FrameState::Malformed:
+            got = tooLong;
+            break;
+        case IdeMessage::FrameState::Complete: {
+            const Result<IdeRequest> request = IdeMessage::DecodeRequest(payload);
+            got = request ? QStringLiteral("(taken)") : request.error();
+            break;
+        }
+        }
+        EXPECT_EQ(got.toStdString(), refusal.toStdString());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/IdeTestSupport.h"
 #include "common/HangCeiling.h"
 #include "common/ScriptedPrompter.h"
+#include "common/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,6 +336,37 @@ TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
         std::count_if(window->Runs.begin(), window->Runs.end(), [](const auto& r) { return r.Started; });
     EXPECT_EQ(started, 2) << "jobs ran for senders that had gone";
     EXPECT_TRUE(window->Runs.back().Started);
+}
+
+// Requests wait for the release; one whose sender has gone meanwhile opens no window and runs no
+// job when its turn comes, and the one behind it is carried out.
+TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeTheReleaseOpensNoWindow)
+{
+    IdeRequestServer held{IdeRequestServer::Handler()};
+    held.SetHandler([this](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
+        return handler.Handle(std::move(request), std::move(waiting));
+    });
+    const QString path = dir.path() + QStringLiteral("/held/ide-requests");
+    ASSERT_TRUE(held.Listen(path).ok());
+    window->FinishAtOnce = true;
+    const QString other = dir.path() + QStringLiteral("/Other.app");
+    ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/Contents")));
+    TestClient leaving(path);
+    leaving.Request(QStringLiteral("ks02"), other);
+    TestClient staying(path);
+    staying.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return held.WaitingCount() == 2; }));
+    leaving.Leave();
+    ASSERT_TRUE(RunUntil([&] { return held.ConnectionCount() == 1; }));
+
+    held.Release();
+    ASSERT_TRUE(RunUntil([&] { return staying.Done(); }));
+    ASSERT_TRUE(staying.Answer.has_value());
+    EXPECT_EQ(staying.Answer->Status, IdeStatus::Handled);
+    EXPECT_EQ(lookups.join(QLatin1Char('|')).toStdString(), bundle.toStdString())
+        << "a window was looked for a sender that had gone";
+    ASSERT_EQ(window->Runs.size(), 1u);
+    EXPECT_EQ(window->Runs.front().Job, IdeJob::UpdateAppBundle);
 }
 
 TEST_F(IdeServerTest, OverTheCapsASenderIsToldTheProgramIsBusy)
@@ -701,4 +733,73 @@ TEST_F(KestrelSendTest, AFolderThatIsNotThisUsersAloneGetsNothing)
     Spin();
     EXPECT_EQ(server.ConnectionCount(), 0);
     EXPECT_TRUE(window->Runs.empty());
+}
+
+// In the user's own private folder, a socket file of another user, or another user's program
+// listening behind a file of this user's, may be anyone's: the request is not sent.
+TEST_F(KestrelSendTest, AProgramOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    server.Close();
+    const QByteArray folder = QFile::encodeName(QFileInfo(SocketPath()).absolutePath());
+    using File = ForeignListener::File;
+    for (const File file : {File::Listeners, File::ThisUsers}) {
+        SCOPED_TRACE(file == File::Listeners ? "the socket file is another user's" : "the listener is another user's");
+        ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+        ForeignListener listener(SocketPath(), file);
+        ASSERT_TRUE(listener.IsListening());
+        ASSERT_EQ(::chmod(folder.constData(), 0700), 0);
+
+        auto sending = Start({QStringLiteral("ks02"), bundle});
+        ASSERT_TRUE(
+            RunUntil([&] { return sending->state() == QProcess::NotRunning || !listener.Received().isEmpty(); }));
+        Spin();
+        ASSERT_EQ(listener.Received(), QByteArray());
+        if (file == File::Listeners) {
+            EXPECT_EQ(listener.Connections(), 0);
+        }
+        EXPECT_EQ(ExitCode(*sending), 3);
+        EXPECT_NE(sending->readAllStandardError().indexOf("another user"), -1);
+        ASSERT_TRUE(QFile::remove(SocketPath()));
+    }
+    EXPECT_TRUE(window->Runs.empty());
+}
+
+// A folder others could write to is rid of what they left there before the program listens in it:
+// another user's program and lock, and a link, go; the program's own files stay.
+TEST(IdeServerSocket, TakesNothingOverFromAFolderOthersCouldWrite)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kide-XXXXXX"));
+    const QString folder = dir.path() + QStringLiteral("/open");
+    const QString path = folder + QStringLiteral("/ide-requests");
+    const QString lock = IdeRequestServer::LockPath(path);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ForeignListener listener(path, ForeignListener::File::Listeners);
+    ASSERT_TRUE(listener.IsListening());
+    ASSERT_TRUE(TestEnvironment::WriteFile(lock, {}));
+    ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), ForeignListener::Nobody, ForeignListener::Nobody), 0);
+    const QString link = folder + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(dir.path(), link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), ForeignListener::Nobody, ForeignListener::Nobody), 0);
+    const QString own = folder + QStringLiteral("/own");
+    ASSERT_TRUE(TestEnvironment::WriteFile(own, "kept"));
+
+    IdeRequestServer server({});
+    const Status listening = server.Listen(path);
+    ASSERT_TRUE(listening.ok()) << listening.error().toStdString();
+    Spin();
+    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_EQ(ModeOf(folder) & 07777, mode_t(0700));
+    const auto owner = [](const QString& file) {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+    };
+    EXPECT_EQ(owner(path), ::geteuid());
+    EXPECT_EQ(owner(lock), ::geteuid());
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(TestEnvironment::ReadFile(own), QByteArray("kept"));
 }

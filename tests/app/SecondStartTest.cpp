@@ -119,6 +119,52 @@ TEST_F(SecondStartTest, NothingIsHandedToAFolderThatIsNotThisUsersAlone)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+namespace {
+
+using IdeTestSupport::ForeignListener;
+
+// Each way another user's program can listen at a path in a folder of this user's.
+struct ForeignCase
+{
+    const char* What;
+    ForeignListener::File File;
+};
+const ForeignCase ForeignCases[] = {
+    {"a socket file of another user, left while the folder was open", ForeignListener::File::Listeners},
+    {"another user listening behind a socket file of this user's", ForeignListener::File::ThisUsers},
+};
+
+} // namespace
+
+// Whatever the folder looks like, only a program of this user is sent a document; a start finding
+// another user's program at the path serves in its place.
+TEST_F(SecondStartTest, NothingIsHandedToAnotherUsersProgram)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    const QString folder = dir.path() + QStringLiteral("/private");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const ForeignCase& c : ForeignCases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        ForeignListener listener(socketPath, c.File);
+        ASSERT_TRUE(listener.IsListening());
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+
+        EXPECT_EQ(HandOver({QStringLiteral("/work/A.app")}, socketPath, 1000), Handed::NotPrivate);
+        IdeRequestServer claiming{IdeRequestServer::Handler()};
+        EXPECT_EQ(Claim(claiming, 1000), Start::Serve);
+        EXPECT_TRUE(claiming.IsListening());
+        RunUntil([] { return false; }, 50);
+        EXPECT_EQ(listener.Received(), QByteArray());
+        // Who listens is asked of the connection; another user's file is not connected to at all.
+        if (c.File == ForeignListener::File::Listeners) {
+            EXPECT_EQ(listener.Connections(), 0);
+        }
+        claiming.Close();
+    }
+}
+
 TEST_F(SecondStartTest, TheStartThatTakesTheLockServesAndTheOtherHandsOver)
 {
     IdeRequestServer first{IdeRequestServer::Handler()};
@@ -242,6 +288,49 @@ TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)
         EXPECT_FALSE(ended(programs[1 - loser]));
         End(*programs[1 - loser]);
     }
+}
+
+// The socket's folder is this user's but open to all, and a program of another user listens in it:
+// the program, started with a bundle, serves in its place, and kestrel-send reaches the program;
+// the other user's program is sent nothing by either.
+TEST_F(SecondKestrelTest, AListenerOfAnotherUserGetsNothingFromAStartOrFromTheSender)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    const QByteArray folder = QFile::encodeName(QFileInfo(childSocket).absolutePath());
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(folder)));
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    ForeignListener listener(childSocket, ForeignListener::File::Listeners);
+    ASSERT_TRUE(listener.IsListening());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Foo.app/Contents")));
+
+    auto program = StartKestrel({QStringLiteral("Foo.app")});
+    const auto served = [&] {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(childSocket).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+               info.st_uid == ::geteuid();
+    };
+    ASSERT_TRUE(RunUntil(
+        [&] { return served() || !listener.Received().isEmpty() || program->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(listener.Received(), QByteArray());
+    EXPECT_EQ(listener.Connections(), 0);
+    ASSERT_TRUE(served()) << program->readAllStandardError().toStdString();
+
+    QProcess sender;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
+    sender.setProcessEnvironment(env);
+    sender.setWorkingDirectory(dir.path());
+    sender.start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"),
+                 {QStringLiteral("ks02"), QStringLiteral("Foo.app")});
+    ASSERT_TRUE(sender.waitForStarted(HangCeilingMs));
+    ASSERT_TRUE(RunUntil([&] { return sender.state() == QProcess::NotRunning || !listener.Received().isEmpty(); }));
+    RunUntil([] { return false; }, 50);
+    EXPECT_EQ(listener.Received(), QByteArray());
+    EXPECT_EQ(listener.Connections(), 0);
+    EXPECT_EQ(sender.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(sender.exitCode(), 3) << sender.readAllStandardError().toStdString();
+    End(*program);
 }
 
 TEST_F(SecondKestrelTest, AKestrelBesideOneThatDoesNotAnswerEndsWithoutServing)

@@ -18,7 +18,28 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 using namespace ProjectFixture;
+
+namespace {
+
+std::atomic<int> maskSettings{0};
+
+} // namespace
+
+// Every umask() of this test program comes here and is counted: the call sets the process's mask,
+// even when it is made only to read it, and a file another thread creates meanwhile (a job's
+// write, the cache's copy) takes the mask set then.
+extern "C" mode_t umask(mode_t mask) noexcept
+{
+    ++maskSettings;
+    return mode_t(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -352,4 +373,28 @@ TEST_F(ProjectDocument, PlainFileInPlaceOfAPackageIsReportedThenReplacedBySaving
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_TRUE(QFileInfo(project + QStringLiteral("/Info.xml")).isFile());
     EXPECT_EQ(Entries(AppDataFolder()), QStringList{QStringLiteral("com.example.Plain.ksdoc")});
+}
+
+// A new project's package has the user's usual permissions, not the private ones of the folder it
+// was built in; finding them out never sets the process's mask, not even for a moment.
+TEST_F(ProjectDocument, ANewPackageHasTheUsersPermissionsAndTheMaskIsNeverSet)
+{
+    const QByteArray status = TestEnvironment::ReadFile(QStringLiteral("/proc/self/status"));
+    const qsizetype line = status.indexOf("\nUmask:");
+    ASSERT_NE(line, -1);
+    bool read = false;
+    const mode_t mask =
+        mode_t(status.mid(line + 7, status.indexOf('\n', line + 1) - line - 7).trimmed().toUInt(&read, 8));
+    ASSERT_TRUE(read);
+    ASSERT_NE(mask & 0777, mode_t(0077)) << "the mask would not tell the two apart";
+    const int settingsBefore = maskSettings;
+
+    MainWindow* window = Open(Bundle(QStringLiteral("Masked.app"), QStringLiteral("com.example.masked")));
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->savedLoc.isEmpty());
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(window->savedLoc).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0777 & ~mask);
+    EXPECT_EQ(maskSettings - settingsBefore, 0) << "the process's file mask was set";
+    EXPECT_TRUE(prompter->Messages().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "app/IdeItems.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
+#include "app/QuitSignals.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
@@ -80,6 +81,15 @@ App* TheApp()
 
 void App::Start(const QStringList& documents)
 {
+    // Ended from outside, the program stops as File > Quit does rather than leave its tools at
+    // work and its senders unanswered.
+    mQuitSignals = new QuitSignals(this);
+    connect(mQuitSignals, &QuitSignals::received, this, [this](int signal) {
+        if (mQuitSignal != 0)
+            return;
+        mQuitSignal = signal;
+        QuitWithoutQuestions();
+    });
     // Projects a killed start was building; none that another running program still builds.
     ProjectPaths::RemoveStaleBuildFolders(AppFolders::AppDataFolderPath());
     launchWindow();
@@ -211,6 +221,26 @@ void App::QuitApplication()
     for (QWidget* window : topLevelWidgets())
         if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
             return; // a window refused to close: the program goes on
+    QuitAfterStoppingWindows();
+}
+
+void App::QuitWithoutQuestions()
+{
+    CatchAll(QStringLiteral("App.QuitWithoutQuestions"), [this] {
+        QList<QPointer<MainWindow>> projects;
+        for (QWidget* window : topLevelWidgets())
+            if (auto* project = qobject_cast<MainWindow*>(window))
+                projects.append(project);
+        for (const QPointer<MainWindow>& project : std::as_const(projects))
+            if (project && !project->IsClosed())
+                project->CloseWithoutQuestions();
+    });
+    // Whatever else is open (a message, the error report) does not hold the program.
+    QuitAfterStoppingWindows();
+}
+
+void App::QuitAfterStoppingWindows()
+{
     // A closed project window whose job is still stopping goes once it has; the program ends
     // after the last of them.
     QList<MainWindow*> stopping;

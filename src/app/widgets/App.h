@@ -16,6 +16,7 @@ class IdeRequestWindow;
 class LaunchWindow;
 class MainWindow;
 class MenuBar1;
+class QuitSignals;
 
 // The application object: start-up order, the open, open-document and close events, and the
 // per-user folders. Exactly one exists; TheApp() reaches it from everywhere.
@@ -93,6 +94,12 @@ public:
 
     // Quit: closes every window, each of which may refuse, and ends the event loop when all closed.
     void QuitApplication();
+    // Quit when no one is there to answer (a logout, a service manager): every project window
+    // closes without a question and without writing what was not saved, its jobs stop (their tools
+    // end, the IDE's waiting requests are answered), and the event loop ends once they have.
+    void QuitWithoutQuestions();
+    // The signal that ended the program (SIGTERM, SIGINT or SIGHUP), or 0; Start listens for them.
+    int QuitSignal() const { return mQuitSignal; }
 
     // Folder whose reachability decides Syslog; tests point it elsewhere.
     static QString SyslogPath;
@@ -103,6 +110,8 @@ Q_SIGNALS:
 
 private:
     bool mOpened = false;
+    int mQuitSignal = 0;
+    QuitSignals* mQuitSignals = nullptr;
     std::vector<std::function<void()>> mAfterOpen;
     QPointer<LaunchWindow> mLaunchWindow;
     MenuBar1* mMenuBar = nullptr;
@@ -110,6 +119,8 @@ private:
     IdeRequestServer* mIdeServer = nullptr;
 
     void MakeIdeServer();
+    // Ends the event loop once every closed project window whose jobs are stopping has gone.
+    void QuitAfterStoppingWindows();
     // A document a second start of the program handed over (empty: it named none).
     void OpenHandedOver(const QString& path);
 };

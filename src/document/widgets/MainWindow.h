@@ -66,6 +66,9 @@ public:
 
     // Closed while it opened, or closed since.
     bool IsClosed() const { return mClosed; }
+    // Closes as the program is ended from outside: nothing is asked and nothing that was not saved
+    // is written; a running job stops, as on any close.
+    void CloseWithoutQuestions();
     // Went through the whole opening: it has its Window-menu entry, toolbar and message timer.
     bool IsComplete() const { return MyWindowMenuItem != nullptr; }
 
@@ -317,6 +320,7 @@ private:
     // The frame is still to be checked against the screen once it is known.
     bool mKeepFrameOnScreen = false;
     bool mClosingWhileOpening = false;
+    bool mClosingWithoutQuestions = false;
     // The project as loaded or last saved; null until the window has its project.
     PlistValue mSavedContent;
     // The project's bookmark of a target that could not be found when it was loaded: it still

@@ -20,11 +20,12 @@
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!mClosingWhileOpening && Event_CancelClose(false)) {
+    const bool asking = !mClosingWhileOpening && !mClosingWithoutQuestions;
+    if (asking && Event_CancelClose(false)) {
         event->ignore();
         return;
     }
-    if (myInstallerPane)
+    if (myInstallerPane && !mClosingWithoutQuestions)
         myInstallerPane->WritePendingEdits();
     Event_Close();
     event->accept();
@@ -34,6 +35,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         setAttribute(Qt::WA_DeleteOnClose, false);
         StopJobsAndGo();
     }
+}
+
+void MainWindow::CloseWithoutQuestions()
+{
+    mClosingWithoutQuestions = true;
+    close();
 }
 
 bool MainWindow::Event_CancelClose([[maybe_unused]] bool appQuitting)

@@ -11,6 +11,7 @@
 #include "editors/widgets/plistEdit.h"
 #include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
+#include "platform/FileMask.h"
 #include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningWindow.h"
@@ -32,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -117,10 +119,10 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
 
 bool MainWindow::MovePackageIntoPlace(const QString& built, const QString& target)
 {
-    // A folder made with the user's usual permissions, not the private ones of a temporary folder.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(built).constData(), 0777 & ~mask);
+    // A folder made with the user's usual permissions, not the private ones of a temporary folder
+    // (which it keeps when the mask cannot be told).
+    if (const std::optional<mode_t> mask = FileMask::OfProcess())
+        ::chmod(QFile::encodeName(built).constData(), 0777 & ~*mask);
     // An incomplete package already there gives way, and goes only once the new one is in place.
     QString aside;
     const QFileInfo existing(target);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+// SIGTERM, SIGINT and SIGHUP (a logout, a service manager, a closed terminal) as a Qt signal on the
+// thread that made this object. The handler only writes the signal's number to a pipe; the event
+// loop reads it and emits received, so whatever the program does about it runs as ordinary event
+// handling. One object at a time; the default actions come back when it goes.
+class QuitSignals final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QuitSignals(QObject* parent = nullptr);
+    ~QuitSignals() override;
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+Q_SIGNALS:
+    void received(int signal);
+
+private:
+    void Read();
+
+    int mRead = -1;
+    QSocketNotifier* mNotifier = nullptr;
+};

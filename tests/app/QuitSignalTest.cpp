@@ -1,0 +1,154 @@
+// The program itself, ended by a signal (a logout, a service manager) while it signs: it stops the
+// way File > Quit does, and leaves no tool of its jobs behind.
+#include "common/HangCeiling.h"
+#include "common/TestEnvironment.h"
+#include "platform/JobTestSupport.h"
+#include "support/PlistIO.h"
+#include "support/PlistValue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using JobTestSupport::RunUntil;
+
+namespace {
+
+// Alive and not only waiting to be reaped (an orphan's parent may never reap it here).
+bool Running(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end < 0 || stat.mid(end + 2, 1) != "Z";
+}
+
+// A copy of the program's bundle whose codesign is a stand-in that notes its process id and then
+// signs for longer than any test waits; a security stand-in on the search path lists one identity.
+// The program runs in a home and runtime folder of the test's own.
+class QuitSignalTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString built = QStringLiteral(KESTREL_BUNDLE_DIR "/Contents");
+        const QString contents = dir.path() + QStringLiteral("/Kestrel.app/Contents");
+        ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/MacOS")));
+        ASSERT_TRUE(QDir().mkpath(contents + QStringLiteral("/Helpers")));
+        // The program finds its bundle from its own file: a link would lead back to the build's.
+        const QByteArray program = QFile::encodeName(contents + QStringLiteral("/MacOS/Kestrel"));
+        if (::link(KESTREL_BUNDLE_DIR "/Contents/MacOS/Kestrel", program.constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(built + QStringLiteral("/MacOS/Kestrel"), QFile::decodeName(program)));
+        }
+        ASSERT_TRUE(QFile::copy(built + QStringLiteral("/Info.plist"), contents + QStringLiteral("/Info.plist")));
+        ASSERT_TRUE(QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources")));
+        ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),
+                                                 "echo $$ >> '" + QFile::encodeName(PidsFile()) + "'\nexec sleep " +
+                                                     QByteArray::number(SleepPastCeilingSeconds) + "\n"));
+        ASSERT_TRUE(
+            TestEnvironment::WriteScript(dir.path() + QStringLiteral("/tools/security"),
+                                         "echo '  1) 0A1B2C \"Developer ID Application: Kestrel Test (AB12)\"'\n"
+                                         "echo '     1 valid identities found'\n"));
+
+        // An application with three libraries: three signings at once.
+        bundle = dir.path() + QStringLiteral("/Signed.app");
+        PlistValue info = PlistValue::dictionary({});
+        info.insert(QStringLiteral("CFBundleIdentifier"), PlistValue::string(QStringLiteral("com.example.signed")));
+        info.insert(QStringLiteral("CFBundleExecutable"), PlistValue::string(QStringLiteral("Signed")));
+        ASSERT_TRUE(
+            TestEnvironment::WriteFile(bundle + QStringLiteral("/Contents/Info.plist"), PlistIO::WriteXml(info)));
+        ASSERT_TRUE(TestEnvironment::WriteFile(bundle + QStringLiteral("/Contents/MacOS/Signed"), "binary"));
+        for (const char* library : {"libA.dylib", "libB.dylib", "libC.dylib"})
+            ASSERT_TRUE(TestEnvironment::WriteFile(
+                bundle + QStringLiteral("/Contents/Frameworks/") + QLatin1String(library), "library"));
+
+        const QString home = dir.path() + QStringLiteral("/home");
+        // The identity a project without one signs with.
+        QSettings preferences(home + QStringLiteral("/.config/" KESTREL_BUNDLE_IDENTIFIER ".conf"),
+                              QSettings::IniFormat);
+        preferences.setValue(QStringLiteral("DefaultDevAppCert"),
+                             QStringLiteral("Developer ID Application: Kestrel Test (AB12)"));
+        preferences.sync();
+        ASSERT_EQ(preferences.status(), QSettings::NoError);
+        ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/run")));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path() + QStringLiteral("/run")).constData(), 0700), 0);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path() + QStringLiteral("/run"));
+        env.insert(QStringLiteral("PATH"), dir.path() + QStringLiteral("/tools:") + env.value(QStringLiteral("PATH")));
+        socket = dir.path() + QStringLiteral("/run/" KESTREL_BUNDLE_IDENTIFIER ".%1/ide-requests").arg(::geteuid());
+    }
+
+    QString PidsFile() const { return dir.path() + QStringLiteral("/codesign-pids"); }
+    QList<pid_t> Tools() const
+    {
+        QList<pid_t> pids;
+        for (const QByteArray& line : TestEnvironment::ReadFile(PidsFile()).split('\n'))
+            if (!line.trimmed().isEmpty())
+                pids.append(pid_t(line.trimmed().toInt()));
+        return pids;
+    }
+
+    std::unique_ptr<QProcess> Start(const QString& program, const QStringList& arguments)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(dir.path());
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(HangCeilingMs));
+        return process;
+    }
+
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kquit-XXXXXX")};
+    QProcessEnvironment env;
+    QString bundle;
+    QString socket;
+};
+
+} // namespace
+
+TEST_F(QuitSignalTest, ASignalDuringASigningEndsItsToolsAndAnswersTheSender)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        QFile::remove(PidsFile());
+        auto program = Start(dir.path() + QStringLiteral("/Kestrel.app/Contents/MacOS/Kestrel"), {});
+        ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(socket) || program->state() == QProcess::NotRunning; }));
+        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
+
+        auto sender = Start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), {QStringLiteral("ks02"), bundle});
+        ASSERT_TRUE(RunUntil([&] { return !Tools().isEmpty() || sender->state() == QProcess::NotRunning; }));
+        ASSERT_FALSE(Tools().isEmpty()) << "no signing started: " << sender->readAllStandardError().toStdString();
+
+        ASSERT_EQ(::kill(pid_t(program->processId()), signal), 0);
+        ASSERT_TRUE(RunUntil([&] { return sender->state() == QProcess::NotRunning; }));
+        EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sender->exitCode(), 2) << sender->readAllStandardError().toStdString();
+        ASSERT_TRUE(RunUntil([&] { return program->state() == QProcess::NotRunning; }));
+        const QList<pid_t> tools = Tools();
+        const bool toolsEnded = RunUntil([&] { return std::none_of(tools.begin(), tools.end(), Running); });
+        for (const pid_t pid : tools)
+            if (Running(pid))
+                ::kill(pid, SIGKILL);
+        ASSERT_TRUE(toolsEnded) << "a codesign went on after the program had gone";
+        EXPECT_FALSE(QFileInfo::exists(socket)) << "the socket was left behind";
+    }
+}
