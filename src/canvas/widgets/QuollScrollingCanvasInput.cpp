@@ -655,7 +655,7 @@ void QuollScrollingCanvas::zoomTimerRun()
             NSScrollingRatioX = nx.ratio;
             NSScrollingRatioY = ny.ratio;
             SyncBars(nx.extent, ny.extent, -r.left() * nx.ratio,
-                     M::ZoomBarValueY(r.top(), r.height(), ny.extent, h, ny.ratio));
+                     [&](int) { return M::ZoomBarValueY(r.top(), r.height(), ny.extent, h, ny.ratio); });
             doNotification();
         }
     }
