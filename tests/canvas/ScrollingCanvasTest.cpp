@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -648,4 +651,51 @@ TEST(ScrollingCanvas, RotateReportsTheDocumentPoint)
     EXPECT_DOUBLE_EQ(angle, 15);
     EXPECT_DOUBLE_EQ(x, 200);
     EXPECT_DOUBLE_EQ(y, 100);
+}
+
+// With auto-hide, a knob shown by scrolling fades out once the document rests, also while the
+// canvas keeps repainting (each paint re-fits the scrollers): on the system's clock and the
+// scrollers' own fade timers, after a real wheel notch or an explicit request to hide.
+TEST(ScrollerFade, AnIdleKnobFadesOutWhileTheCanvasRepaints)
+{
+    // No button held whatever earlier tests left behind, and the system's own clock.
+    CanvasSeams seams;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    CanvasInput::SetClockForTesting([&] { return 1000000 + elapsed.nsecsElapsed() / 1000.0; });
+    enum class Ask { Wheel, Hide };
+    for (const Ask ask : {Ask::Wheel, Ask::Hide}) {
+        SCOPED_TRACE(ask == Ask::Wheel ? "wheel" : "hide");
+        auto c = MakeCanvas(QSize(400, 300), QSize(1000, 1000));
+        c->SetRenderMode(0);
+        c->SetBuiltInScrollers(true);
+        c->SetScrollingImage(QuarteredPicture(QSize(1000, 1000)));
+        c->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get(), HangCeilingMs));
+        // Showing the canvas takes the system's choice; this test wants hiding allowed.
+        c->SetAutoHideScrollers(true);
+        QuollScrollerClass& knob = c->ScrollV();
+        // What keeps the canvas busy while the knob should fade: paints at about 60 a second.
+        QTimer repaint;
+        repaint.setInterval(16);
+        QObject::connect(&repaint, &QTimer::timeout, c.get(), [&] { c->repaint(); });
+        repaint.start();
+        if (ask == Ask::Wheel) {
+            const QPointF at(200, 150);
+            QWheelEvent wheel(at, c->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(c.get(), &wheel);
+            ASSERT_TRUE(wheel.isAccepted());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return knob.Opacity() >= 80; }, HangCeilingMs));
+            ASSERT_LT(c->scrollBounds().top(), 0) << "the notch scrolled";
+        } else {
+            knob.Show(true);
+            ASSERT_EQ(knob.Opacity(), 80);
+            knob.Hide(false);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return knob.Opacity() <= 0; }, HangCeilingMs));
+        // And it stays hidden while nothing moves.
+        QTest::qWait(200);
+        EXPECT_LE(knob.Opacity(), 0);
+    }
 }

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -339,4 +340,56 @@ TEST(IconEdit, MissingSizesAreLegibleOnEveryRowColour)
     EXPECT_GE(strongest, 4.0);
     // The junk file's message is taken here, not left to reach the next test's prompter.
     EXPECT_TRUE(told(prompter, 1));
+}
+
+// Scrolled to the end of the largest size, another file is chosen (one with no readable picture),
+// then the first again: its picture comes back within the scroll range, its last pixels beside
+// the bars and clear of the controls below them, without waiting for the next wheel notch.
+TEST(IconEdit, APictureChosenWhileScrolledStaysWithinTheScrollRange)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the junk file selected at the start
+    prompter.Clear();
+    p.pane->Listbox1()->setCurrentRow(9);
+    QGuiApplication::clipboard()->setImage(DrawPicture(1024, 144));
+    EXPECT_TRUE(p.pane->_EditPaste_Action());
+    ASSERT_TRUE(p.saved());
+    QuollScrollingCanvas* canvas = p.pane->Canvas1();
+    ASSERT_EQ(canvas->ScrollingImage().size(), QSize(1024, 1024));
+    QScrollBar* hBar = canvas->NativeScrollView()->HorizontalBar();
+    QScrollBar* vBar = canvas->NativeScrollView()->VerticalBar();
+    ASSERT_TRUE(hBar->isVisibleTo(canvas) && vBar->isVisibleTo(canvas));
+
+    // Wheel notches over the picture until it rests at its end both ways.
+    const QPointF at(400, 200);
+    for (int notch = 0; notch < 100 && (hBar->value() < hBar->maximum() || vBar->value() < vBar->maximum()); ++notch) {
+        QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(), QPoint(-120, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
+    ASSERT_EQ(hBar->value(), hBar->maximum());
+    ASSERT_EQ(vBar->value(), vBar->maximum());
+    auto expectAtTheEnd = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QuollGeometry::DoubleRect bounds = canvas->scrollBounds();
+        EXPECT_EQ(bounds.width(), 1024);
+        EXPECT_EQ(bounds.height(), 1024);
+        EXPECT_EQ(bounds.left() + bounds.width(), vBar->x());
+        EXPECT_EQ(bounds.top() + bounds.height(), hBar->y());
+        EXPECT_EQ(-bounds.left(), hBar->value());
+        EXPECT_EQ(-bounds.top(), vBar->value());
+        EXPECT_EQ(hBar->value(), hBar->maximum());
+        EXPECT_EQ(vBar->value(), vBar->maximum());
+    };
+    expectAtTheEnd("scrolled by the wheel");
+
+    QListWidget* files = p.pane->IconListBox();
+    ASSERT_EQ(p.listed().indexOf(QStringLiteral("Doc.icns")), 1);
+    files->setCurrentRow(1);
+    ASSERT_TRUE(p.pane->Model().SelectedPicture().isNull());
+    ASSERT_TRUE(told(prompter, 1)); // the junk file's message
+    files->setCurrentRow(0);
+    ASSERT_EQ(canvas->ScrollingImage().size(), QSize(1024, 1024));
+    expectAtTheEnd("chosen again");
 }

@@ -9,6 +9,7 @@
 #include "support/SSFolderitem.h"
 #include "undo/Palimpsest.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -16,10 +17,17 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QSize kDesignSize(600, 468);
 constexpr int kFlushMs = 10;
+// What one turn of the event loop spends on the view's edits: a machine slower at laying out text
+// shows a flood in more turns (and drops more of it unseen) rather than stalling.
+constexpr qint64 kFlushBudgetNs = 8 * 1000 * 1000;
+// The characters one edit inserts; the budget is checked between edits.
+constexpr qsizetype kFlushPiece = 8 * 1024;
 constexpr int kTrimNoticeHeight = 18;
 
 // Two paths name the same folder when both resolve to it; a folder that does not exist matches
@@ -187,7 +195,27 @@ void LogMonWindow::FlushTimerAction()
 {
     if (!mTail.HasPending())
         return;
-    const LogTail::Flush flush = mTail.TakeFlush(FlushLimit);
+    QElapsedTimer spent;
+    spent.start();
+    qsizetype inserted = 0;
+    while (mTail.HasPending() && inserted < FlushLimit) {
+        const LogTail::Flush flush = mTail.TakeFlush(std::min(kFlushPiece, FlushLimit - inserted));
+        inserted += flush.Insert.size();
+        ShowFlush(flush);
+        if (spent.nsecsElapsed() >= kFlushBudgetNs)
+            break;
+    }
+    if (mTail.Trimmed() && mTrimNotice->isHidden()) {
+        mTrimNotice->show();
+        PlaceControls();
+    }
+    // A batch over the limit goes on in pieces, on the next turns of the event loop.
+    if (mTail.HasPending())
+        mFlushTimer.start(0);
+}
+
+void LogMonWindow::ShowFlush(const LogTail::Flush& flush)
+{
     QTextDocument* document = mTextArea1->document();
     if (flush.ClearView)
         document->clear();
@@ -202,13 +230,6 @@ void LogMonWindow::FlushTimerAction()
         cursor.setPosition(int(flush.RemoveFromStart), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
-    if (mTail.Trimmed() && mTrimNotice->isHidden()) {
-        mTrimNotice->show();
-        PlaceControls();
-    }
-    // A batch over the limit goes on in pieces, on the next turns of the event loop.
-    if (mTail.HasPending())
-        mFlushTimer.start(0);
 }
 
 void LogMonWindow::ClearView()

@@ -23,7 +23,8 @@ class LogMonWindow final : public QWidget
     Q_OBJECT
 
 public:
-    // The most text (in characters) one batch inserts; the rest follows on the next turns.
+    // The most text (in characters) one batch inserts; the rest follows on the next turns. A
+    // batch also ends once it has spent its share of the turn.
     static constexpr qsizetype FlushLimit = 32 * 1024;
 
     explicit LogMonWindow(QWidget* parent = nullptr);
@@ -57,6 +58,7 @@ private:
     void myShell_DataAvailable(const QString& text);
     void myShell_FailedToStart(const QString& reason);
     void FlushTimerAction();
+    void ShowFlush(const LogTail::Flush& flush);
     void ClearView();
     void PlaceControls();
 

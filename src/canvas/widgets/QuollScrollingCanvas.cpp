@@ -130,8 +130,11 @@ void QuollScrollingCanvas::SetScrollingLayerSize(QSize s)
         const M::NativeAxis ny = M::NativeExtent(r.height());
         NSScrollingRatioX = nx.ratio;
         NSScrollingRatioY = ny.ratio;
+        // The document stays where it is as far as the bars' range allows; their range counts
+        // with what they show, which the bar area and the bars themselves make less than the
+        // control's height.
         SyncBars(nx.extent, ny.extent, M::SizeBarValueX(r.left(), nx.ratio),
-                 M::SizeBarValueY(r.top(), r.height(), ny.extent, height(), ny.ratio));
+                 [&](int view) { return M::SizeBarValueY(r.top(), r.height(), ny.extent, view, ny.ratio); });
         SetScrollerBounds(ScrollerBounds());
         doNotification();
     } else {
@@ -510,7 +513,8 @@ bool QuollScrollingCanvas::GetAutoHidesScrollers()
     return ScrollerPreference::Instance().AutoHides();
 }
 
-void QuollScrollingCanvas::SyncBars(double nativeWidth, double nativeHeight, double x, double yFromTop)
+void QuollScrollingCanvas::SyncBars(double nativeWidth, double nativeHeight, double x,
+                                    const std::function<double(int view)>& yFromTop)
 {
     if (!MyScrollView)
         return;
@@ -519,7 +523,7 @@ void QuollScrollingCanvas::SyncBars(double nativeWidth, double nativeHeight, dou
     MyScrollView->SetBarsShown(M::WantsHorizontalBar(width(), nativeWidth),
                                M::WantsVerticalBar(height(), nativeHeight));
     MyScrollView->HorizontalBar()->setValue(TruncateToInt32(x));
-    MyScrollView->VerticalBar()->setValue(TruncateToInt32(yFromTop));
+    MyScrollView->VerticalBar()->setValue(TruncateToInt32(yFromTop(MyScrollView->VisibleSize().height())));
     mSettingBars = false;
 }
 

@@ -305,7 +305,9 @@ private:
     double DocX(double x) const { return (x - mbounds->left()) / mZoom; }
     double DocY(double y) const { return (y - mbounds->top()) / mZoom; }
     void BarsMoved();
-    void SyncBars(double nativeWidth, double nativeHeight, double x, double yFromTop);
+    // Sets the bars' document size, which of them show and their values; yFromTop gets the height
+    // the bars then show of the document.
+    void SyncBars(double nativeWidth, double nativeHeight, double x, const std::function<double(int view)>& yFromTop);
     void ScrollersFit();
 
     // Document and motion

@@ -459,6 +459,9 @@ void QuollScrollingCanvas::DoMoveBounds()
         moving = timerrrun(true) || moving;
     if (stepY)
         moving = timerrrun(false) || moving;
+    // The knobs follow this step before they are told to show or fade: a fit after the fade-out
+    // request would see the last step's move and show the knob again for good.
+    ScrollersFit();
     if (!moving) {
         MoverTimerX->SetMode(0);
         if (YVelocity == 0)
@@ -471,7 +474,6 @@ void QuollScrollingCanvas::DoMoveBounds()
         if (XVelocity != 0)
             mScrollH->Show(true);
     }
-    ScrollersFit();
     SetZoomPoint(std::nullopt);
     update();
 }
@@ -653,7 +655,7 @@ void QuollScrollingCanvas::zoomTimerRun()
             NSScrollingRatioX = nx.ratio;
             NSScrollingRatioY = ny.ratio;
             SyncBars(nx.extent, ny.extent, -r.left() * nx.ratio,
-                     M::ZoomBarValueY(r.top(), r.height(), ny.extent, h, ny.ratio));
+                     [&](int) { return M::ZoomBarValueY(r.top(), r.height(), ny.extent, h, ny.ratio); });
             doNotification();
         }
     }

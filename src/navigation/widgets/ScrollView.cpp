@@ -122,6 +122,13 @@ QSize ScrollView::ViewSize() const
     return mArea ? mArea->size() : QSize();
 }
 
+QSize ScrollView::VisibleSize() const
+{
+    if (mHorizontal && mVertical && mHost)
+        return EdgeBarsView();
+    return mArea ? mArea->viewport()->size() : QSize();
+}
+
 QScrollBar* ScrollView::HorizontalBar() const
 {
     if (mArea)

@@ -48,6 +48,9 @@ public:
 
     // The size of the scroll area (the host's size).
     QSize ViewSize() const;
+    // How much of the document shows at a time: what the bars' ranges count with. With edge bars
+    // that is the host up to the bar area's far edges, less the strips of the bars shown.
+    QSize VisibleSize() const;
 
     // X: how far the view is scrolled to the right; Y: how far down from the top.
     QPoint ScrollOrigin() const;
