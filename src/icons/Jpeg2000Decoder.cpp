@@ -98,6 +98,64 @@ unsigned long long tileCount(QByteArrayView bytes, bool boxed)
     return ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
 }
 
+QString pastTheEnd(const QString& what, qsizetype at, quint64 length, qsizetype left)
+{
+    return QStringLiteral("its %1 at byte %2 gives a length of %3 bytes, where %4 remain")
+        .arg(what)
+        .arg(at)
+        .arg(length)
+        .arg(left);
+}
+
+QString printable(QByteArrayView code)
+{
+    QString s;
+    for (char c : code)
+        s += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QChar(u'?');
+    return s;
+}
+
+// The codestream's marker segments up to the first tile-part, then the tile-parts by their lengths.
+// `base` is where the codestream starts in the picture, for the message.
+QString codestreamDamage(QByteArrayView code, qsizetype base)
+{
+    constexpr quint16 kEndOfCodestream = 0xffd9;
+    constexpr quint16 kStartOfTile = 0xff90;
+    if (!code.startsWith(QByteArrayView(kCodestreamSignature, 2)))
+        return {};
+    for (qsizetype at = 2; at < code.size();) {
+        const qsizetype left = code.size() - at;
+        if (left < 4)
+            return code.size() - at >= 2 && qFromBigEndian<quint16>(code.data() + at) == kEndOfCodestream
+                       ? QString()
+                       : QStringLiteral("it ends inside the marker at byte %1").arg(base + at);
+        const quint16 marker = qFromBigEndian<quint16>(code.data() + at);
+        if ((marker & 0xff00) != 0xff00 || marker == kEndOfCodestream)
+            return {};
+        const quint16 length = qFromBigEndian<quint16>(code.data() + at + 2);
+        if (length < 2)
+            return {};
+        if (length > left - 2)
+            return pastTheEnd(QStringLiteral("marker segment %1").arg(marker, 4, 16), base + at, length, left - 2);
+        if (marker != kStartOfTile) {
+            at += 2 + length;
+            continue;
+        }
+        // A tile-part's length counts from its SOT marker; 0 is the last one, up to the end.
+        if (length < 10)
+            return {};
+        const quint32 tilePart = qFromBigEndian<quint32>(code.data() + at + 6);
+        if (tilePart == 0)
+            return {};
+        if (tilePart > static_cast<quint64>(left))
+            return pastTheEnd(QStringLiteral("tile-part"), base + at, tilePart, left);
+        if (tilePart < static_cast<quint64>(2 + length))
+            return {};
+        at += static_cast<qsizetype>(tilePart);
+    }
+    return {};
+}
+
 // OpenJPEG prints to stderr by default; a damaged icon is reported through our result instead.
 void quiet(const char*, void*) {}
 
@@ -148,6 +206,39 @@ bool IsJpeg2000(QByteArrayView bytes)
 {
     return bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)) ||
            bytes.startsWith(QByteArrayView(kCodestreamSignature, sizeof kCodestreamSignature - 1));
+}
+
+QString StructureDamage(QByteArrayView bytes)
+{
+    if (!bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)))
+        return codestreamDamage(bytes, 0);
+    QString damage;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype left = bytes.size() - at;
+        if (left < 8)
+            return QStringLiteral("it ends inside the header of the box at byte %1").arg(at);
+        quint64 length = qFromBigEndian<quint32>(bytes.data() + at);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (left < 16)
+                return QStringLiteral("it ends inside the header of the box at byte %1").arg(at);
+            length = qFromBigEndian<quint64>(bytes.data() + at + 8);
+            header = 16;
+        } else if (length == 0) { // the last box, to the end
+            length = static_cast<quint64>(left);
+        }
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (length > static_cast<quint64>(left))
+            return pastTheEnd(QStringLiteral("box “%1”").arg(printable(type)), at, length, left);
+        if (length < static_cast<quint64>(header))
+            return {}; // the decoder tells this
+        if (type == "jp2c")
+            damage = codestreamDamage(bytes.sliced(at + header, static_cast<qsizetype>(length) - header), at + header);
+        if (!damage.isEmpty())
+            return damage;
+        at += static_cast<qsizetype>(length);
+    }
+    return {};
 }
 
 Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
