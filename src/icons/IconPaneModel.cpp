@@ -1,8 +1,9 @@
 #include "icons/IconPaneModel.h"
 
+#include "icons/PictureReader.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 void IconPaneModel::SetPackage(const QString& packagePath)
 {
@@ -152,10 +153,8 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
             return result;
         }
         QImage picture = item.picture;
-        if (!item.filePath.isEmpty()) {
-            QImageReader reader(item.filePath);
-            picture = reader.read();
-        }
+        if (!item.filePath.isEmpty())
+            picture = PictureReader::FromFile(item.filePath).valueOr(QImage());
         if (picture.isNull()) {
             if (placed)
                 result.status = saveEdit(true);

@@ -4,6 +4,7 @@
 #include "app/widgets/MenuBar1.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "icons/IconRowColours.h"
+#include "icons/PictureReader.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
 #include "undo/Palimpsest.h"
@@ -458,9 +459,7 @@ bool IconEdit::_EditPaste_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditPaste"), [this] {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        QImage picture;
-        if (data && data->hasImage())
-            picture = qvariant_cast<QImage>(data->imageData());
+        const QImage picture = PictureReader::FromMimeData(data);
         const int filesBefore = static_cast<int>(mModel.Files().size());
         const Status status = mModel.Paste(picture);
         if (mModel.Files().size() != filesBefore)
@@ -484,8 +483,9 @@ void IconEdit::Canvas1_DropObject(const QMimeData* data)
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
                 items.append({url.toLocalFile(), {}});
-        if (items.isEmpty() && data->hasImage())
-            items.append({{}, qvariant_cast<QImage>(data->imageData())});
+        if (items.isEmpty())
+            if (const QImage picture = PictureReader::FromMimeData(data); !picture.isNull())
+                items.append({{}, picture});
         if (items.isEmpty())
             return;
         mModel.SetPackage(PackagePath ? PackagePath() : QString());
