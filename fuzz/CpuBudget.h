@@ -2,9 +2,9 @@
 
 // A cap on the processor time one input may take, finer than libFuzzer's -timeout (whole seconds
 // of wall-clock time): an input whose work takes longer aborts, so the run fails and keeps it as a
-// crash. Processor time of the calling thread, not wall-clock time, so that a machine busy with
-// other work does not fail the run; it still counts the kernel's time, such as filling the pages of
-// an allocation far larger than the input.
+// crash. Processor time of the calling thread (the fuzz build's decoders keep their work on it), not
+// wall-clock time, so that a machine busy with other work does not fail the run; it still counts
+// the kernel's time, such as filling the pages of an allocation far larger than the input.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

@@ -17,12 +17,12 @@ constexpr std::size_t kMaxInput = 4096;
 // The writer takes the same path for every size; encoding large pictures would take most of the
 // time for nothing more.
 constexpr int kMaxRoundTripEdge = 32;
-// The most a read may take. Reading or refusing any family of up to 1 MB takes at most 50 ms in the
-// release build; the largest pictures an input of this size can hold decode in a few milliseconds
-// here (the decoders are libraries built without the sanitizers). A read an order of magnitude
-// slower than that is a fault, such as a length a decoder believed (a 99-byte PNG whose tEXt chunk
-// claimed 1.4 GB took seconds).
-constexpr double kMaxReadMs = 250;
+// The most processor time a read may take: four times the slowest whole picture an input of this
+// size holds here (a 1024-pixel JPEG 2000 of 2 KB takes about 220 ms, its pixels converted by code
+// built with the sanitizers; in the release build, with its threads, about 50 ms). A read slower
+// than that is a fault, such as a length a decoder believed (a 99-byte PNG whose tEXt chunk claimed
+// 1.4 GB took seconds).
+constexpr double kMaxReadMs = 1000;
 
 } // namespace
 

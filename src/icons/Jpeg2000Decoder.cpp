@@ -1,5 +1,6 @@
 #include "icons/Jpeg2000Decoder.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <openjpeg.h>
@@ -58,10 +59,16 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
 // Icon encoders write one tile, or a few; more than this is damage, not an icon.
 constexpr unsigned long long kMaxTiles = 256;
 
-// The number of tiles the codestream's SIZ marker gives, 0 when there is no such marker. Read
-// before OpenJPEG sees the header: it sets up every tile there, and a small file that asks for
-// thousands of tiny tiles would cost far more than its size suggests.
-unsigned long long tileCount(QByteArrayView bytes, bool boxed)
+// The number of tiles and of pixels the codestream's SIZ marker gives, 0 when there is no such
+// marker. Read before OpenJPEG sees the header: it sets up every tile there, and a small file that
+// asks for thousands of tiny tiles would cost far more than its size suggests.
+struct Layout
+{
+    unsigned long long tiles = 0;
+    unsigned long long pixels = 0;
+};
+
+Layout layoutOf(QByteArrayView bytes, bool boxed)
 {
     QByteArrayView code = boxed ? QByteArrayView() : bytes;
     for (qsizetype at = 0; boxed && bytes.size() - at >= 8;) {
@@ -85,7 +92,7 @@ unsigned long long tileCount(QByteArrayView bytes, bool boxed)
     }
     // The start of the codestream, then SIZ: its length, the capabilities and eight sizes.
     if (code.size() < 8 + 32 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
-        return 0;
+        return {};
     const auto size = [&code](int i) -> quint64 { return qFromBigEndian<quint32>(code.data() + 8 + 4 * i); };
     const quint64 width = size(0);
     const quint64 height = size(1);
@@ -94,8 +101,9 @@ unsigned long long tileCount(QByteArrayView bytes, bool boxed)
     const quint64 tileLeft = size(6);
     const quint64 tileTop = size(7);
     if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
-        return 0;
-    return ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
+        return {};
+    return {((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight),
+            width * height};
 }
 
 QString pastTheEnd(const QString& what, qsizetype at, quint64 length, qsizetype left)
@@ -246,7 +254,8 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
-    const unsigned long long tiles = tileCount(bytes, boxed);
+    const Layout layout = layoutOf(bytes, boxed);
+    const unsigned long long tiles = layout.tiles;
     if (tiles == 0)
         return failure(QStringLiteral("its header is damaged."));
     if (tiles > kMaxTiles)
@@ -270,6 +279,13 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
         return failure(QStringLiteral("the decoder could not be set up."));
+        // The code-blocks of a large picture are decoded side by side: a 1024-pixel picture takes a
+        // fraction of the time it takes on one core. Small ones are not worth starting threads for.
+#ifndef KESTREL_DECODE_ON_ONE_THREAD // the fuzz build times each input's work on its own thread
+    constexpr unsigned long long kThreadedPixels = 256 * 256;
+    if (layout.pixels >= kThreadedPixels)
+        opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
+#endif
 
     opj_image_t* rawImage = nullptr;
     const OPJ_BOOL headerRead = opj_read_header(stream.get(), codec.get(), &rawImage);
