@@ -76,7 +76,6 @@ Result<QImage> FromBytes(QByteArrayView bytes)
         return failure(QStringLiteral("its header is damaged"));
     if (!withinLimits(size))
         return failure(tooLarge(size));
-    reader.setAllocationLimit(static_cast<int>(kMaxPixels * 8 / (1024 * 1024)));
     QImage image = reader.read();
     if (image.isNull())
         return failure(reader.errorString());

@@ -104,6 +104,26 @@ bool setUpTransforms(Decoding& d, bool direct, int colourType)
     return true;
 }
 
+// Sixteen bits per channel with a transparent colour, four channels of native 16-bit samples.
+bool setUpSixteenBits(Decoding& d, int colourType)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    png_set_expand(d.png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(d.png);
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        png_set_swap(d.png);
+    png_read_update_info(d.png, d.info);
+    return true;
+}
+
+// Down to eight bits as Qt rounds (qt_div_257).
+uchar eightBits(quint16 v)
+{
+    return static_cast<uchar>((v - (v >> 8) + 0x80) >> 8);
+}
+
 bool readRows(Decoding& d, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(d.png)))
@@ -310,25 +330,44 @@ Result<QImage> Decode(QByteArrayView bytes, qint64 maxPixels)
     const int colourType = png_get_color_type(d.png, d.info);
     if (QSize(width, height) != size)
         return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
-    if (bitDepth > 8)
+    const bool transparentColour = png_get_valid(d.png, d.info, PNG_INFO_tRNS) != 0;
+    // Qt's reader leaves the pixels of a 16-bit picture with a transparent colour undefined; those
+    // are read here, rounded as Qt rounds its other 16-bit pictures, which it reads itself.
+    if (bitDepth > 8 && !transparentColour)
         return decodeWithQt(bytes);
+    const bool sixteen = bitDepth > 8;
     // Palette and grey pictures are read as one byte per pixel and looked up, as Qt does.
-    const bool direct = colourType != PNG_COLOR_TYPE_PALETTE && colourType != PNG_COLOR_TYPE_GRAY;
-    if (!setUpTransforms(d, direct, colourType))
+    const bool direct = !sixteen && colourType != PNG_COLOR_TYPE_PALETTE && colourType != PNG_COLOR_TYPE_GRAY;
+    if (sixteen ? !setUpSixteenBits(d, colourType) : !setUpTransforms(d, direct, colourType))
         return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
     const std::size_t rowBytes = png_get_rowbytes(d.png, d.info);
-    if (rowBytes != static_cast<std::size_t>(width) * (direct ? 4 : 1))
+    if (rowBytes != static_cast<std::size_t>(width) * (sixteen ? 8 : direct ? 4 : 1))
         return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
 
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("there is not enough memory to decode it"));
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[static_cast<std::size_t>(y)] = image.scanLine(y);
+    std::vector<quint16> samples;
+    if (sixteen) {
+        samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        for (int y = 0; y < height; ++y)
+            rows[static_cast<std::size_t>(y)] =
+                reinterpret_cast<png_bytep>(samples.data() + static_cast<std::size_t>(y) * width * 4);
+    } else {
+        for (int y = 0; y < height; ++y)
+            rows[static_cast<std::size_t>(y)] = image.scanLine(y);
+    }
     if (!readRows(d, rows.data()))
         return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
-    if (!direct) {
+    if (sixteen) {
+        const quint16* p = samples.data();
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x, p += 4)
+                line[x] = qRgba(eightBits(p[0]), eightBits(p[1]), eightBits(p[2]), eightBits(p[3]));
+        }
+    } else if (!direct) {
         // Each line holds its indexes at its start; widened from the end, none is overwritten
         // before it is read.
         const std::array<QRgb, 256> table = lookupTable(d, colourType, bitDepth);

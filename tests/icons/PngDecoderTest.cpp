@@ -179,7 +179,24 @@ TEST(PngDecoder, GivesWhatQtsReaderGives)
                     const Result<QImage> ours = PngDecoder::Decode(png, 1000);
                     ASSERT_TRUE(ours) << what << ": " << qPrintable(ours.error());
                     EXPECT_EQ(ours->format(), QImage::Format_ARGB32) << what;
-                    EXPECT_EQ(*ours, expected) << what;
+                    if (depth == 16 && transparency) {
+                        // Qt's reader leaves these pixels undefined: ours are the colours the
+                        // picture has without its transparent colour, that colour transparent.
+                        Extras opaque = x;
+                        opaque.transparency = false;
+                        const QImage colours = readWithQt(writePng(kind.colourType, depth, opaque));
+                        int transparent = 0;
+                        for (int py = 0; py < colours.height(); ++py)
+                            for (int px = 0; px < colours.width(); ++px) {
+                                const QRgb p = ours->pixel(px, py);
+                                EXPECT_EQ(qRgb(qRed(p), qGreen(p), qBlue(p)), colours.pixel(px, py)) << what;
+                                EXPECT_TRUE(qAlpha(p) == 255 || qAlpha(p) == 0) << what;
+                                transparent += qAlpha(p) == 0;
+                            }
+                        EXPECT_LT(transparent, colours.width() * colours.height()) << what;
+                    } else {
+                        EXPECT_EQ(*ours, expected) << what;
+                    }
                     EXPECT_EQ(ours->dotsPerMeterX(), expected.dotsPerMeterX()) << what;
                     EXPECT_EQ(ours->dotsPerMeterY(), expected.dotsPerMeterY()) << what;
                     EXPECT_EQ(ours->offset(), expected.offset()) << what;
