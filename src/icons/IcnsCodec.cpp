@@ -292,7 +292,8 @@ Result<Contents> Read(QByteArrayView bytes)
         const ElementType* type = findType(e.code);
         if (!type)
             continue;
-        if (const PayloadDamage damage = payloadDamage(e.data); !damage.what.isEmpty()) {
+        if (const PayloadDamage damage = type->kind == Kind::Rgb24 ? PayloadDamage() : payloadDamage(e.data);
+            !damage.what.isEmpty()) {
             // Told as the container's damage is; the other elements are whole and still read.
             const QString where = QStringLiteral("the %1 of the element “%2” at byte %3 is damaged: %4")
                                       .arg(damage.picture, printable(e.code))

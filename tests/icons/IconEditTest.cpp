@@ -67,8 +67,9 @@ struct PaneOnProject
         pane->show();
         window.show();
         pane->ListInitTimer_Action();
-        if (waitForRows)
+        if (waitForRows) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !pane->LoadPending(); }, HangCeilingMs));
+        }
     }
     QString file(const char* name) const { return QDir(icons).filePath(QString::fromLatin1(name)); }
     QString png(const QImage& picture, const char* name = "dropped.png") const
