@@ -2,8 +2,11 @@
 # Builds the libFuzzer entry points of fuzz/ (clang, ASan+UBSan) into build-fuzz/ (or $BUILD_DIR)
 # and runs each for the given number of seconds (default 60) from its committed corpus,
 # fuzz/corpus/<entry point>/. Entry points run side by side, as many at once as there are cores.
-# A crash, a leak, undefined behaviour, or one input taking over 10 s fails the run; the input
-# that did it stays in $BUILD_DIR/fuzz-runs/<entry point>/ and is printed in hex.
+# A crash, a leak, undefined behaviour, one input taking over 3 s or asking for one allocation of
+# over 512 MB fails the run (an entry point may cap its inputs' time more finely itself: see
+# fuzz/CpuBudget.h); the input that did it stays in $BUILD_DIR/fuzz-runs/<entry point>/ and is
+# printed in hex. An input over 1 s is kept and printed too (libFuzzer's slow units), without
+# failing the run: wall-clock time on a busy machine is no proof of a fault.
 #   scripts/fuzz.sh                    every entry point for 60 s
 #   scripts/fuzz.sh 1800 rtf_reader    one for half an hour
 # New inputs a run finds stay in its folder; `fuzz_<name> -merge=1 fuzz/corpus/<name> <folder>`
@@ -42,8 +45,8 @@ run_one() {
   local cap
   cap=$(grep -oE 'kMaxInput = [0-9]+' "fuzz/$name.cpp" | grep -oE '[0-9]+$' || echo 4096)
   local rc=0
-  timeout $((seconds + 300)) "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -max_len="$cap" -print_final_stats=1 -artifact_prefix="$work/" \
+  timeout $((seconds + 300)) "$BUILD_DIR/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=3 \
+    -report_slow_units=1 -malloc_limit_mb=512 -rss_limit_mb=2048 -max_len="$cap" -print_final_stats=1 -artifact_prefix="$work/" \
     "$work/found" "fuzz/corpus/$name" >"$work/log" 2>&1 || rc=$?
   echo "$rc" >"$work/rc"
 }
@@ -64,11 +67,16 @@ for name in "${names[@]}"; do
   printf '%-18s %s inputs/s, %s runs, %s\n' "$name" "$(figure average_exec_per_sec)" \
     "$(figure number_of_executed_units)" "${cov:-no coverage reported}"
   rates+=("$name $(figure average_exec_per_sec)/s")
+  for input in "$work"/slow-unit-*; do
+    [ -f "$input" ] || continue
+    echo "---- $name: an input took over 1 s (not a failure by itself), $input:"
+    od -A x -t x1z "$input" | head -n 40
+  done
   if [ "$(cat "$work/rc")" != 0 ]; then
     failed=1
     echo "---- $name failed (exit $(cat "$work/rc")); the end of its log:"
     tail -n 60 "$work/log"
-    for input in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$work"/slow-unit-*; do
+    for input in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
       [ -f "$input" ] || continue
       echo "---- $input:"
       od -A x -t x1z "$input" | head -n 40

@@ -1,10 +1,10 @@
 #include "icons/IcnsCodec.h"
 
 #include "icons/Jpeg2000Decoder.h"
+#include "icons/PngDecoder.h"
 
 #include <QBuffer>
 #include <QHash>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kHeaderSize = 8;
-const char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 enum class Kind { Payload, Rgb24, Argb };
 
@@ -131,10 +130,7 @@ QImage fromPlanes(const std::vector<uchar>& planes, int edge, int firstColour, c
 // and decoding it could cost far more than the file's size suggests.
 Result<QImage> decodePng(QByteArrayView data, int maxEdge, qint64& pixelBudget)
 {
-    QByteArray bytes = data.toByteArray();
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
+    const QSize size = PngDecoder::HeaderSize(data);
     if (!size.isValid())
         return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
     if (size.width() > maxEdge || size.height() > maxEdge)
@@ -145,10 +141,27 @@ Result<QImage> decodePng(QByteArrayView data, int maxEdge, qint64& pixelBudget)
     if (pixels > pixelBudget)
         return Result<QImage>::failure(QStringLiteral("the file holds more pictures than an icon family"));
     pixelBudget -= pixels;
-    QImage image = reader.read();
-    if (image.isNull())
+    Result<QImage> image = PngDecoder::Decode(data, pixels);
+    if (!image)
         return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
-    return image.convertToFormat(QImage::Format_ARGB32);
+    return image;
+}
+
+// A PNG or JPEG 2000 payload whose parts run past the element is damage to the file, found before
+// any decoder sees it (a decoder would read or allocate what the lengths claim).
+struct PayloadDamage
+{
+    QString picture; // "PNG picture", "JPEG 2000 picture"
+    QString what;    // empty for a whole payload
+};
+
+PayloadDamage payloadDamage(QByteArrayView data)
+{
+    if (PngDecoder::IsPng(data))
+        return {QStringLiteral("PNG picture"), PngDecoder::StructureDamage(data)};
+    if (Jpeg2000Decoder::IsJpeg2000(data))
+        return {QStringLiteral("JPEG 2000 picture"), Jpeg2000Decoder::StructureDamage(data)};
+    return {};
 }
 
 Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const QHash<QByteArray, QByteArray>& masks,
@@ -156,7 +169,7 @@ Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const
 {
     switch (type.kind) {
     case Kind::Payload:
-        if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
+        if (PngDecoder::IsPng(data))
             return decodePng(data, type.pixels, pixelBudget);
         if (Jpeg2000Decoder::IsJpeg2000(data))
             return Jpeg2000Decoder::Decode(data, type.pixels, pixelBudget);
@@ -164,7 +177,7 @@ Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const
             break;
         return Result<QImage>::failure(QStringLiteral("its data is neither PNG nor JPEG 2000"));
     case Kind::Argb:
-        if (data.startsWith(QByteArrayView(kPngSignature, sizeof kPngSignature - 1)))
+        if (PngDecoder::IsPng(data))
             return decodePng(data, type.pixels, pixelBudget);
         if (!data.startsWith("ARGB"))
             return Result<QImage>::failure(QStringLiteral("its data is neither ARGB nor PNG"));
@@ -190,6 +203,7 @@ Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const
 
 struct Element
 {
+    qsizetype at; // its first byte in the file
     QByteArrayView code;
     QByteArrayView data;
     QByteArrayView whole; // header and data
@@ -260,7 +274,7 @@ Result<Contents> Read(QByteArrayView bytes)
                                   .arg(file.size() - at);
             break;
         }
-        const Element e{code, file.sliced(at + kHeaderSize, length - kHeaderSize), file.sliced(at, length)};
+        const Element e{at, code, file.sliced(at + kHeaderSize, length - kHeaderSize), file.sliced(at, length)};
         if (isMask(code))
             masks.insert(code.toByteArray(), e);
         else if (code == "TOC ")
@@ -278,6 +292,16 @@ Result<Contents> Read(QByteArrayView bytes)
         const ElementType* type = findType(e.code);
         if (!type)
             continue;
+        if (const PayloadDamage damage = type->kind == Kind::Rgb24 ? PayloadDamage() : payloadDamage(e.data);
+            !damage.what.isEmpty()) {
+            // Told as the container's damage is; the other elements are whole and still read.
+            const QString where = QStringLiteral("the %1 of the element “%2” at byte %3 is damaged: %4")
+                                      .arg(damage.picture, printable(e.code))
+                                      .arg(e.at)
+                                      .arg(damage.what);
+            contents.damage = contents.damage.isEmpty() ? where : contents.damage + QStringLiteral("; ") + where;
+            continue;
+        }
         Result<QImage> image = decodeElement(*type, e.data, maskData, pixelBudget);
         if (!image) {
             contents.skipped

@@ -20,15 +20,18 @@ struct Contents
     // picture with its mask), so that an unchanged picture can be written back as it was.
     QList<QByteArray> elements;
     QStringList skipped; // one line per picture element that could not be decoded, saying why
-    // Why the file is damaged beyond the elements read (cut short, a length that runs past the
-    // end); empty when the container is whole.
+    // Why the file is damaged (cut short, a length that runs past the end of the file or of its
+    // element), each place separated by "; "; empty when the file is whole.
     QString damage;
     bool tableOfContents = false; // the file lists its elements in a "TOC " element
 };
 
 // A file that is no icon file fails the read. Damage further on (a file cut short, an element
 // whose length runs past the end) ends the walk: the elements before it are read and `damage`
-// says what is wrong. A picture element that cannot be decoded is left out and noted in `skipped`.
+// says what is wrong. A PNG or JPEG 2000 element whose chunks, boxes or tile-parts run past its
+// end is damage too, found before any decoder sees it: that element is left out, the others are
+// read, and `damage` says so. A picture element that cannot be decoded is left out and noted in
+// `skipped`.
 Result<Contents> Read(QByteArrayView bytes);
 
 // One element per picture, in the given order, typed by pixel size and resolution: the bytes of

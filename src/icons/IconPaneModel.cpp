@@ -1,8 +1,9 @@
 #include "icons/IconPaneModel.h"
 
+#include "icons/PictureReader.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 void IconPaneModel::SetPackage(const QString& packagePath)
 {
@@ -36,7 +37,13 @@ void IconPaneModel::Refresh()
 
 void IconPaneModel::SelectFile(int index)
 {
+    selectFile(index, false);
+}
+
+void IconPaneModel::selectFile(int index, bool atOnce)
+{
     mProblem.clear();
+    mLoading.clear();
     if (index < 0 || index >= mFiles.size()) {
         mSelectedFile = -1;
         emptyRows();
@@ -47,9 +54,23 @@ void IconPaneModel::SelectFile(int index)
     emptyRows();
     if (!QFileInfo::exists(mFiles.at(index)))
         return;
-    mRows = IconSizes::LoadRows(mFiles.at(index), &mProblem);
     if (mSelectedRow < 0)
         mSelectedRow = IconSizes::kCount - 1;
+    if (mLoader && !atOnce) {
+        mLoading = mFiles.at(index);
+        mLoader(mLoading);
+        return;
+    }
+    mRows = IconSizes::LoadRows(mFiles.at(index), &mProblem);
+}
+
+void IconPaneModel::AdoptLoaded(const QString& path, const IconSizes::Rows& rows, const QString& problem)
+{
+    if (mLoading.isEmpty() || mLoading != path || mSelectedFile < 0 || mFiles.at(mSelectedFile) != path)
+        return;
+    mLoading.clear();
+    mRows = rows;
+    mProblem = problem;
 }
 
 void IconPaneModel::SelectRow(int row)
@@ -75,7 +96,8 @@ Status IconPaneModel::AddFile()
         return Status::failure(created.error());
     emptyRows();
     mFiles << *created;
-    SelectFile(static_cast<int>(mFiles.size() - 1));
+    // The new file is ours and small; the command that made it goes on with its rows.
+    selectFile(static_cast<int>(mFiles.size() - 1), true);
     return {};
 }
 
@@ -152,10 +174,8 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
             return result;
         }
         QImage picture = item.picture;
-        if (!item.filePath.isEmpty()) {
-            QImageReader reader(item.filePath);
-            picture = reader.read();
-        }
+        if (!item.filePath.isEmpty())
+            picture = PictureReader::FromFile(item.filePath).valueOr(QImage());
         if (picture.isNull()) {
             if (placed)
                 result.status = saveEdit(true);

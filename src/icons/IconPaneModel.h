@@ -78,7 +78,19 @@ public:
     // Takes rows written to path when that file is still the selected one.
     void AdoptSaved(const QString& path, const IconSizes::Rows& rows);
 
+    // How SelectFile reads a file's rows: at once (IconSizes::LoadRows) unless replaced. A window
+    // hands the read to a worker thread this way (the file comes from outside: its decoding must
+    // not hold up the window) and brings the rows back through AdoptLoaded; until then the rows
+    // are empty and Loading() says so.
+    using Loader = std::function<void(const QString& path)>;
+    void SetLoader(Loader loader) { mLoader = std::move(loader); }
+    bool Loading() const { return !mLoading.isEmpty(); }
+    // Takes the rows read from path, and what is wrong with it, when that file is still the one
+    // being read for the selection.
+    void AdoptLoaded(const QString& path, const IconSizes::Rows& rows, const QString& problem);
+
 private:
+    void selectFile(int index, bool atOnce);
     void emptyRows();
     bool placePicture(const QImage& picture);
     // The save after an edit command; changed says whether it changed a size.
@@ -91,4 +103,6 @@ private:
     int mSelectedRow = IconSizes::kCount - 1;
     QString mProblem;
     Saver mSaver;
+    Loader mLoader;
+    QString mLoading; // the file being read for the selection
 };

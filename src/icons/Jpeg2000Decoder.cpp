@@ -1,5 +1,6 @@
 #include "icons/Jpeg2000Decoder.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <openjpeg.h>
@@ -58,10 +59,16 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
 // Icon encoders write one tile, or a few; more than this is damage, not an icon.
 constexpr unsigned long long kMaxTiles = 256;
 
-// The number of tiles the codestream's SIZ marker gives, 0 when there is no such marker. Read
-// before OpenJPEG sees the header: it sets up every tile there, and a small file that asks for
-// thousands of tiny tiles would cost far more than its size suggests.
-unsigned long long tileCount(QByteArrayView bytes, bool boxed)
+// The number of tiles and of pixels the codestream's SIZ marker gives, 0 when there is no such
+// marker. Read before OpenJPEG sees the header: it sets up every tile there, and a small file that
+// asks for thousands of tiny tiles would cost far more than its size suggests.
+struct Layout
+{
+    unsigned long long tiles = 0;
+    unsigned long long pixels = 0;
+};
+
+Layout layoutOf(QByteArrayView bytes, bool boxed)
 {
     QByteArrayView code = boxed ? QByteArrayView() : bytes;
     for (qsizetype at = 0; boxed && bytes.size() - at >= 8;) {
@@ -85,7 +92,7 @@ unsigned long long tileCount(QByteArrayView bytes, bool boxed)
     }
     // The start of the codestream, then SIZ: its length, the capabilities and eight sizes.
     if (code.size() < 8 + 32 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
-        return 0;
+        return {};
     const auto size = [&code](int i) -> quint64 { return qFromBigEndian<quint32>(code.data() + 8 + 4 * i); };
     const quint64 width = size(0);
     const quint64 height = size(1);
@@ -94,8 +101,67 @@ unsigned long long tileCount(QByteArrayView bytes, bool boxed)
     const quint64 tileLeft = size(6);
     const quint64 tileTop = size(7);
     if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
-        return 0;
-    return ((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight);
+        return {};
+    return {((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight),
+            width * height};
+}
+
+QString pastTheEnd(const QString& what, qsizetype at, quint64 length, qsizetype left)
+{
+    return QStringLiteral("its %1 at byte %2 gives a length of %3 bytes, where %4 remain")
+        .arg(what)
+        .arg(at)
+        .arg(length)
+        .arg(left);
+}
+
+QString printable(QByteArrayView code)
+{
+    QString s;
+    for (char c : code)
+        s += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QChar(u'?');
+    return s;
+}
+
+// The codestream's marker segments up to the first tile-part, then the tile-parts by their lengths.
+// `base` is where the codestream starts in the picture, for the message.
+QString codestreamDamage(QByteArrayView code, qsizetype base)
+{
+    constexpr quint16 kEndOfCodestream = 0xffd9;
+    constexpr quint16 kStartOfTile = 0xff90;
+    if (!code.startsWith(QByteArrayView(kCodestreamSignature, 2)))
+        return {};
+    for (qsizetype at = 2; at < code.size();) {
+        const qsizetype left = code.size() - at;
+        if (left < 4)
+            return code.size() - at >= 2 && qFromBigEndian<quint16>(code.data() + at) == kEndOfCodestream
+                       ? QString()
+                       : QStringLiteral("it ends inside the marker at byte %1").arg(base + at);
+        const quint16 marker = qFromBigEndian<quint16>(code.data() + at);
+        if ((marker & 0xff00) != 0xff00 || marker == kEndOfCodestream)
+            return {};
+        const quint16 length = qFromBigEndian<quint16>(code.data() + at + 2);
+        if (length < 2)
+            return {};
+        if (length > left - 2)
+            return pastTheEnd(QStringLiteral("marker segment %1").arg(marker, 4, 16), base + at, length, left - 2);
+        if (marker != kStartOfTile) {
+            at += 2 + length;
+            continue;
+        }
+        // A tile-part's length counts from its SOT marker; 0 is the last one, up to the end.
+        if (length < 10)
+            return {};
+        const quint32 tilePart = qFromBigEndian<quint32>(code.data() + at + 6);
+        if (tilePart == 0)
+            return {};
+        if (tilePart > static_cast<quint64>(left))
+            return pastTheEnd(QStringLiteral("tile-part"), base + at, tilePart, left);
+        if (tilePart < static_cast<quint64>(2 + length))
+            return {};
+        at += static_cast<qsizetype>(tilePart);
+    }
+    return {};
 }
 
 // OpenJPEG prints to stderr by default; a damaged icon is reported through our result instead.
@@ -150,12 +216,46 @@ bool IsJpeg2000(QByteArrayView bytes)
            bytes.startsWith(QByteArrayView(kCodestreamSignature, sizeof kCodestreamSignature - 1));
 }
 
+QString StructureDamage(QByteArrayView bytes)
+{
+    if (!bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)))
+        return codestreamDamage(bytes, 0);
+    QString damage;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const qsizetype left = bytes.size() - at;
+        if (left < 8)
+            return QStringLiteral("it ends inside the header of the box at byte %1").arg(at);
+        quint64 length = qFromBigEndian<quint32>(bytes.data() + at);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (left < 16)
+                return QStringLiteral("it ends inside the header of the box at byte %1").arg(at);
+            length = qFromBigEndian<quint64>(bytes.data() + at + 8);
+            header = 16;
+        } else if (length == 0) { // the last box, to the end
+            length = static_cast<quint64>(left);
+        }
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (length > static_cast<quint64>(left))
+            return pastTheEnd(QStringLiteral("box “%1”").arg(printable(type)), at, length, left);
+        if (length < static_cast<quint64>(header))
+            return {}; // the decoder tells this
+        if (type == "jp2c")
+            damage = codestreamDamage(bytes.sliced(at + header, static_cast<qsizetype>(length) - header), at + header);
+        if (!damage.isEmpty())
+            return damage;
+        at += static_cast<qsizetype>(length);
+    }
+    return {};
+}
+
 Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
-    const unsigned long long tiles = tileCount(bytes, boxed);
+    const Layout layout = layoutOf(bytes, boxed);
+    const unsigned long long tiles = layout.tiles;
     if (tiles == 0)
         return failure(QStringLiteral("its header is damaged."));
     if (tiles > kMaxTiles)
@@ -179,6 +279,13 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
         return failure(QStringLiteral("the decoder could not be set up."));
+        // The code-blocks of a large picture are decoded side by side: a 1024-pixel picture takes a
+        // fraction of the time it takes on one core. Small ones are not worth starting threads for.
+#ifndef KESTREL_DECODE_ON_ONE_THREAD // the fuzz build times each input's work on its own thread
+    constexpr unsigned long long kThreadedPixels = 256 * 256;
+    if (layout.pixels >= kThreadedPixels)
+        opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
+#endif
 
     opj_image_t* rawImage = nullptr;
     const OPJ_BOOL headerRead = opj_read_header(stream.get(), codec.get(), &rawImage);

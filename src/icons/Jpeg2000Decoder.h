@@ -12,6 +12,10 @@
 namespace Jpeg2000Decoder {
 
 bool IsJpeg2000(QByteArrayView bytes);
+// What is wrong with the layout, checked before OpenJPEG sees the bytes: a box, a marker segment or
+// a tile-part whose declared length runs past the end. Empty when none does (the decoder finds
+// any other damage).
+QString StructureDamage(QByteArrayView bytes);
 Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget);
 
 } // namespace Jpeg2000Decoder

@@ -5,6 +5,7 @@
 #include "document/ProjectFixture.h"
 #include "document/ProjectInfo.h"
 #include "editors/widgets/EntitlementsEdit.h"
+#include "icons/widgets/IconEdit.h"
 #include "platform/FileFaults.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Base64Lines.h"
@@ -271,6 +272,8 @@ TEST_F(ProjectDocument, FailedSavesAreReportedAndLeaveTheWindowChanged)
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
     ASSERT_NE(window, nullptr);
     const QString package = window->savedLoc;
+    // The Icons pane reads its file off the window's thread; its rows filled late count as saved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->IconsPane()->LoadPending(); }, HangCeilingMs));
 
     // The project file cannot be replaced.
     QFile::remove(package + QStringLiteral("/Info.xml"));

@@ -202,14 +202,18 @@ TEST_F(SummaryPane, IconComesOnlyFromAReadableFileInsideIcons)
     for (const PlistValue& name : refused) {
         window->SetplistList(Dict({{"CFBundleIconFile", name}}));
         pane->InfoIcon()->grab();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->AppiconReading(); }, HangCeilingMs));
         EXPECT_TRUE(pane->Appicon().isNull()) << name.toString().toStdString();
     }
 
-    // Added after the generic picture showed: the next paint shows it.
+    // Added after the generic picture showed: a paint reads it off the window's thread, and the
+    // paint after the read shows it.
     ASSERT_TRUE(TestEnvironment::WriteFile(QDir(icons).filePath(QStringLiteral("App")), Icns(Qt::blue)));
     window->SetplistList(Dict({{"CFBundleIconFile", Str("App")}}));
+    pane->InfoIcon()->grab();
+    EXPECT_TRUE(pane->AppiconReading()) << "the paint did not wait for the file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->Appicon().isNull(); }, HangCeilingMs));
     const QImage shot = pane->InfoIcon()->grab().toImage();
-    ASSERT_FALSE(pane->Appicon().isNull());
     EXPECT_EQ(pane->Appicon().width(), 100);
     EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::blue));
 }
@@ -245,5 +249,7 @@ TEST_F(SummaryPane, Screenshot)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, HangCeilingMs));
     window->SummaryPane()->UpdateInfos();
+    window->SummaryPane()->InfoIcon()->grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->SummaryPane()->Appicon().isNull(); }, HangCeilingMs));
     ASSERT_TRUE(window->grab().save(QDir(folder).filePath(QStringLiteral("summary-pane.png"))));
 }

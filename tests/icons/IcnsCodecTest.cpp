@@ -179,6 +179,9 @@ TEST(IcnsCodec, DamageIsReportedNeverACrash)
     QByteArray cutHeader = whole.left(8 + intact.size() + 5);
     qToBigEndian<quint32>(static_cast<quint32>(whole.size()), cutHeader.data() + 4);
     QByteArray headerBelowItself("icns\0\0\0\x04", 8);
+    // The length of the chunk after the header runs past the element, not past the file.
+    QByteArray chunkPastElement = png;
+    qToBigEndian<quint32>(0x56000025u, chunkPastElement.data() + 33);
     const Case cases[] = {
         {"empty", QByteArray(), Fails, 0},
         {"other magic", QByteArray("icnx\0\0\0\x08", 8), Fails, 0},
@@ -192,10 +195,19 @@ TEST(IcnsCodec, DamageIsReportedNeverACrash)
         {"cut after the declared length", Family({}) + "icp4", Nothing, 0},
         {"truncated run-length data", Family({Element("is32", QByteArray("\x7f\x01", 2))}), LeftOut, 0},
         {"run past the picture", Family({Element("is32", QByteArray(3, '\xff'))}), LeftOut, 0},
-        {"cut PNG", Family({Element("ic07", png.left(30))}), LeftOut, 0},
+        {"cut PNG", Family({Element("ic07", png.left(30))}), Damaged, 0},
+        {"PNG chunk past its element", Family({intact, Element("ic07", chunkPastElement), Element("icp5", png)}),
+         Damaged, 2},
         {"payload of nothing known", Family({Element("ic08", "hello")}), LeftOut, 0},
         {"ARGB without data", Family({Element("ic04", "ARGB")}), LeftOut, 0},
-        {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), LeftOut, 0},
+        {"bad JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0", 14))}), Damaged, 0},
+        {"JPEG 2000 without a codestream",
+         Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0\0\x08"
+                                            "ftyp",
+                                            20))}),
+         LeftOut, 0},
+        {"cut JPEG 2000", Family({Element("ic09", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0\x01\0jp2c", 20))}), Damaged,
+         0},
         {"giant PNG", Family({Element("ic10", Png(QImage(4000, 1, QImage::Format_ARGB32)))}), LeftOut, 0},
         {"PNG larger than its type", Family({Element("icp4", Png(DrawPicture(32, 72)))}), LeftOut, 0},
     };
@@ -244,6 +256,95 @@ TEST(IcnsCodec, MalformedCorpusGivesAFailureOrALeftOutElement)
         const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
         EXPECT_TRUE(!r || !r->skipped.isEmpty() || !r->damage.isEmpty()) << qPrintable(name);
     }
+}
+
+// What each file of the corpus must give: a failed read, damage to the file (the damaged-file
+// message, the whole elements still read) or an element left out. A PNG or JPEG 2000 payload whose
+// parts run past its element is damage, refused before any decoder sees it; one such PNG (its
+// tEXt chunk declares 1.4 GB) made libpng allocate and read for seconds.
+TEST(IcnsCodec, MalformedCorpusIsRefusedAsEachFileExpects)
+{
+    enum Outcome { Fails, Damaged, LeftOut };
+    const struct
+    {
+        const char* file;
+        Outcome outcome;
+        const char* says; // in the failure, the damage or the left-out line
+    } expected[] = {
+        {"argb-truncated.icns", LeftOut, "run-length data is damaged"},
+        {"element-header-cut.icns", Damaged, "inside the header of an element"},
+        {"element-length-zero.icns", Damaged, "gives a length of 0 bytes"},
+        {"element-past-end.icns", Damaged, "gives a length of 4000 bytes"},
+        {"empty.icns", Fails, "not an icon file"},
+        {"header-cut.icns", Fails, "not an icon file"},
+        {"it32-no-prefix-room.icns", LeftOut, "run-length data is damaged"},
+        {"jpeg2000-cut.icns", Damaged,
+         "the JPEG 2000 picture of the element “ic08” at byte 8 is damaged: its box “jp2c”"},
+        {"jpeg2000-damaged-header.icns", LeftOut, "header is damaged"},
+        {"jpeg2000-hundreds-of-tiles.icns", LeftOut, "289 tiles"},
+        {"jpeg2000-signature-only.icns", LeftOut, "header is damaged"},
+        {"junk-bytes.icns", Fails, "not an icon file"},
+        {"length-below-header.icns", Fails, "length of 4 bytes"},
+        {"length-beyond-file.icns", Damaged, "124 bytes long"},
+        {"png-chunk-past-element.icns", Damaged,
+         "the PNG picture of the element “ic07” at byte 8 is damaged: its chunk “tEXt” at byte 56 gives a length of "
+         "1442840613 bytes, where 15 remain"},
+        {"png-cut.icns", Damaged, "its chunk “IDAT” at byte 33 gives a length of 51 bytes"},
+        {"png-enormous.icns", LeftOut, "60000 × 60000"},
+        {"png-garbage-after-signature.icns", Damaged, "PNG picture of the element “ic07” at byte 8 is damaged"},
+        {"rle-run-overflows.icns", LeftOut, "run-length data is damaged"},
+        {"rle-truncated.icns", LeftOut, "run-length data is damaged"},
+        {"unknown-payload.icns", LeftOut, "neither PNG nor JPEG 2000"},
+        {"wrong-magic.icns", Fails, "not an icon file"},
+    };
+    const QDir dir(dataPath(QStringLiteral("icns-malformed")));
+    QStringList listed;
+    for (const auto& e : expected) {
+        const QString name = QString::fromUtf8(e.file);
+        listed << name;
+        const Result<IcnsCodec::Contents> r = IcnsCodec::Read(TestEnvironment::ReadFile(dir.filePath(name)));
+        const QString says = QString::fromUtf8(e.says);
+        if (e.outcome == Fails) {
+            ASSERT_FALSE(r) << e.file;
+            EXPECT_TRUE(r.error().contains(says)) << e.file << ": " << qPrintable(r.error());
+            continue;
+        }
+        ASSERT_TRUE(r) << e.file << ": " << qPrintable(r.error());
+        EXPECT_EQ(r->damage.isEmpty(), e.outcome != Damaged) << e.file << ": " << qPrintable(r->damage);
+        EXPECT_EQ(r->skipped.size(), e.outcome == LeftOut ? 1 : 0)
+            << e.file << ": " << qPrintable(r->skipped.join(u'|'));
+        const QString told = e.outcome == Damaged ? r->damage : r->skipped.join(u'|');
+        EXPECT_TRUE(told.contains(says)) << e.file << ": " << qPrintable(told);
+    }
+    EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name), listed) << "every file of the corpus has its outcome here";
+}
+
+// The icon family of one 1 × 1 PNG whose tEXt chunk declares 1.4 GB, with a whole size beside it:
+// the file is told as damaged at once, and the whole size is read.
+TEST(IconFile, PngChunkPastItsElementIsToldAsDamageAndTheWholeSizesRead)
+{
+    const QByteArray sample =
+        TestEnvironment::ReadFile(dataPath(QStringLiteral("icns-malformed/png-chunk-past-element.icns")));
+    ASSERT_EQ(sample.size(), 99);
+    const QByteArray damagedPng = sample.mid(16);
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("App.icns"));
+    const QString beside = dir.filePath(QStringLiteral("Beside.icns"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(alone, sample));
+    ASSERT_TRUE(TestEnvironment::WriteFile(
+        beside, Family({Element("ic07", damagedPng), Element("icp4", Png(DrawPicture(16, 72)))})));
+
+    const IconFile read(alone);
+    EXPECT_TRUE(read.LoadProblem().startsWith(QStringLiteral(
+        "The icon file is damaged: the PNG picture of the element “ic07” at byte 8 is damaged: its chunk “tEXt”")))
+        << qPrintable(read.LoadProblem());
+    for (const QImage& p : read.pictures)
+        EXPECT_TRUE(p.isNull());
+
+    const IconFile withWhole(beside);
+    EXPECT_TRUE(withWhole.LoadProblem().startsWith(QStringLiteral("The icon file is damaged: ")))
+        << qPrintable(withWhole.LoadProblem());
+    EXPECT_EQ(withWhole.pictures[0], DrawPicture(16, 72));
 }
 
 TEST(IcnsCodec, GoodCorpusReads)

@@ -58,7 +58,8 @@ struct PaneOnProject
         }
         open();
     }
-    void open()
+    // Opens the pane on the project; the selected file's rows come once it has been read.
+    void open(bool waitForRows = true)
     {
         delete pane;
         pane = new IconEdit(&window);
@@ -67,6 +68,9 @@ struct PaneOnProject
         pane->show();
         window.show();
         pane->ListInitTimer_Action();
+        if (waitForRows) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !pane->LoadPending(); }, HangCeilingMs));
+        }
     }
     QString file(const char* name) const { return QDir(icons).filePath(QString::fromLatin1(name)); }
     QString png(const QImage& picture, const char* name = "dropped.png") const
@@ -214,6 +218,55 @@ TEST(IconEdit, EditCommandsActOnTheSelectedSize)
     EXPECT_TRUE(p.pane->Canvas1()->ScrollingImage().isNull());
     EXPECT_EQ(presentRows(IconSizes::LoadRows(p.file("AppIcon.icns"))), 9);
     EXPECT_TRUE(prompter.Messages().isEmpty());
+}
+
+// The selected icon file comes from outside: it is read on a worker thread, so that a project
+// opening (for an IDE request too) never waits for its decoding, and its rows and problems come a
+// moment later. A file whose PNG chunk runs past its element is told as damaged with its whole
+// sizes shown, and a command given while a file is being read acts on all its sizes.
+TEST(IconEdit, TheSelectedFileIsReadOffTheWindowsThread)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    QList<QByteArray> elements;
+    for (int n = 0; n < IconSizes::kCount; ++n) {
+        const IconSizes::Size& size = IconSizes::kRows[static_cast<std::size_t>(n)];
+        elements << Element(IcnsCodec::TypeFor(size.pixels, size.dpi).constData(),
+                            Png(DrawPicture(size.pixels, size.dpi, n)));
+    }
+    ASSERT_TRUE(TestEnvironment::WriteFile(p.file("AppIcon.icns"), Family(elements)));
+    const QByteArray damagedPng =
+        TestEnvironment::ReadFile(QStringLiteral(KESTREL_TEST_DATA "/icns-malformed/png-chunk-past-element.icns"))
+            .mid(16);
+    ASSERT_TRUE(TestEnvironment::WriteFile(p.file("Doc.icns"),
+                                           Family({Element("ic07", damagedPng), elements.at(0), elements.at(2)})));
+
+    p.open(false);
+    EXPECT_TRUE(p.pane->LoadPending()) << "read on the window's thread";
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&p] { return presentRows(p.pane->Model().Rows()) == IconSizes::kCount; }, HangCeilingMs));
+    EXPECT_EQ(p.pane->Canvas1()->ScrollingImage().size(), QSize(1024, 1024));
+
+    p.pane->IconListBox()->setCurrentRow(1);
+    ASSERT_TRUE(told(prompter, 1));
+    EXPECT_TRUE(prompter.Messages().first().contains(
+        QStringLiteral("“Doc.icns” could not be read whole.\n\nThe icon file is damaged: the PNG picture of the "
+                       "element “ic07” at byte 8 is damaged: its chunk “tEXt”")))
+        << qPrintable(prompter.Messages().first());
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), 2) << "the whole sizes are shown";
+
+    // Pasted while the file is being read: the paste waits for the rows and keeps every size.
+    p.pane->IconListBox()->setCurrentRow(0);
+    p.pane->Listbox1()->setCurrentRow(4);
+    QGuiApplication::clipboard()->setImage(DrawPicture(300, 72));
+    EXPECT_TRUE(p.pane->_EditPaste_Action());
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(presentRows(p.pane->Model().Rows()), IconSizes::kCount);
+    const IconSizes::Rows saved = IconSizes::LoadRows(p.file("AppIcon.icns"));
+    EXPECT_EQ(saved[9], DrawPicture(1024, 144, 9)) << "the other sizes as they were";
 }
 
 // A dropped .icns file is copied in and listed a little later; mixed with pictures, the pictures

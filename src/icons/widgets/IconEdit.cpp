@@ -4,6 +4,7 @@
 #include "app/widgets/MenuBar1.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "icons/IconRowColours.h"
+#include "icons/PictureReader.h"
 #include "platform/Prompter.h"
 #include "support/Failure.h"
 #include "undo/Palimpsest.h"
@@ -148,6 +149,7 @@ IconEdit::IconEdit(QWidget* parent) : QWidget(parent)
     buildCanvas();
     buildControls();
     mModel.SetSaver([this](const QString& path, IconSizes::Rows& rows) { return queueSave(path, rows); });
+    mModel.SetLoader([this](const QString& path) { startLoad(path); });
 
     // Open: the background tile, then the last size row; the list fills once the pane is in a window.
     CatchAll(QStringLiteral("IconEdit.Open"), [this] {
@@ -422,6 +424,7 @@ bool IconEdit::_myEditCopy_Action()
 
 void IconEdit::mEditCopy()
 {
+    finishLoad();
     auto* data = new QMimeData;
     const QImage picture = mModel.SelectedPicture();
     if (!picture.isNull())
@@ -433,6 +436,7 @@ void IconEdit::mEditCopy()
 bool IconEdit::_EditCut_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditCut"), [this] {
+        finishLoad();
         Status status;
         const bool row = mModel.SelectedRow() >= 0;
         const QImage cut = mModel.Cut(status);
@@ -447,6 +451,7 @@ bool IconEdit::_EditCut_Action()
 bool IconEdit::_EditClear_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditClear"), [this] {
+        finishLoad();
         const Status status = mModel.Delete();
         showRows();
         report(status, QStringLiteral("saved"));
@@ -457,10 +462,9 @@ bool IconEdit::_EditClear_Action()
 bool IconEdit::_EditPaste_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditPaste"), [this] {
+        finishLoad();
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        QImage picture;
-        if (data && data->hasImage())
-            picture = qvariant_cast<QImage>(data->imageData());
+        const QImage picture = PictureReader::FromMimeData(data);
         const int filesBefore = static_cast<int>(mModel.Files().size());
         const Status status = mModel.Paste(picture);
         if (mModel.Files().size() != filesBefore)
@@ -480,12 +484,14 @@ void IconEdit::Canvas1_DropObject(const QMimeData* data)
         mCanvas1->Invalidate();
         if (!data)
             return;
+        finishLoad();
         QList<IconPaneModel::DroppedItem> items;
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
                 items.append({url.toLocalFile(), {}});
-        if (items.isEmpty() && data->hasImage())
-            items.append({{}, qvariant_cast<QImage>(data->imageData())});
+        if (items.isEmpty())
+            if (const QImage picture = PictureReader::FromMimeData(data); !picture.isNull())
+                items.append({{}, picture});
         if (items.isEmpty())
             return;
         mModel.SetPackage(PackagePath ? PackagePath() : QString());
@@ -583,6 +589,7 @@ void IconEdit::iconRenamed(QListWidgetItem* item)
 void IconEdit::addIconFile()
 {
     commitRename();
+    finishLoad();
     mModel.SetPackage(PackagePath ? PackagePath() : QString());
     const Status status = mModel.AddFile();
     rebuildIconList();
@@ -748,8 +755,43 @@ bool IconEdit::SavePending() const
     return mRunningJob != 0 || !mSaveQueue.isEmpty();
 }
 
+void IconEdit::startLoad(const QString& path)
+{
+    const quint64 load = ++mLoads;
+    // A read still running for an earlier selection ends unheard.
+    delete mLoadWatcher;
+    mLoadWatcher = new QFutureWatcher<LoadOutcome>(this);
+    connect(mLoadWatcher, &QFutureWatcher<LoadOutcome>::finished, this, [this, load] { loadFinished(load); });
+    mLoadWatcher->setFuture(QtConcurrent::run([path] {
+        LoadOutcome outcome{path, {}, {}};
+        outcome.rows = IconSizes::LoadRows(path, &outcome.problem);
+        return outcome;
+    }));
+}
+
+void IconEdit::loadFinished(quint64 load)
+{
+    if (load != mLoads || !mLoadWatcher || !mModel.Loading())
+        return;
+    const LoadOutcome outcome = mLoadWatcher->result();
+    mModel.AdoptLoaded(outcome.path, outcome.rows, outcome.problem);
+    if (mModel.Loading())
+        return;
+    showRows();
+    tellProblem();
+}
+
+void IconEdit::finishLoad()
+{
+    if (!mModel.Loading() || !mLoadWatcher)
+        return;
+    mLoadWatcher->waitForFinished();
+    loadFinished(mLoads);
+}
+
 void IconEdit::FinishSaves()
 {
+    finishLoad();
     while (SavePending()) {
         if (mRunningJob != 0) {
             mSaveWatcher->waitForFinished();

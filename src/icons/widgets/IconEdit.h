@@ -74,8 +74,11 @@ public:
 
     // True while a save is being written or waits for its turn.
     bool SavePending() const;
-    // Writes every waiting save before returning (the pane closing, another file selected).
+    // Reads a selected file's rows to their end, then writes every waiting save before returning
+    // (the pane closing, another file selected).
     void FinishSaves();
+    // True while the selected file is being read on a worker thread (its rows are empty until then).
+    bool LoadPending() const { return mModel.Loading(); }
 
     // The 20 x 20 two-tone tile of the current colours.
     QImage BackgroundTile() const;
@@ -122,6 +125,11 @@ private:
     void removeIconFile();
     void zoomMenu();
 
+    // Reading the selected file on a worker thread; a command on the rows waits for the read first.
+    void startLoad(const QString& path);
+    void loadFinished(quint64 load);
+    void finishLoad();
+
     Status queueSave(const QString& path, const IconSizes::Rows& rows);
     void startNextSave();
     void saveFinished(quint64 job);
@@ -147,6 +155,15 @@ private:
     double VDir = 0.004;
     bool mUpdating = false;
     QPointer<QWidget> mHandlersWindow;
+
+    struct LoadOutcome
+    {
+        QString path;
+        IconSizes::Rows rows;
+        QString problem;
+    };
+    QFutureWatcher<LoadOutcome>* mLoadWatcher = nullptr;
+    quint64 mLoads = 0;
 
     QList<PendingSave> mSaveQueue;
     QFutureWatcher<SaveOutcome>* mSaveWatcher = nullptr;

@@ -204,12 +204,33 @@ void InfoPane::LoadAppicon()
         return;
     if (path == mFailedIconPath && info.lastModified() == mFailedIconTime && info.size() == mFailedIconSize)
         return;
-    mAppicon = SummaryTexts::ReadIconPicture(path, mInfoIcon->width());
-    if (mAppicon.isNull()) {
-        mFailedIconPath = path;
-        mFailedIconTime = info.lastModified();
-        mFailedIconSize = info.size();
-    }
+    if (path == mIconReading)
+        return;
+    // The file comes from outside: decoded off the window's thread, so that paints (and a project
+    // opening for an IDE request) never wait for it.
+    mIconReading = path;
+    const int width = mInfoIcon->width();
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    OffThread::Run(
+        this, [path, width] { return SummaryTexts::ReadIconPicture(path, width); },
+        [this, path, modified, size](const QImage& icon) {
+            if (mIconReading != path)
+                return;
+            mIconReading.clear();
+            const MainWindow* window = ProjectWindow();
+            // The project names another icon file by now: the next paint reads that one.
+            if (window && SummaryTexts::IconFilePath(window->savedLoc, window->plistList()) == path) {
+                if (icon.isNull()) {
+                    mFailedIconPath = path;
+                    mFailedIconTime = modified;
+                    mFailedIconSize = size;
+                } else {
+                    mAppicon = icon;
+                }
+            }
+            mInfoIcon->update();
+        });
 }
 
 void InfoPane::InfoIcon_Paint(QPainter& g)

@@ -45,6 +45,8 @@ public:
     QTimer* Timer1() const { return mTimer1; }
     // The loaded application icon; null while the generic picture shows.
     const QImage& Appicon() const { return mAppicon; }
+    // The icon file is being read (off the window's thread); the icon shows when it has been.
+    bool AppiconReading() const { return !mIconReading.isEmpty(); }
 
     // Paints the icon on the icon control.
     void InfoIcon_Paint(QPainter& g);
@@ -77,4 +79,6 @@ private:
     QString mFailedIconPath;
     QDateTime mFailedIconTime;
     qint64 mFailedIconSize = -1;
+    // The icon file being read, empty when none is.
+    QString mIconReading;
 };

@@ -1,5 +1,7 @@
 #include "packaging/widgets/BackgroundWell.h"
 
+#include "icons/PictureReader.h"
+
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -38,14 +40,12 @@ QImage BackgroundWell::PictureFrom(const QMimeData* data)
 {
     if (!data)
         return {};
-    if (data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull())
-            return image;
-    }
+    // Pictures from outside are read within bounds: a few damaged bytes must not stall the window.
+    if (const QImage image = PictureReader::FromMimeData(data); !image.isNull())
+        return image;
     const QList<QUrl> urls = data->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile())
-        return QImage(urls.first().toLocalFile());
+        return PictureReader::FromFile(urls.first().toLocalFile()).valueOr(QImage());
     return {};
 }
 

@@ -1,11 +1,13 @@
 #include "packaging/widgets/InstallerPane.h"
 
 #include "document/widgets/MainWindow.h"
+#include "icons/PictureReader.h"
 #include "navigation/widgets/FontBar.h"
 #include "navigation/widgets/StyledTextArea.h"
 #include "packaging/InstallerResources.h"
 #include "packaging/widgets/BackgroundWell.h"
 #include "platform/FileChooser.h"
+#include "platform/OffThread.h"
 #include "platform/Prompter.h"
 #include "signing/widgets/SigningCerificateBox.h"
 #include "support/Preferences.h"
@@ -284,12 +286,21 @@ void InstallerPane::LoadInfo(const PlistValue& stored)
         }
     }
     mBackgroundWell->SetPicture(QImage());
+    const quint64 load = ++mBackgroundChanges;
     if (folder.ok()) {
         const Result<QByteArray> png = InstallerResources::Read(*folder, InstallerResources::Background);
-        if (!png.ok())
+        if (!png.ok()) {
             problems.append(png.error());
-        else if (!png->isEmpty())
-            mBackgroundWell->SetPicture(QImage::fromData(*png));
+        } else if (!png->isEmpty()) {
+            // Decoded off the window's thread, within bounds; a picture dropped meanwhile wins.
+            const QByteArray bytes = *png;
+            OffThread::Run(
+                this, [bytes] { return PictureReader::FromBytes(bytes).valueOr(QImage()); },
+                [this, load](const QImage& picture) {
+                    if (load == mBackgroundChanges)
+                        mBackgroundWell->SetPicture(picture);
+                });
+        }
     }
     mLoading = false;
     if (!problems.isEmpty())
@@ -409,6 +420,7 @@ void InstallerPane::WritePendingEdits()
 
 void InstallerPane::StorePicture(const QImage& picture)
 {
+    ++mBackgroundChanges;
     const QString folder = InstallerResources();
     if (folder.isEmpty())
         return;
@@ -418,6 +430,7 @@ void InstallerPane::StorePicture(const QImage& picture)
 
 void InstallerPane::ClearPicture()
 {
+    ++mBackgroundChanges;
     const QString folder = InstallerResources();
     if (folder.isEmpty())
         return;

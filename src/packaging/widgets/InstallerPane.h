@@ -79,6 +79,8 @@ private:
     // The identity stored in the project, kept until the pop-up's rows are in.
     std::optional<QString> mStoredCert;
     bool mLoading = false;
+    // Counts the background's loads, drops and clears: a load that ends after another change is dropped.
+    quint64 mBackgroundChanges = 0;
 
     SigningCerificateBox* mInstallerSigningCerificate = nullptr;
     QLineEdit* mSaveLocationField = nullptr;

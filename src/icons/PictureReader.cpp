@@ -1,0 +1,116 @@
+#include "icons/PictureReader.h"
+
+#include "icons/Jpeg2000Decoder.h"
+#include "icons/PngDecoder.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+
+namespace {
+
+// The raster formats Qt reads whose cost follows the picture's size. Vector formats (SVG, PDF)
+// are left out: drawing one may cost anything.
+bool isRasterFormat(const QByteArray& format)
+{
+    static const QByteArrayList kRaster = {"jpeg", "jpg",  "bmp", "gif", "ppm", "pgm", "pbm", "webp",
+                                           "tif",  "tiff", "ico", "cur", "xbm", "xpm", "tga"};
+    return kRaster.contains(format.toLower());
+}
+
+Result<QImage> failure(const QString& why)
+{
+    return Result<QImage>::failure(QStringLiteral("The picture cannot be read: %1.").arg(why));
+}
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("it is %1 × %2 pixels, more than a picture here may have")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+bool withinLimits(QSize size)
+{
+    return size.isValid() && size.width() <= PictureReader::kMaxEdge && size.height() <= PictureReader::kMaxEdge &&
+           static_cast<qint64>(size.width()) * size.height() <= PictureReader::kMaxPixels;
+}
+
+} // namespace
+
+namespace PictureReader {
+
+Result<QImage> FromBytes(QByteArrayView bytes)
+{
+    if (bytes.size() > kMaxBytes)
+        return failure(QStringLiteral("it is larger than %1 MB").arg(kMaxBytes / (1024 * 1024)));
+    if (PngDecoder::IsPng(bytes)) {
+        if (const QString damage = PngDecoder::StructureDamage(bytes); !damage.isEmpty())
+            return failure(QStringLiteral("its PNG data is damaged: ") + damage);
+        const QSize size = PngDecoder::HeaderSize(bytes);
+        if (size.isValid() && !withinLimits(size))
+            return failure(tooLarge(size));
+        const Result<QImage> image = PngDecoder::Decode(bytes, kMaxPixels);
+        return image ? image : failure(image.error());
+    }
+    if (Jpeg2000Decoder::IsJpeg2000(bytes)) {
+        if (const QString damage = Jpeg2000Decoder::StructureDamage(bytes); !damage.isEmpty())
+            return failure(QStringLiteral("its JPEG 2000 data is damaged: ") + damage);
+        qint64 budget = kMaxPixels;
+        const Result<QImage> image = Jpeg2000Decoder::Decode(bytes, kMaxEdge, budget);
+        return image ? image : failure(image.error());
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return failure(QStringLiteral("it is no picture in a format this program reads"));
+    if (!isRasterFormat(format))
+        return failure(QStringLiteral("pictures in the format “%1” are not read").arg(QString::fromLatin1(format)));
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return failure(QStringLiteral("its header is damaged"));
+    if (!withinLimits(size))
+        return failure(tooLarge(size));
+    QImage image = reader.read();
+    if (image.isNull())
+        return failure(reader.errorString());
+    if (!withinLimits(image.size()))
+        return failure(tooLarge(image.size()));
+    return image;
+}
+
+Result<QImage> FromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file.errorString());
+    if (file.size() > kMaxBytes)
+        return failure(QStringLiteral("it is larger than %1 MB").arg(kMaxBytes / (1024 * 1024)));
+    return FromBytes(file.read(kMaxBytes + 1));
+}
+
+QImage FromMimeData(const QMimeData* data)
+{
+    if (!data)
+        return {};
+    // Another program's picture comes as the bytes of an image type: read them here, bounded.
+    bool offeredBytes = false;
+    for (const QString& type : data->formats()) {
+        if (!type.startsWith(QLatin1String("image/")))
+            continue;
+        offeredBytes = true;
+        if (const Result<QImage> image = FromBytes(data->data(type)))
+            return *image;
+    }
+    // A picture this program put on the clipboard or a drag is a picture already.
+    if (!offeredBytes && data->hasImage())
+        return qvariant_cast<QImage>(data->imageData());
+    return {};
+}
+
+} // namespace PictureReader

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/Result.h"
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QString>
+
+class QMimeData;
+
+// Pictures from outside the program (a dropped or pasted picture, the installer's background):
+// one bounded road for all. A file is read only up to kMaxBytes; the picture's size is taken from
+// its header and refused beyond kMaxEdge a side or kMaxPixels before any pixel is decoded; PNG
+// and JPEG 2000 have their chunks and boxes checked against the bytes first (PngDecoder,
+// Jpeg2000Decoder), other raster formats go to Qt's readers within the same limits; vector
+// formats are refused. PNG and JPEG 2000 pictures come out as Format_ARGB32, others as Qt's reader
+// gives them. Reentrant.
+namespace PictureReader {
+
+constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+constexpr int kMaxEdge = 16384;
+constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
+
+Result<QImage> FromBytes(QByteArrayView bytes);
+Result<QImage> FromFile(const QString& path);
+
+// A picture carried by dragged or pasted data: the bytes of an image type read as above (from
+// another program, whose picture Qt would otherwise decode unbounded), else a picture this program
+// put there itself. Null when there is none (files the data names are the caller's to read).
+QImage FromMimeData(const QMimeData* data);
+
+} // namespace PictureReader
