@@ -443,6 +443,7 @@ TEST(IconEdit, APictureChosenWhileScrolledStaysWithinTheScrollRange)
     ASSERT_TRUE(p.pane->Model().SelectedPicture().isNull());
     ASSERT_TRUE(told(prompter, 1)); // the junk file's message
     files->setCurrentRow(0);
-    ASSERT_EQ(canvas->ScrollingImage().size(), QSize(1024, 1024));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !p.pane->LoadPending() && canvas->ScrollingImage().size() == QSize(1024, 1024); }, HangCeilingMs));
     expectAtTheEnd("chosen again");
 }
