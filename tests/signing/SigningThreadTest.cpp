@@ -6,6 +6,7 @@
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/AppFolders.h"
+#include "platform/FileFaults.h"
 #include "platform/JobTestSupport.h"
 #include "signing/SignedCopyCache.h"
 #include "signing/SigningThread.h"
@@ -14,6 +15,7 @@
 #include "support/SSFolderitem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -399,6 +401,32 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     mTools->ClearCalls();
     EXPECT_TRUE(Sign().Succeeded);
     EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size());
+}
+
+// A full disk refuses the index at the end of a run: the signing stands, and the copies no index
+// names are not left behind.
+TEST_F(SigningThreadTest, AnIndexThatCannotBeWrittenTakesThisRunsCopiesAway)
+{
+    Pane()->CacheLibs = true;
+    QDir(AppFolders::CacheFolder()).removeRecursively();
+    FileFaults::Install([](FileFaults::Operation op, const QString& path) {
+        return op == FileFaults::Operation::WriteBytes && path.endsWith(QLatin1String("/.cacheData")) ? ENOSPC : 0;
+    });
+    const auto removeFaults = qScopeGuard([] { FileFaults::Install({}); });
+
+    const JobRun run = Sign();
+
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(AllSignings()));
+    QStringList left;
+    QDirIterator it(AppFolders::CacheFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ActivityLog(mWindow).contains(
+        QStringLiteral("No space left on device. The cache of signed copies was not updated; the copies this run "
+                       "made for it were removed.")))
+        << ActivityLog(mWindow).toStdString();
 }
 
 TEST_F(SigningThreadTest, CachingOffTouchesNoCache)
