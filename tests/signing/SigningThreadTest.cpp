@@ -21,7 +21,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 using Call = StandInTools::Call;
 
@@ -500,4 +502,26 @@ TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
     EXPECT_TRUE(ActivityLog(mWindow).contains(Pane()->ScanError));
     EXPECT_TRUE(mTools->Calls().isEmpty());
     ExpectDebugSigningCleared();
+}
+
+// A name the file system allows but that is no text is refused, and the log names it readably, whole.
+TEST_F(SigningThreadTest, AnItemNamedInBytesThatAreNotUtf8IsNamedEscapedAndTheRunFails)
+{
+    const QByteArray bad = QFile::encodeName(Item(QStringLiteral("Contents/Frameworks"))) + "/\xff\xfe-bad.dylib";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Qt cannot name it, so the temporary folder's removal would leave it.
+    const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
+
+    const JobRun run = Sign();
+
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Error occured scanning Bundle."));
+    const QString line =
+        QStringLiteral("Error occured scanning Bundle. The folder “%1” holds an item whose name is not "
+                       "valid UTF-8 (“\\xFF\\xFE-bad.dylib”); rename it and try again.")
+            .arg(Item(QStringLiteral("Contents/Frameworks")));
+    EXPECT_TRUE(ActivityLog(mWindow).split(QLatin1Char('\n')).contains(line)) << ActivityLog(mWindow).toStdString();
+    EXPECT_TRUE(mTools->Calls().isEmpty());
 }
