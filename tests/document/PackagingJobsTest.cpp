@@ -409,7 +409,7 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     PlacePrevious();
     tools->Fail(QStringLiteral("hang"));
     QCoro::Task<JobOutcome> run = window->PackageButton_Push();
-    ASSERT_TRUE(RunUntil([&] { return tools->Steps().size() == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return tools->CallsSoFar().size() == 3; }));
     const auto row = LastRow();
     ASSERT_TRUE(row);
     row->Cancel();

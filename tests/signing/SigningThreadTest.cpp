@@ -459,7 +459,7 @@ TEST_F(SigningThreadTest, CancelKillsEveryCodesignStillRunning)
     Pane()->SearchBundle();
     ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
-        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPidsSoFar().size() == 2; }));
         job.Taskloom()->Cancel();
     });
     EXPECT_FALSE(run.Succeeded);
