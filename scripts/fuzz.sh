@@ -35,6 +35,8 @@ for name in "${names[@]}"; do targets+=("fuzz_$name"); done
 cmake --build "$BUILD_DIR" -j"$(nproc)" --target "${targets[@]}"
 
 export UBSAN_OPTIONS=print_stacktrace=1
+# libFuzzer fails an input that leaks; the system libraries' own leaks are not ours.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
 command -v llvm-symbolizer-14 >/dev/null && export ASAN_SYMBOLIZER_PATH=$(command -v llvm-symbolizer-14)
 runs="$BUILD_DIR/fuzz-runs"
 run_one() {

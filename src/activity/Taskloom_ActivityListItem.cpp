@@ -37,9 +37,9 @@ bool SameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A timer handler of a row may hold the last reference to it; the row then goes on the next turn
-// of the event loop instead of inside its own timer's signal.
-void LetGoFromTimer(std::shared_ptr<Taskloom_ActivityListItem> self)
+// A handler of a row (its timers', its list's end) may hold the last reference to it; the row then
+// goes on the next turn of the event loop instead of inside the signal that called the handler.
+void LetGoFromHandler(std::shared_ptr<Taskloom_ActivityListItem> self)
 {
     if (self.use_count() == 1)
         QMetaObject::invokeMethod(
@@ -97,6 +97,8 @@ Taskloom_ActivityListItem::Taskloom_ActivityListItem(Taskloom_ActivityList* list
     AddTimer.setSingleShot(true);
     connect(&AddTimer, &QTimer::timeout, this, &Taskloom_ActivityListItem::DoAdd);
     AddTimer.start(1);
+    // A list that goes before it took the row would leave the row holding itself for ever.
+    connect(list, &QObject::destroyed, this, [this] { LetGoFromHandler(std::move(mUntilAdded)); });
 }
 
 Taskloom_ActivityListItem::~Taskloom_ActivityListItem() = default;
@@ -403,7 +405,7 @@ void Taskloom_ActivityListItem::DoAdd()
         return;
     if (myTargetList)
         myTargetList->AddItem(self);
-    LetGoFromTimer(std::move(self));
+    LetGoFromHandler(std::move(self));
 }
 
 void Taskloom_ActivityListItem::mDoCancel()
@@ -413,7 +415,7 @@ void Taskloom_ActivityListItem::mDoCancel()
     auto self = shared_from_this();
     if (myTargetList)
         myTargetList->DoCancel(this);
-    LetGoFromTimer(std::move(self));
+    LetGoFromHandler(std::move(self));
 }
 
 void Taskloom_ActivityListItem::mDoFinish()
@@ -422,7 +424,7 @@ void Taskloom_ActivityListItem::mDoFinish()
     auto self = shared_from_this();
     if (myTargetList)
         myTargetList->DoFinish(this, FinishedMessage, mTheFile);
-    LetGoFromTimer(std::move(self));
+    LetGoFromHandler(std::move(self));
 }
 
 Taskloom_ActivityList* Taskloom_ActivityListItem::FindNextActivityList()

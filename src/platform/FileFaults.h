@@ -18,9 +18,13 @@ enum class Operation {
     SyncFile,   // flushing them to the disk (also a copy restored into a bundle)
     CloseFile,  // closing the temporary file
     RenameFile, // renaming it over the file
+    SyncFolder, // flushing the file's folder, so the rename outlives a crash
 };
 
-// Answers the errno value the operation fails with, or 0 to let it run.
+// Answers the errno value the operation fails with, or 0 to let it stand. The writing, flushing
+// and closing steps are made first and the fault then replaces the system's answer, so that the
+// code's own check of that answer is what a test exercises; a create or a rename that fails makes
+// or moves nothing, so there the fault stands in for the call.
 using Hook = std::function<int(Operation operation, const QString& path)>;
 
 // Installs the hook (an empty one removes it). Install it before the work starts: the hook is

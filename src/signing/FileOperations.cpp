@@ -109,15 +109,18 @@ Status copyContents(int from, int to, const fs::path& source, const fs::path& te
 
 using FileOperations::CopyChecks;
 
-// fsync, or the fault a test injected (errno set either way).
+// fsync, its answer replaced by the fault a test injected (errno set either way; see FileFaults).
 bool flushed(int fd, const fs::path& destination)
 {
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
     if (const int injected =
             FileFaults::Injected(FileFaults::Operation::SyncFile, FolderWalk::ToQString(destination))) {
         errno = injected;
         return false;
     }
-    return ::fsync(fd) == 0;
+    errno = error;
+    return synced;
 }
 
 // A folder copy skips the flush to disk (checks.Sync): its trees (a bundle's working copy, files

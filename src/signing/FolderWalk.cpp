@@ -44,6 +44,47 @@ bool isUtf8Name(const fs::path& name)
     return !decoder.hasError();
 }
 
+// The name as a reader can take it in: its UTF-8 parts as they are, every other byte as \xHH, so
+// the message names the very item and holds nothing a display could choke on.
+QString readableName(const std::string& bytes)
+{
+    QString text;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = data[i];
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the byte after the lead
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        }
+        bool valid = length > 0 && i + length <= size;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const unsigned char c = data[i + k];
+            valid = k == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
+        }
+        if (valid) {
+            text += QString::fromUtf8(bytes.data() + i, qsizetype(length));
+            i += length;
+        } else {
+            text += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 namespace FolderWalk {
@@ -66,7 +107,7 @@ Result<std::vector<Entry>> Children(const fs::path& folder)
             return Result<std::vector<Entry>>::failure(
                 QStringLiteral("The folder “%1” holds an item whose name is not valid UTF-8 (“%2”); rename it and "
                                "try again.")
-                    .arg(ToQString(folder), ToQString(it->path().filename())));
+                    .arg(ToQString(folder), readableName(it->path().filename().native())));
         entries.push_back({it->path(), entryType(*it)});
     }
     if (ec)

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +190,7 @@ Status SignedCopyCache::Store(const QString& digest, const QString& key, const Q
     if (Status s = FileOperations::CopyFileReplacing(itemPath, copy, checks); !s)
         return s;
     mIndex.insert(digest.toLower(), Entry{copy, key, sha});
+    mStored.insert(copy);
     return {};
 }
 
@@ -203,5 +205,14 @@ Status SignedCopyCache::Save() const
         dict.insert(it.key(), entry);
     }
     // Written beside the index and renamed over it: a link in its place is replaced, not followed.
-    return AtomicFile::Write(indexPath(mFolder), PlistIO::WriteXml(PlistValue::dictionary(dict)));
+    const Status written = AtomicFile::Write(indexPath(mFolder), PlistIO::WriteXml(PlistValue::dictionary(dict)));
+    if (written)
+        return written;
+    // No index is known to name this run's copies: left, they would only take up room; removed, a
+    // copy an index still names is a miss, which costs a signing.
+    for (const QString& copy : mStored)
+        ::unlink(FolderWalk::ToPath(copy).c_str());
+    return Status::failure(written.error() +
+                           QStringLiteral(" The cache of signed copies was not updated; the copies this run made "
+                                          "for it were removed."));
 }

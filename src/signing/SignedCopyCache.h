@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,9 @@ public:
     // before signing. Entries of an earlier file of that name are forgotten first; an empty digest
     // stores nothing. Only for a signing that succeeded.
     Status Store(const QString& digest, const QString& key, const QString& itemPath);
-    // Writes the index to .cacheData (atomically, replacing a link rather than following it).
+    // Writes the index to .cacheData (atomically, replacing a link rather than following it). When
+    // it cannot, the copies stored since Open are removed, since no index names them, and the
+    // failure says the cache was not updated.
     Status Save() const;
 
 private:
@@ -76,4 +79,5 @@ private:
     QString mIdentity;
     QByteArray mEntitlementsSha256;
     QMap<QString, Entry> mIndex;
+    QSet<QString> mStored; // copies written by this object
 };

@@ -15,12 +15,39 @@ namespace {
 
 using Operation = FileFaults::Operation;
 
-// The errno value a step failed with: the injected one before the step runs, else the step's own.
-template <typename Step> int run(Operation operation, const QString& path, Step&& step)
+// The system's answer to a step that changes nothing when refused, or the fault a test injected in
+// its place once the call has been made (see FileFaults). errno is set for a failure either way.
+int answered(Operation operation, const QString& path, int result)
 {
-    if (const int injected = FileFaults::Injected(operation, path))
-        return injected;
-    return step() ? 0 : (errno != 0 ? errno : EIO);
+    const int error = errno;
+    if (const int injected = FileFaults::Injected(operation, path)) {
+        errno = injected;
+        return -1;
+    }
+    errno = error;
+    return result;
+}
+
+// A step that makes or moves a file: an injected fault stands in for the call.
+template <typename Call> int unlessInjected(Operation operation, const QString& path, Call&& call)
+{
+    if (const int injected = FileFaults::Injected(operation, path)) {
+        errno = injected;
+        return -1;
+    }
+    return call();
+}
+
+QString notFlushed(const QString& why)
+{
+    return QStringLiteral("Its new contents are in place, but its folder could not be flushed to the disk (%1), so "
+                          "a crash could still bring back the old file")
+        .arg(why);
+}
+
+int failedWith()
+{
+    return errno != 0 ? errno : EIO;
 }
 
 bool writeAll(int fd, const char* data, qsizetype size)
@@ -65,42 +92,53 @@ Status Write(const QString& path, const QByteArray& bytes, const char* verb)
 
     const QFileInfo info(path);
     QByteArray temporary;
-    int fd = -1;
-    int error = run(Operation::CreateFile, path, [&] {
+    const int fd = unlessInjected(Operation::CreateFile, path, [&] {
+        int created = -1;
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary =
                 QFile::encodeName(info.path() + QLatin1Char('/') + TemporaryFiles::TwinName(info.fileName(), attempt));
-            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0 || errno != EEXIST)
+            created = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (created >= 0 || errno != EEXIST)
                 break;
         }
-        return fd >= 0;
+        return created;
     });
-    if (error)
-        return failed(error);
+    if (fd < 0)
+        return failed(failedWith());
 
     // The new file is the old one with new contents: same permission bits (the owner is this user).
     if (exists && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & 07777);
-    error = run(Operation::WriteBytes, path, [&] { return writeAll(fd, bytes.constData(), bytes.size()); });
+    int error = 0;
+    if (answered(Operation::WriteBytes, path, writeAll(fd, bytes.constData(), bytes.size()) ? 0 : -1) != 0)
+        error = failedWith();
     // A file system that cannot flush says so with EINVAL; any other refusal is a lost write.
-    if (!error)
-        error = run(Operation::SyncFile, path, [&] { return ::fsync(fd) == 0 || errno == EINVAL; });
+    if (!error && answered(Operation::SyncFile, path, ::fsync(fd)) != 0 && errno != EINVAL)
+        error = failedWith();
     // Closed in any case; a close that fails (a delayed write refused) fails the write.
-    const bool closed = ::close(fd) == 0;
-    const int closeError = closed ? 0 : (errno != 0 ? errno : EIO);
-    if (!error)
-        error = run(Operation::CloseFile, path, [&] {
-            errno = closeError;
-            return closed;
-        });
-    if (!error)
-        error =
-            run(Operation::RenameFile, path, [&] { return ::rename(temporary.constData(), target.constData()) == 0; });
+    const int closed = answered(Operation::CloseFile, path, ::close(fd));
+    if (!error && closed != 0)
+        error = failedWith();
+    if (!error && unlessInjected(Operation::RenameFile, path,
+                                 [&] { return ::rename(temporary.constData(), target.constData()); }) != 0)
+        error = failedWith();
     if (error) {
         ::unlink(temporary.constData());
         return failed(error);
     }
+    // The rename is a change of the folder: until the folder is flushed a crash can bring back the
+    // old file. The new one is in place either way, so a failure says that rather than that the
+    // old file stayed.
+    const QByteArray folder = QFile::encodeName(info.path());
+    const int folderFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folderSynced = folderFd < 0 ? -1 : ::fsync(folderFd);
+    const int folderError = errno;
+    if (folderFd >= 0)
+        ::close(folderFd);
+    errno = folderError;
+    folderSynced = answered(Operation::SyncFolder, path, folderSynced);
+    if (folderSynced != 0 && errno != EINVAL)
+        return Status::failure(Failure(verb, path, notFlushed(qt_error_string(failedWith()))));
     return {};
 }
 

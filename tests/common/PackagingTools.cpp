@@ -1,10 +1,13 @@
 #include "common/PackagingTools.h"
 
+#include "common/CallLog.h"
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -22,13 +25,7 @@ PackagingTools::PackagingTools(const QString& folder) : mFolder(folder)
 {
     const QString bin = mFolder + QStringLiteral("/bin");
     QDir().mkpath(bin);
-    const QByteArray head = "dir=" + quoted(mFolder) +
-                            "\n"
-                            // One record per call, in one write: fields end with \037, the record with \036.
-                            "sep=$(printf '\\037')\n"
-                            "rec=\"${0##*/}$sep$PWD$sep\"\n"
-                            "for a in \"$@\"; do rec=\"$rec$a$sep\"; done\n"
-                            "printf '%s\\036' \"$rec\" >> \"$dir/calls.log\"\n"
+    const QByteArray head = "dir=" + quoted(mFolder) + "\n" + CallLog::Append(LogPath(), {"\"${0##*/}\"", "\"$PWD\""}) +
                             "for last in \"$@\"; do :; done\n"
                             "fails() { [ -e \"$dir/fail-$1\" ]; }\n";
     TestEnvironment::WriteScript(bin + QStringLiteral("/pkgbuild"),
@@ -91,20 +88,40 @@ void PackagingTools::Fail(const QString& step) const
     TestEnvironment::WriteFile(mFolder + QStringLiteral("/fail-") + step, "x");
 }
 
-QList<PackagingTools::Call> PackagingTools::Calls() const
+namespace {
+
+QList<PackagingTools::Call> calls(const QList<QStringList>& records)
 {
-    QList<Call> calls;
-    const QString text = QString::fromUtf8(TestEnvironment::ReadFile(mFolder + QStringLiteral("/calls.log")));
-    for (const QString& record : text.split(QChar(0x1e), Qt::SkipEmptyParts)) {
-        QStringList fields = record.split(QChar(0x1f));
-        fields.removeLast(); // after the last separator
-        Call call;
+    QList<PackagingTools::Call> calls;
+    for (QStringList fields : records) {
+        if (fields.size() < 2) {
+            ADD_FAILURE() << "malformed call record: " << fields.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        PackagingTools::Call call;
         call.Program = fields.takeFirst();
         call.Folder = fields.takeFirst();
         call.Arguments = fields;
         calls.append(call);
     }
     return calls;
+}
+
+} // namespace
+
+QList<PackagingTools::Call> PackagingTools::Calls() const
+{
+    return calls(CallLog::Records(LogPath()));
+}
+
+QList<PackagingTools::Call> PackagingTools::CallsSoFar() const
+{
+    return calls(CallLog::Read(LogPath()).Records);
+}
+
+QString PackagingTools::LogPath() const
+{
+    return mFolder + QStringLiteral("/calls.log");
 }
 
 QStringList PackagingTools::Steps() const

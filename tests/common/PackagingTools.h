@@ -7,7 +7,7 @@
 
 // Stand-ins for pkgbuild, productbuild and pkgutil on the command search path, until this object
 // goes. Each records the name it was started as, its working folder and its arguments, one record
-// per call written at once, and answers as the real tool would:
+// per call in one call log (CallLog), and answers as the real tool would:
 // - pkgbuild --root R … P writes the sorted list of R's items into P;
 // - productbuild --synthesize --package P D writes the distribution file (SetSynthesized) into D;
 // - productbuild --resources R --distribution D … O writes D's text and then R's item names into
@@ -35,11 +35,15 @@ public:
     static QByteArray DefaultDistribution();
     void SetSynthesized(const QByteArray& xml) const;
     void Fail(const QString& step) const;
+    // The calls once the tools have ended, and so far (while one may still be writing its record).
     QList<Call> Calls() const;
+    QList<Call> CallsSoFar() const;
     // The programs called, in order ("productbuild --synthesize" counts as "synthesize").
     QStringList Steps() const;
 
 private:
+    QString LogPath() const;
+
     QString mFolder;
     QByteArray mOldPath;
 };

@@ -8,6 +8,7 @@
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/widgets/App.h"
+#include "common/CallLog.h"
 #include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
@@ -289,7 +290,7 @@ TEST_F(IdeRequests, NoMessageBoxHoldsARequestBack)
     const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
     const QString calls = tools.path() + QStringLiteral("/codesign-calls");
     ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),
-                                             "echo \"$@\" >> '" + QFile::encodeName(calls) + "'\n"));
+                                             CallLog::Append(calls, {"\"$0\""})));
     ProgramBundle::SetContentsFolderForTesting(contents);
     const auto restore = qScopeGuard([] {
         FileFaults::Install({});

@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using JobTestSupport::Await;
 using JobTestSupport::RunUntil;
 using Call = PackagingTools::Call;
@@ -406,7 +409,7 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     PlacePrevious();
     tools->Fail(QStringLiteral("hang"));
     QCoro::Task<JobOutcome> run = window->PackageButton_Push();
-    ASSERT_TRUE(RunUntil([&] { return tools->Steps().size() == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return tools->CallsSoFar().size() == 3; }));
     const auto row = LastRow();
     ASSERT_TRUE(row);
     row->Cancel();
@@ -430,6 +433,29 @@ TEST_F(PackagingJobs, AWorkingFolderThatIsALinkIsRemovedAsALink)
     EXPECT_EQ(TestEnvironment::ReadFile(elsewhere + QStringLiteral("/keep.txt")), "kept");
     EXPECT_EQ(ProjectFixture::Entries(elsewhere), QStringList{QStringLiteral("keep.txt")});
     EXPECT_FALSE(QFileInfo(Work()).exists() || QFileInfo(Work()).isSymLink());
+}
+
+// A name the file system allows but that is no text stops the copy of the bundle, and the row names
+// it readably, whole.
+TEST_F(PackagingJobs, AnItemNamedInBytesThatAreNotUtf8IsNamedEscapedAndTheRunFails)
+{
+    Configure(QString());
+    const QString frameworks = bundle + QStringLiteral("/Contents/Frameworks");
+    ASSERT_TRUE(QDir().mkpath(frameworks));
+    const QByteArray bad = QFile::encodeName(frameworks) + "/\xff\xfe-bad.dylib";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Qt cannot name it, so the temporary folder's removal would leave it.
+    const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Failed);
+
+    EXPECT_EQ(LastRow()->Label(), PackagingThread_nonAppStore::ComponentErrorPrefix() +
+                                      QStringLiteral("The folder “%1” holds an item whose name is not valid UTF-8 "
+                                                     "(“\\xFF\\xFE-bad.dylib”); rename it and try again.")
+                                          .arg(frameworks));
+    EXPECT_TRUE(tools->Steps().isEmpty());
 }
 
 TEST_F(PackagingJobs, AnInstallerPathThatIsALinkIsReplacedAndWhatItLedToIsLeftAlone)

@@ -1,6 +1,7 @@
 #include "JobWindowFixture.h"
 
 #include "SigningFixture.h"
+#include "common/CallLog.h"
 #include "common/HangCeiling.h"
 
 #include "activity/Taskloom_ActivityList.h"
@@ -32,13 +33,7 @@ QByteArray quoted(const QString& path)
 
 QByteArray codesignScript(const QString& log, const QString& verifyFails)
 {
-    return "log=" + quoted(log) +
-           "\n"
-           // The record is built first and appended with one printf (one write), so a reader never
-           // meets it half-written.
-           "tab='\t'\n"
-           "rec=$0; for a in \"$@\"; do rec=$rec$tab$a; done\n"
-           "printf '%s\\n' \"$rec$tab${CODESIGN_ALLOCATE-<unset>}\" >> \"$log\"\n"
+    return CallLog::Append(log, {"\"$0\"", "\"${CODESIGN_ALLOCATE-<unset>}\""}) +
            "for last in \"$@\"; do :; done\n"
            "if [ \"$1\" = --verify ]; then\n"
            "  if [ -e " +
@@ -47,7 +42,8 @@ QByteArray codesignScript(const QString& log, const QString& verifyFails)
            "  echo \"$last: valid on disk\"; exit 0\n"
            "fi\n"
            "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; exit 1;; esac\n"
-           "case \"$last\" in *Hang*) echo $$ >> \"$log.hanging\"; exec sleep " +
+           "case \"$last\" in *Hang*)\n" +
+           CallLog::Append(log + QStringLiteral(".hanging"), {"$$"}, false) + "  exec sleep " +
            QByteArray::number(SleepPastCeilingSeconds) +
            ";; esac\n"
            "if [ -f \"$last\" ]; then printf 'SIGNED\\n' >> \"$last\"; fi\n"
@@ -117,19 +113,14 @@ void StandInTools::RemoveSecurity() const
 QList<StandInTools::Call> StandInTools::Calls() const
 {
     QList<Call> calls;
-    QByteArray log = TestEnvironment::ReadFile(LogPath());
-    // A record the tool is still writing has no line end yet: it is read next time.
-    log.truncate(log.lastIndexOf('\n') + 1);
-    const QString text = QString::fromUtf8(log);
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QStringList fields = line.split(QLatin1Char('\t'));
+    for (QStringList fields : CallLog::Records(LogPath())) {
         if (fields.size() < 2) {
-            ADD_FAILURE() << "malformed call record: " << line.toStdString();
+            ADD_FAILURE() << "malformed call record: " << fields.join(QLatin1Char('|')).toStdString();
             continue;
         }
         Call call;
         call.Program = fields.takeFirst();
-        call.Allocate = fields.takeLast();
+        call.Allocate = fields.takeFirst();
         call.Arguments = fields;
         calls.append(call);
     }
@@ -142,15 +133,30 @@ void StandInTools::ClearCalls() const
     QFile::remove(LogPath() + QStringLiteral(".hanging"));
 }
 
-QList<qint64> StandInTools::HangingPids() const
+namespace {
+
+QList<qint64> pids(const QList<QStringList>& records)
 {
     QList<qint64> pids;
-    QByteArray text = TestEnvironment::ReadFile(LogPath() + QStringLiteral(".hanging"));
-    text.truncate(text.lastIndexOf('\n') + 1);
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.isEmpty())
-            pids.append(line.toLongLong());
+    for (const QStringList& fields : records) {
+        bool number = false;
+        pids.append(fields.value(0).toLongLong(&number));
+        if (fields.size() != 1 || !number)
+            ADD_FAILURE() << "malformed process record: " << fields.join(QLatin1Char('|')).toStdString();
+    }
     return pids;
+}
+
+} // namespace
+
+QList<qint64> StandInTools::HangingPidsSoFar() const
+{
+    return pids(CallLog::Read(LogPath() + QStringLiteral(".hanging")).Records);
+}
+
+QList<qint64> StandInTools::HangingPids() const
+{
+    return pids(CallLog::Records(LogPath() + QStringLiteral(".hanging")));
 }
 
 bool StandInTools::IsAlive(qint64 pid)

@@ -20,7 +20,7 @@ class Taskloom_ActivityListItem;
 class Taskloom_ThreadExtension;
 
 // Stand-ins for codesign, codesign_allocate and security. Each records the program it was started
-// as, its arguments and CODESIGN_ALLOCATE, one tab-separated line per call, in one log file, and
+// as, CODESIGN_ALLOCATE and its arguments, one record per call, in one call log (CallLog), and
 // answers as the real tool would: codesign appends a mark to a file it signs (so a signed file
 // differs from the unsigned one), fails on an item whose name holds "Broken", hangs on one whose
 // name holds "Hang" (noting its process id), and verifies (or refuses, once told to); security
@@ -53,7 +53,9 @@ public:
 
     QList<Call> Calls() const;
     void ClearCalls() const;
-    // The process ids of the codesigns that hung on their item, and whether a process still runs.
+    // The process ids of the codesigns that hung on their item: so far (while they may still be
+    // starting), and once the run has ended; and whether a process still runs.
+    QList<qint64> HangingPidsSoFar() const;
     QList<qint64> HangingPids() const;
     static bool IsAlive(qint64 pid);
 

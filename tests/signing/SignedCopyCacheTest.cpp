@@ -159,9 +159,6 @@ TEST_F(SignedCopyCacheTest, OnlyTheIndexAndRestoredItemsAreFlushedToDisk)
     const auto removeFaults = qScopeGuard([] { FileFaults::Install({}); });
     sign(lib);
     EXPECT_TRUE(cache.Store(digest, key, mFix.Path(lib)).ok()) << "a copy in the cache can be made again";
-    const Status saved = cache.Save();
-    EXPECT_FALSE(saved.ok()) << "the index is flushed before it replaces the old one";
-    EXPECT_FALSE(QFileInfo::exists(cache.Folder() + QStringLiteral("/.cacheData")));
     mFix.File(lib, "unsigned");
     ASSERT_TRUE(cache.Lookup(digest, key));
     EXPECT_FALSE(cache.Restore(digest, key, mFix.Path(lib)).ok()) << "a restored item is flushed before it replaces";
@@ -169,6 +166,10 @@ TEST_F(SignedCopyCacheTest, OnlyTheIndexAndRestoredItemsAreFlushedToDisk)
     EXPECT_EQ(QDir(mFix.Path(QStringLiteral("A.app/Contents/Frameworks"))).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("libFlush.dylib")})
         << "no temporary is left beside it";
+    const Status saved = cache.Save();
+    EXPECT_FALSE(saved.ok()) << "the index is flushed before it replaces the old one";
+    EXPECT_FALSE(QFileInfo::exists(cache.Folder() + QStringLiteral("/.cacheData")));
+    EXPECT_FALSE(cache.Lookup(digest, key)) << "the copy no index names is gone";
 }
 
 TEST_F(SignedCopyCacheTest, OneCopyPerFileName)

@@ -2,6 +2,7 @@
 #include "SigningFixture.h"
 
 #include "activity/widgets/ActivityContainer.h"
+#include "common/CallLog.h"
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
@@ -233,24 +234,22 @@ protected:
     QByteArray Script() const
     {
         const QByteArray log = "'" + QFile::encodeName(Record()) + "'";
+        const QByteArray end = CallLog::Append(Record(), {"end", "\"$last\""}, false);
         return "log=" + log +
                "\n"
-               "tab='\t'\n"
-               "rec=start; for a in \"$@\"; do rec=$rec$tab$a; done\n"
-               "for last in \"$@\"; do :; done\n"
-               "printf '%s\\n' \"$rec\" >> \"$log\"\n"
+               "for last in \"$@\"; do :; done\n" +
+               CallLog::Append(Record(), {"start"}) +
                // Bounds a hang as the tests' own waits do: a round takes at least 10 ms.
-               "waitfor() { i=0; while [ $i -lt " +
-               QByteArray::number(HangCeilingMs / 10) +
+               "waitfor() { i=0; while [ $i -lt " + QByteArray::number(HangCeilingMs / 10) +
                " ]; do\n"
                "  [ \"$(grep -c \"^start.*$1\" \"$log\")\" -ge \"$2\" ] && return 0; sleep 0.01; i=$((i+1)); done; "
                "return 1; }\n"
-               "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"; "
-               "printf 'end\\t%s\\n' \"$last\" >> \"$log\"; exit 1;; esac\n"
+               "case \"$last\" in *Broken*) echo \"$last: code object is not signed at all\"\n" +
+               end +
+               "  exit 1;; esac\n"
                "case \"$last\" in *Pair*) waitfor Pair 2 || echo \"$last: alone\";; esac\n"
-               "if [ -f \"$last\" ]; then cksum \"$last\" > /dev/null; printf 'SIGNED\\n' >> \"$last\"; fi\n"
-               "printf 'end\\t%s\\n' \"$last\" >> \"$log\"\n"
-               "echo \"$last: replacing existing signature\"\n";
+               "if [ -f \"$last\" ]; then cksum \"$last\" > /dev/null; printf 'SIGNED\\n' >> \"$last\"; fi\n" +
+               end + "echo \"$last: replacing existing signature\"\n";
     }
     struct Event
     {
@@ -260,11 +259,8 @@ protected:
     };
     QList<Event> Events() const
     {
-        QByteArray text = TestEnvironment::ReadFile(Record());
-        text.truncate(text.lastIndexOf('\n') + 1);
         QList<Event> events;
-        for (const QString& line : QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            QStringList fields = line.split(QLatin1Char('\t'));
+        for (QStringList fields : CallLog::Records(Record())) {
             Event e;
             e.Start = fields.takeFirst() == QLatin1String("start");
             e.Item = fields.isEmpty() ? QString() : fields.last();

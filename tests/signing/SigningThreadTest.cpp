@@ -6,6 +6,7 @@
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/AppFolders.h"
+#include "platform/FileFaults.h"
 #include "platform/JobTestSupport.h"
 #include "signing/SignedCopyCache.h"
 #include "signing/SigningThread.h"
@@ -14,12 +15,15 @@
 #include "support/SSFolderitem.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 using Call = StandInTools::Call;
 
@@ -401,6 +405,32 @@ TEST_F(SigningThreadTest, CachedCopiesReplaceSigningOfUnchangedFiles)
     EXPECT_EQ(mTools->Calls().size(), SigningBundle::ItemsInOrder().size());
 }
 
+// A full disk refuses the index at the end of a run: the signing stands, and the copies no index
+// names are not left behind.
+TEST_F(SigningThreadTest, AnIndexThatCannotBeWrittenTakesThisRunsCopiesAway)
+{
+    Pane()->CacheLibs = true;
+    QDir(AppFolders::CacheFolder()).removeRecursively();
+    FileFaults::Install([](FileFaults::Operation op, const QString& path) {
+        return op == FileFaults::Operation::WriteBytes && path.endsWith(QLatin1String("/.cacheData")) ? ENOSPC : 0;
+    });
+    const auto removeFaults = qScopeGuard([] { FileFaults::Install({}); });
+
+    const JobRun run = Sign();
+
+    EXPECT_TRUE(run.Succeeded);
+    EXPECT_EQ(Sorted(mTools->Calls()), Sorted(AllSignings()));
+    QStringList left;
+    QDirIterator it(AppFolders::CacheFolder(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ActivityLog(mWindow).contains(
+        QStringLiteral("No space left on device. The cache of signed copies was not updated; the copies this run "
+                       "made for it were removed.")))
+        << ActivityLog(mWindow).toStdString();
+}
+
 TEST_F(SigningThreadTest, CachingOffTouchesNoCache)
 {
     QDir(AppFolders::CacheFolder()).removeRecursively();
@@ -429,7 +459,7 @@ TEST_F(SigningThreadTest, CancelKillsEveryCodesignStillRunning)
     Pane()->SearchBundle();
     ASSERT_TRUE(JobTestSupport::RunUntil([&] { return !Pane()->IsScanning(); }));
     const JobRun run = Sign([&](Taskloom_ThreadExtension& job) {
-        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPids().size() == 2; }));
+        ASSERT_TRUE(JobTestSupport::RunUntil([&] { return mTools->HangingPidsSoFar().size() == 2; }));
         job.Taskloom()->Cancel();
     });
     EXPECT_FALSE(run.Succeeded);
@@ -472,4 +502,26 @@ TEST_F(SigningThreadTest, AFailedScanEndsTheRunAsAFailure)
     EXPECT_TRUE(ActivityLog(mWindow).contains(Pane()->ScanError));
     EXPECT_TRUE(mTools->Calls().isEmpty());
     ExpectDebugSigningCleared();
+}
+
+// A name the file system allows but that is no text is refused, and the log names it readably, whole.
+TEST_F(SigningThreadTest, AnItemNamedInBytesThatAreNotUtf8IsNamedEscapedAndTheRunFails)
+{
+    const QByteArray bad = QFile::encodeName(Item(QStringLiteral("Contents/Frameworks"))) + "/\xff\xfe-bad.dylib";
+    const int fd = ::open(bad.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    // Qt cannot name it, so the temporary folder's removal would leave it.
+    const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
+
+    const JobRun run = Sign();
+
+    EXPECT_FALSE(run.Succeeded);
+    EXPECT_EQ(run.Row->Label(), QStringLiteral("Error occured scanning Bundle."));
+    const QString line =
+        QStringLiteral("Error occured scanning Bundle. The folder “%1” holds an item whose name is not "
+                       "valid UTF-8 (“\\xFF\\xFE-bad.dylib”); rename it and try again.")
+            .arg(Item(QStringLiteral("Contents/Frameworks")));
+    EXPECT_TRUE(ActivityLog(mWindow).split(QLatin1Char('\n')).contains(line)) << ActivityLog(mWindow).toStdString();
+    EXPECT_TRUE(mTools->Calls().isEmpty());
 }

@@ -80,6 +80,42 @@ TEST(AtomicFile, AFailureAtAnyStepKeepsTheOldFileAndSaysWhatTheSystemSaid)
                     .endsWith(QStringLiteral("No space left on device.")));
 }
 
+// The folder is flushed after the rename: when that fails the file already holds the new contents,
+// and the write says so instead of claiming the old file stayed. A file system that cannot flush a
+// folder (EINVAL) loses nothing by it.
+TEST(AtomicFile, AFolderThatCannotBeFlushedFailsTheWriteButSaysTheNewContentsAreInPlace)
+{
+    using Op = FileFaults::Operation;
+    for (const int error : {EIO, EINVAL}) {
+        SCOPED_TRACE(error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Info.plist"));
+        ASSERT_TRUE(TestEnvironment::WriteFile(path, "old contents"));
+        QByteArray seenAtFlush;
+        const FaultsInstalled faults([&](Op op, const QString& file) {
+            if (op != Op::SyncFolder)
+                return 0;
+            seenAtFlush = TestEnvironment::ReadFile(file);
+            return error;
+        });
+
+        const Status written = AtomicFile::Write(path, "new contents", "save");
+
+        EXPECT_EQ(seenAtFlush, QByteArray("new contents"));
+        EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("new contents"));
+        EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("Info.plist")});
+        if (error == EINVAL) {
+            EXPECT_TRUE(written.ok()) << written.error().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error(), QStringLiteral("Could not save “%1”. Its new contents are in place, but its folder "
+                                                  "could not be flushed to the disk (%2), so a crash could still "
+                                                  "bring back the old file.")
+                                       .arg(path, qt_error_string(EIO)));
+    }
+}
+
 TEST(AtomicFile, AWriteKeepsThePermissionsAndReplacesALinkInsteadOfWritingThroughIt)
 {
     QTemporaryDir dir;

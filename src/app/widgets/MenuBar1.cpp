@@ -26,7 +26,7 @@ struct MenuBar1::ItemDefinition
 
 MenuBar1::MenuBar1(QObject* parent) : QObject(parent)
 {
-    // The Command key of the original key equivalents is Ctrl here.
+    // The menu shortcuts use Ctrl where macOS uses Command (Ctrl+S saves, Ctrl+W closes).
     const auto ctrl = [](Qt::Key key) { return QKeySequence(Qt::CTRL | key); };
 
     QMenu* file = addMenu(QStringLiteral("FileMenu"), QStringLiteral("&File"));

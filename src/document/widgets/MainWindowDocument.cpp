@@ -14,6 +14,7 @@
 #include "platform/FileMask.h"
 #include "platform/NoNestedLoop.h"
 #include "platform/Prompter.h"
+#include "signing/FileOperations.h"
 #include "signing/widgets/SigningWindow.h"
 #include "support/Base64Lines.h"
 #include "support/Bookmark.h"
@@ -96,10 +97,8 @@ bool MainWindow::CreateProject(const PlistValue& infoPlist)
         savedLoc = building.path();
         const bool entitlementsSaved = SaveEntitlements();
         saved = WriteProjectInfo(inPackage(savedLoc, ProjectPaths::InfoFileName), content) && entitlementsSaved;
-        if (saved) {
-            QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName);
+        if (saved)
             CopyBundleIcons();
-        }
         savedLoc = target;
     }
     if (saved) {
@@ -168,7 +167,7 @@ bool MainWindow::CompleteProject(const PlistValue& infoPlist)
     if (!written)
         Prompter::Current().ShowMessage(QStringLiteral("Could not create Entitlements.plist"), this);
     const QString icons = inPackage(savedLoc, ProjectPaths::IconsFolderName);
-    if (!present(icons) && QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName))
+    if (!present(icons))
         CopyBundleIcons();
     // The project file last: until it is there the package counts as incomplete, and is
     // completed again the next time it opens.
@@ -184,10 +183,21 @@ bool MainWindow::CompleteProject(const PlistValue& infoPlist)
 
 void MainWindow::CopyBundleIcons()
 {
-    const QDir resources(QDir(appBundle->NativePath()).filePath(QStringLiteral("Contents/Resources")));
-    const QDir icons(inPackage(savedLoc, ProjectPaths::IconsFolderName));
-    if (!resources.exists() || !icons.exists())
+    // The project is being made or opened: a failure is told without waiting for the user, and the
+    // project goes on without the icons it names.
+    const QString iconsFolder = inPackage(savedLoc, ProjectPaths::IconsFolderName);
+    if (!QDir(savedLoc).mkdir(ProjectPaths::IconsFolderName)) {
+        Prompter::Current().ShowMessageLater(
+            QStringLiteral("The project's %1 folder could not be made, so it holds none of the application's icons.")
+                .arg(ProjectPaths::IconsFolderName),
+            this);
         return;
+    }
+    const QDir resources(QDir(appBundle->NativePath()).filePath(QStringLiteral("Contents/Resources")));
+    if (!resources.exists())
+        return;
+    const QDir icons(iconsFolder);
+    QStringList failures;
     const QStringList names = resources.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
         if (GeneralMethods::nameExtension(name).compare(QLatin1String("icns"), Qt::CaseInsensitive) != 0)
@@ -196,9 +206,15 @@ void MainWindow::CopyBundleIcons()
         struct stat info = {};
         if (::lstat(QFile::encodeName(resources.filePath(name)).constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        // An icon that cannot be copied is left out of the project.
-        QFile::copy(resources.filePath(name), icons.filePath(name));
+        if (const Status copied = FileOperations::CopyFileReplacing(resources.filePath(name), icons.filePath(name));
+            !copied)
+            failures << QStringLiteral("\u201c%1\u201d: %2").arg(name, copied.error());
     }
+    if (!failures.isEmpty())
+        Prompter::Current().ShowMessageLater(
+            QStringLiteral("These icons of the application could not be copied into the project, which lacks them:\n") +
+                failures.join(QLatin1Char('\n')),
+            this);
 }
 
 bool MainWindow::IsIncompletePackage(const QString& f)
