@@ -2,6 +2,7 @@
 // rewrite that keeps the sizes not changed as they were read), next to libicns's
 // icns2png and png2icns on the same file in the same run (they read the three types they know,
 // ic08 to ic10, and write those back, storing 256 and 512 as JPEG 2000).
+#include "IconBenchSupport.h"
 #include "icons/IcnsCodec.h"
 #include "icons/IconFile.h"
 
@@ -22,23 +23,10 @@
 
 namespace {
 
-// A picture with soft gradients and hard edges, as icons have, so PNG has real work to do.
+// The shared icon picture, with the resolution a family's size row gives it.
 QImage drawIcon(int edge, int dpi)
 {
-    QImage image(edge, edge, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRadialGradient g(edge * 0.4, edge * 0.35, edge * 0.6);
-    g.setColorAt(0, QColor(250, 220, 120));
-    g.setColorAt(0.6, QColor(200, 60, 40));
-    g.setColorAt(1, QColor(60, 20, 90));
-    p.setBrush(g);
-    p.setPen(QPen(QColor(20, 20, 20, 200), edge / 32.0 + 1));
-    p.drawRoundedRect(QRectF(edge * 0.06, edge * 0.06, edge * 0.88, edge * 0.88), edge * 0.2, edge * 0.2);
-    p.setBrush(QColor(255, 255, 255, 160));
-    p.drawEllipse(QPointF(edge * 0.62, edge * 0.6), edge * 0.18, edge * 0.12);
-    p.end();
+    QImage image = IconBench::DrawIcon(edge);
     IcnsCodec::SetResolution(image, dpi);
     return image;
 }
