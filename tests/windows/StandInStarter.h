@@ -7,20 +7,25 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 // Starts stand-in scripts in place of the tools named, recording every request as made, for its
 // own lifetime. A tool mapped to an empty script body is missing; one not mapped starts as asked.
+// The starter runs on the tool threads: read Requests once the tools asked for have ended.
 class StandInStarter final
 {
 public:
     explicit StandInStarter(QString folder) : mFolder(std::move(folder))
     {
         ProcessStarter::Install([this](ChildProcess& process, const ToolRequest& request) {
-            Requests.append(request);
             ToolRequest changed = request;
-            if (mScripts.contains(request.Program))
-                changed.Program = mScripts.value(request.Program);
+            {
+                const QMutexLocker lock(&mLock);
+                Requests.append(request);
+                if (mScripts.contains(request.Program))
+                    changed.Program = mScripts.value(request.Program);
+            }
             ProcessStarter::StartDirectly(process, changed);
         });
     }
@@ -33,14 +38,20 @@ public:
     {
         const QString path = mFolder + QLatin1Char('/') + program + QString::number(++mCount);
         TestEnvironment::WriteScript(path, body);
+        const QMutexLocker lock(&mLock);
         mScripts.insert(program, path);
     }
-    void Missing(const QString& program) { mScripts.insert(program, mFolder + QStringLiteral("/no-such-tool")); }
+    void Missing(const QString& program)
+    {
+        const QMutexLocker lock(&mLock);
+        mScripts.insert(program, mFolder + QStringLiteral("/no-such-tool"));
+    }
 
     QList<ToolRequest> Requests;
 
 private:
     QString mFolder;
+    QMutex mLock;
     QHash<QString, QString> mScripts;
     int mCount = 0;
 };
