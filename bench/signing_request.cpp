@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -106,7 +107,8 @@ public:
     {
         mThread = std::thread([this, socket, frame] {
             using Clock = std::chrono::steady_clock;
-            for (auto next = Clock::now(); !mStop; next += kProbeEvery) {
+            const auto begun = Clock::now();
+            for (auto next = begun; !mStop; next += kProbeEvery) {
                 std::this_thread::sleep_until(next);
                 const auto start = Clock::now();
                 IdeSocket::Connection connection;
@@ -117,6 +119,8 @@ public:
                     IdeSocket::Exchange(connection, frame, deadline, &answer) == IdeSocket::Exchanged::Answered;
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 const std::lock_guard<std::mutex> lock(mMutex);
+                if (answered && (mTimes.empty() || ms > *std::max_element(mTimes.begin(), mTimes.end())))
+                    mSlowestAt = std::chrono::duration<double, std::milli>(start - begun).count();
                 if (answered)
                     mTimes.push_back(ms);
                 else
@@ -141,12 +145,19 @@ public:
         const std::lock_guard<std::mutex> lock(mMutex);
         return mUnanswered;
     }
+    // When the slowest answer's request went, in milliseconds since the first.
+    double SlowestAt() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mSlowestAt;
+    }
 
 private:
     std::atomic<bool> mStop{false};
     mutable std::mutex mMutex;
     std::vector<double> mTimes;
     int mUnanswered = 0;
+    double mSlowestAt = 0;
     std::thread mThread;
 };
 
@@ -177,10 +188,11 @@ QStringList saveProject(const QString& bundle, const QString& dataHome)
     return items;
 }
 
-// User and system CPU time of a process so far, in milliseconds.
-double cpuMs(qint64 pid)
+// User and system CPU time of a process so far, in milliseconds; of its main (GUI) thread alone
+// when asked.
+double cpuMs(qint64 pid, bool guiThread = false)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(guiThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
@@ -195,6 +207,7 @@ struct Request
 {
     double Ms = -1;
     double CpuMs = 0;
+    double GuiCpuMs = 0;
     int Calls = 0;
 };
 
@@ -206,6 +219,7 @@ Request send(const QString& bundle, const QString& log, qint64 programPid)
     sender.setProgram(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"));
     sender.setArguments({QStringLiteral("ks02"), bundle});
     const double cpuBefore = cpuMs(programPid);
+    const double guiCpuBefore = cpuMs(programPid, true);
     QElapsedTimer clock;
     clock.start();
     sender.start();
@@ -213,6 +227,7 @@ Request send(const QString& bundle, const QString& log, qint64 programPid)
     Request r;
     r.Ms = double(clock.nsecsElapsed()) / 1e6;
     r.CpuMs = cpuMs(programPid) - cpuBefore;
+    r.GuiCpuMs = cpuMs(programPid, true) - guiCpuBefore;
     r.Calls = SigningBench::Lines(log);
     if (sender.exitStatus() != QProcess::NormalExit || sender.exitCode() != 0) {
         std::printf("kestrel-send answered %d: %s\n", sender.exitCode(), sender.readAllStandardError().constData());
@@ -324,7 +339,7 @@ int main(int argc, char** argv)
         IdeWire::EncodeRequest({"ks00", QFile::encodeName(bundle).toStdString()}).Value.value_or(std::string());
 
     const Load load(chosen.Loops);
-    std::vector<double> shell, cold, warm, coldCpu, warmCpu, refusedAnswers;
+    std::vector<double> shell, cold, warm, coldCpu, coldGuiCpu, warmCpu, refusedAnswers;
     int coldCalls = 0, warmCalls = 0, refusedUnanswered = 0;
     for (int round = 0; round < chosen.Rounds; ++round) {
         SigningBench::MakeBundle(work.path(), chosen.Libraries);
@@ -339,6 +354,10 @@ int main(int argc, char** argv)
             const std::vector<double> times = probe.Times();
             refusedAnswers.insert(refusedAnswers.end(), times.begin(), times.end());
             refusedUnanswered += probe.Unanswered();
+            if (!times.empty())
+                std::printf(
+                    "  round %d: slowest refused request %.1f ms, sent %.0f ms into the cold request of %.0f ms\n",
+                    round + 1, *std::max_element(times.begin(), times.end()), probe.SlowestAt(), c.Ms);
         }
         SigningBench::MakeBundle(work.path(), chosen.Libraries);
         const Request w = send(bundle, log, kestrel.processId());
@@ -348,6 +367,7 @@ int main(int argc, char** argv)
         coldCalls = c.Calls;
         warmCalls = w.Calls;
         coldCpu.push_back(c.CpuMs / std::max(c.Calls, 1));
+        coldGuiCpu.push_back(c.GuiCpuMs / std::max(c.Calls, 1));
         warmCpu.push_back(w.CpuMs / std::max(w.Calls, 1));
     }
 
@@ -365,6 +385,8 @@ int main(int argc, char** argv)
     std::printf("  program CPU per codesign call: cold median %.2f ms worst %.2f ms (goal: at most 1.5 ms); warm "
                 "median %.2f ms worst %.2f ms\n",
                 cpuCold.median, cpuCold.worst, cpuWarm.median, cpuWarm.worst);
+    const Figures guiCpuCold = Summarise(coldGuiCpu);
+    std::printf("  of it on the GUI thread, cold: median %.2f ms worst %.2f ms\n", guiCpuCold.median, guiCpuCold.worst);
     if (!refusedAnswers.empty()) {
         const Figures f = Summarise(refusedAnswers);
         std::printf("  refused requests during the cold requests: %zu answered, %d not; median %.1f ms worst %.1f ms "
