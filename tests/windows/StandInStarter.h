@@ -12,7 +12,8 @@
 
 // Starts stand-in scripts in place of the tools named, recording every request as made, for its
 // own lifetime. A tool mapped to an empty script body is missing; one not mapped starts as asked.
-// The starter runs on the tool threads: read Requests once the tools asked for have ended.
+// The starter runs on the tool threads (and on the GUI thread for the syslog watch), so the
+// requests come in no fixed order across tools.
 class StandInStarter final
 {
 public:
@@ -22,7 +23,7 @@ public:
             ToolRequest changed = request;
             {
                 const QMutexLocker lock(&mLock);
-                Requests.append(request);
+                mRequests.append(request);
                 if (mScripts.contains(request.Program))
                     changed.Program = mScripts.value(request.Program);
             }
@@ -47,11 +48,17 @@ public:
         mScripts.insert(program, mFolder + QStringLiteral("/no-such-tool"));
     }
 
-    QList<ToolRequest> Requests;
+    // The requests made so far, in the order they reached the starter.
+    QList<ToolRequest> Requests() const
+    {
+        const QMutexLocker lock(&mLock);
+        return mRequests;
+    }
 
 private:
     QString mFolder;
-    QMutex mLock;
+    mutable QMutex mLock;
+    QList<ToolRequest> mRequests;
     QHash<QString, QString> mScripts;
     int mCount = 0;
 };
