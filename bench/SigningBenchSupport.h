@@ -1,7 +1,10 @@
 #pragma once
 
-// Shared by the signing benchmarks: the 300-library bundle, a private home for the program's
-// folders and request socket, and the shell loop that makes the same codesign calls one at a time.
+// Shared by the signing benchmarks: the bundle (300 libraries unless asked for more), a private
+// home for the program's folders and request socket, the shell loop that makes the same codesign
+// calls one at a time, and the per-round ratios the goals are set on.
+#include "BenchFigures.h"
+
 #include "support/PlistIO.h"
 #include "support/PlistValue.h"
 
@@ -15,13 +18,16 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace SigningBench {
 
 inline const QString Identity = QStringLiteral("Developer ID Application: Bench (B1)");
 inline const QString Identifier = QStringLiteral("org.example.bench");
-// 300 libraries, 20 frameworks, 5 plug-ins, 2 nested applications and the application itself.
+// The bundle holds the libraries, 20 frameworks, 5 plug-ins, 2 nested applications and the
+// application itself (28 items beside the libraries); the folder items among them:
 inline constexpr int FolderItems = 20 + 2 + 1;
+inline constexpr int DefaultLibraries = 300;
 
 inline void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false)
 {
@@ -48,8 +54,9 @@ inline QByteArray Library(int n)
     return bytes;
 }
 
-// Lays out (afresh) "Bench Target.app" in folder, as a new build leaves it; returns its path.
-inline QString MakeBundle(const QString& folder)
+// Lays out (afresh) "Bench Target.app" in folder, as a new build leaves it, with that many
+// libraries; returns its path.
+inline QString MakeBundle(const QString& folder, int libraries = DefaultLibraries)
 {
     const QString app = folder + QStringLiteral("/Bench Target.app");
     QDir(app).removeRecursively();
@@ -59,8 +66,8 @@ inline QString MakeBundle(const QString& folder)
     QDir().mkpath(app + QStringLiteral("/Contents"));
     PlistIO::WritePlistFile(app + QStringLiteral("/Contents/Info.plist"), info);
     WriteFile(app + QStringLiteral("/Contents/MacOS/Bench"), Library(-1), true);
-    for (int i = 0; i < 300; ++i)
-        WriteFile(app + QStringLiteral("/Contents/Frameworks/lib%1.dylib").arg(i, 3, 10, QLatin1Char('0')), Library(i));
+    for (int i = 0; i < libraries; ++i)
+        WriteFile(app + QStringLiteral("/Contents/Frameworks/lib%1.dylib").arg(i, 5, 10, QLatin1Char('0')), Library(i));
     for (int i = 0; i < 20; ++i) {
         const QString fw = app + QStringLiteral("/Contents/Frameworks/F%1.framework").arg(i);
         WriteFile(fw + QStringLiteral("/Versions/A/F%1").arg(i), Library(1000 + i), true);
@@ -129,6 +136,16 @@ inline double ShellLoopMs(const QString& folder, const QString& codesign, const 
         std::printf("warning: the shell loop ran codesign %d times for %lld items\n", Lines(log),
                     static_cast<long long>(items.size()));
     return ms;
+}
+
+// The ratio of a to b in each round, then the median and worst of those ratios (a ratio of medians
+// or of worsts would pair figures of different rounds).
+inline Figures RatioPerRound(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return ratios.empty() ? Figures{} : Summarise(ratios);
 }
 
 } // namespace SigningBench

@@ -3,10 +3,11 @@
 // project window. Prints the time of a run with caching off, with caching on and an empty cache
 // (cold) and with caching on and every file cached (warm), the warm/cold ratio and how many
 // codesign runs each made; then the job with caching off against a plain shell loop that runs the
-// same stand-in once per item, in the same order, with the same arguments (goal: within 1.2).
-// Last, the whole road as the IDE's build script takes it: `kestrel-send ks02 <bundle>` answered by
-// this process, with the jobs' pauses as they ship, against the same shell loop; it prints the
-// median and worst of each and their ratio (goal: at most 1.1).
+// same stand-in once per item, in the same order, with the same arguments (goal: within 1.2), and
+// the cold run against it (goal: at most 0.5, quiet). Last, the whole road as the IDE's build
+// script takes it: `kestrel-send ks02 <bundle>` answered by this process, with the jobs' pauses as
+// they ship, against the same shell loop; it prints the median and worst of each and of their
+// ratio (goal: at most 1.1). Ratios are taken per round, then their median and worst.
 #include "ActivityBenchSupport.h"
 #include "SigningBenchSupport.h"
 
@@ -160,7 +161,12 @@ int main(int argc, char** argv)
                 median(warm), warmRuns, int(folderItems), warmRuns - int(folderItems));
     std::printf("warm/cold ratio:  %8.3f\n", median(warm) / median(cold));
     std::printf("shell loop:       %8.1f ms  (one codesign per item)\n", median(shell));
-    std::printf("job/shell ratio:  %8.3f  (goal: within 1.2)\n", median(off) / median(shell));
+    const Figures offToShell = SigningBench::RatioPerRound(off, shell);
+    const Figures coldToShell = SigningBench::RatioPerRound(cold, shell);
+    std::printf("job/shell ratio:  median %.3f worst %.3f  (caching off; goal: within 1.2)\n", offToShell.median,
+                offToShell.worst);
+    std::printf("cold/shell ratio: median %.3f worst %.3f  (goal: at most 0.5, quiet)\n", coldToShell.median,
+                coldToShell.worst);
 
     // The IDE's road: the project saved with the identity and options, then one request per round.
     IdeRequestHandler handler([](const QString& path) { return TheApp()->IdeWindowFor(path); });
@@ -183,8 +189,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(items.size()));
     std::printf("  request:    median %8.1f ms  worst %8.1f ms\n", median(requests), worst(requests));
     std::printf("  shell loop: median %8.1f ms  worst %8.1f ms\n", median(loops), worst(loops));
-    std::printf("  ratio:      median %8.3f     worst %8.3f     (goal: at most 1.1)\n",
-                median(requests) / median(loops), worst(requests) / worst(loops));
+    const Figures requestToLoop = SigningBench::RatioPerRound(requests, loops);
+    std::printf("  ratio:      median %8.3f     worst %8.3f     (goal: at most 1.1)\n", requestToLoop.median,
+                requestToLoop.worst);
     std::printf("every run succeeded: %s\n", allSucceeded ? "yes" : "no");
 
     window->close();

@@ -1,15 +1,24 @@
-// Signs the 300-library bundle (328 items) as the IDE's build script asks for it: `kestrel-send ks02
-// <bundle>` answered by the real program, started from here with a stand-in codesign in its own
-// Contents/Helpers. Each round lays the bundle out afresh (a new build) and times, in turn:
+// Signs a bundle (300 libraries and 28 other items unless asked for more) as the IDE's build script
+// asks for it: `kestrel-send ks02 <bundle>` answered by the real program, started from here with a
+// stand-in codesign in its own Contents/Helpers. Each round lays the bundle out afresh (a new build)
+// and times, in turn:
 //   - a bash loop making the same codesign calls one at a time, in list order (the floor for one
 //     call at a time);
 //   - a cold request: caching on, the cache emptied first;
 //   - a warm request: caching on, every file cached by the cold request.
 // The stand-in does a little real work: it reads the file it signs and appends a mark to it.
-// Prints median and worst of each, the ratios to the loop and warm to cold, and the program's own
-// CPU time per codesign call it made.
+// While each cold request runs, another client sends a request the program refuses at once (an
+// unknown event id) every 50 ms and times its answer: what the IDE and the windows wait for while
+// the program signs.
+// Prints median and worst of each, the ratios to the loop and warm to cold (each taken per round),
+// the program's own CPU time per codesign call it made, and the refused requests' answer times.
+// Goals on a quiet machine with 8 cores: cold at most 0.5 of the loop, at most 1.5 ms of the
+// program's CPU per item signed, every refused request answered within 50 ms (100 ms when busy).
 //
-// Usage: bench_signing_request [busy loops]: that many busy shell loops run meanwhile, as load.
+// Usage: bench_signing_request [--libraries N] [--rounds N] [busy loops]
+//   --libraries: the bundle's libraries (300; 1000 and 2972, for 3,000 items, are the larger runs);
+//   --rounds: rounds timed (7);
+//   busy loops: that many busy shell loops run meanwhile, as load.
 // KESTREL_BENCH_PROGRAM names another build of the program's executable to measure (e.g. an
 // earlier one, for figures before and after a change under the same conditions).
 #include "ActivityBenchSupport.h"
@@ -17,6 +26,8 @@
 #include "SigningBenchSupport.h"
 
 #include "app/IdeRequestServer.h"
+#include "app/IdeSocket.h"
+#include "app/IdeWire.h"
 #include "app/widgets/App.h"
 #include "document/widgets/MainWindow.h"
 #include "signing/widgets/SigningWindow.h"
@@ -30,14 +41,23 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kDefaultRounds = 7;
+// How often the refused requests go while a cold request runs.
+constexpr auto kProbeEvery = std::chrono::milliseconds(50);
 
 QByteArray quoted(const QString& path)
 {
@@ -78,6 +98,69 @@ QString layOutProgram(const QString& folder, const QString& log)
     return executable;
 }
 
+// Sends a request the program refuses at once (an unknown event id) every kProbeEvery while it
+// lives, from a thread of its own, and keeps the time from connecting to the answer of each.
+class RefusedRequests
+{
+public:
+    RefusedRequests(const std::string& socket, const std::string& frame)
+    {
+        mThread = std::thread([this, socket, frame] {
+            using Clock = std::chrono::steady_clock;
+            const auto begun = Clock::now();
+            for (auto next = begun; !mStop; next += kProbeEvery) {
+                std::this_thread::sleep_until(next);
+                const auto start = Clock::now();
+                IdeSocket::Connection connection;
+                std::string why, answer;
+                const auto deadline = start + std::chrono::seconds(30);
+                const bool answered =
+                    IdeSocket::Connect(socket, deadline, &connection, &why) == IdeSocket::Reached::Connected &&
+                    IdeSocket::Exchange(connection, frame, deadline, &answer) == IdeSocket::Exchanged::Answered;
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                const std::lock_guard<std::mutex> lock(mMutex);
+                if (answered && (mTimes.empty() || ms > *std::max_element(mTimes.begin(), mTimes.end())))
+                    mSlowestAt = std::chrono::duration<double, std::milli>(start - begun).count();
+                if (answered)
+                    mTimes.push_back(ms);
+                else
+                    ++mUnanswered;
+                if (Clock::now() > next + kProbeEvery)
+                    next = Clock::now() - kProbeEvery; // a late answer does not make a burst after it
+            }
+        });
+    }
+    ~RefusedRequests()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    std::vector<double> Times() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mTimes;
+    }
+    int Unanswered() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mUnanswered;
+    }
+    // When the slowest answer's request went, in milliseconds since the first.
+    double SlowestAt() const
+    {
+        const std::lock_guard<std::mutex> lock(mMutex);
+        return mSlowestAt;
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    mutable std::mutex mMutex;
+    std::vector<double> mTimes;
+    int mUnanswered = 0;
+    double mSlowestAt = 0;
+    std::thread mThread;
+};
+
 // The project of the bundle, saved with the identity and caching on, where the program finds it.
 QStringList saveProject(const QString& bundle, const QString& dataHome)
 {
@@ -105,10 +188,11 @@ QStringList saveProject(const QString& bundle, const QString& dataHome)
     return items;
 }
 
-// User and system CPU time of a process so far, in milliseconds.
-double cpuMs(qint64 pid)
+// User and system CPU time of a process so far, in milliseconds; of its main (GUI) thread alone
+// when asked.
+double cpuMs(qint64 pid, bool guiThread = false)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(guiThread ? QStringLiteral("/proc/%1/task/%1/stat").arg(pid) : QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
     const QByteArray text = stat.readAll();
@@ -123,6 +207,7 @@ struct Request
 {
     double Ms = -1;
     double CpuMs = 0;
+    double GuiCpuMs = 0;
     int Calls = 0;
 };
 
@@ -134,6 +219,7 @@ Request send(const QString& bundle, const QString& log, qint64 programPid)
     sender.setProgram(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"));
     sender.setArguments({QStringLiteral("ks02"), bundle});
     const double cpuBefore = cpuMs(programPid);
+    const double guiCpuBefore = cpuMs(programPid, true);
     QElapsedTimer clock;
     clock.start();
     sender.start();
@@ -141,6 +227,7 @@ Request send(const QString& bundle, const QString& log, qint64 programPid)
     Request r;
     r.Ms = double(clock.nsecsElapsed()) / 1e6;
     r.CpuMs = cpuMs(programPid) - cpuBefore;
+    r.GuiCpuMs = cpuMs(programPid, true) - guiCpuBefore;
     r.Calls = SigningBench::Lines(log);
     if (sender.exitStatus() != QProcess::NormalExit || sender.exitCode() != 0) {
         std::printf("kestrel-send answered %d: %s\n", sender.exitCode(), sender.readAllStandardError().constData());
@@ -183,18 +270,36 @@ void print(const char* what, const std::vector<double>& values)
 
 void printRatio(const char* what, const std::vector<double>& a, const std::vector<double>& b, const char* goal)
 {
-    std::vector<double> ratios;
-    for (size_t i = 0; i < a.size(); ++i)
-        ratios.push_back(a[i] / b[i]);
-    const Figures f = Summarise(ratios);
+    const Figures f = SigningBench::RatioPerRound(a, b);
     std::printf("  %-34s median %8.3f     worst %8.3f     %s\n", what, f.median, f.worst, goal);
+}
+
+struct Options
+{
+    int Libraries = SigningBench::DefaultLibraries;
+    int Rounds = kDefaultRounds;
+    int Loops = 0;
+};
+
+Options options(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--libraries") == 0 && i + 1 < argc)
+            o.Libraries = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            o.Rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            o.Loops = std::max(0, std::atoi(argv[i]));
+    }
+    return o;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int loops = argc > 1 ? std::atoi(argv[1]) : 0;
+    const Options chosen = options(argc, argv);
     ActivityBench::UseOffscreenUnlessSet();
     QTemporaryDir home;
     SigningBench::UsePrivateHome(home.path());
@@ -207,7 +312,7 @@ int main(int argc, char** argv)
     const QString log = work.path() + QStringLiteral("/codesign.log");
     const QString program = layOutProgram(work.path(), log);
     const QString codesign = work.path() + QStringLiteral("/Kestrel.app/Contents/Helpers/codesign");
-    const QString bundle = SigningBench::MakeBundle(work.path());
+    const QString bundle = SigningBench::MakeBundle(work.path(), chosen.Libraries);
     const QStringList items = saveProject(bundle, dataHome);
     if (program.isEmpty() || items.isEmpty()) {
         std::printf("could not lay out the program or save the project\n");
@@ -230,18 +335,31 @@ int main(int argc, char** argv)
         ActivityBench::RunFor(20);
     const Request first = send(bundle, log, kestrel.processId());
     bool allAnswered = first.Ms >= 0;
+    const std::string refused =
+        IdeWire::EncodeRequest({"ks00", QFile::encodeName(bundle).toStdString()}).Value.value_or(std::string());
 
-    const Load load(loops);
-    std::vector<double> shell, cold, warm, coldCpu, warmCpu;
-    int coldCalls = 0, warmCalls = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        SigningBench::MakeBundle(work.path());
+    const Load load(chosen.Loops);
+    std::vector<double> shell, cold, warm, coldCpu, coldGuiCpu, warmCpu, refusedAnswers;
+    int coldCalls = 0, warmCalls = 0, refusedUnanswered = 0;
+    for (int round = 0; round < chosen.Rounds; ++round) {
+        SigningBench::MakeBundle(work.path(), chosen.Libraries);
         shell.push_back(SigningBench::ShellLoopMs(work.path(), codesign, items, log));
 
-        SigningBench::MakeBundle(work.path());
+        SigningBench::MakeBundle(work.path(), chosen.Libraries);
         QDir(cache).removeRecursively();
-        const Request c = send(bundle, log, kestrel.processId());
-        SigningBench::MakeBundle(work.path());
+        Request c;
+        {
+            const RefusedRequests probe(QFile::encodeName(IdeRequestServer::SocketPath()).toStdString(), refused);
+            c = send(bundle, log, kestrel.processId());
+            const std::vector<double> times = probe.Times();
+            refusedAnswers.insert(refusedAnswers.end(), times.begin(), times.end());
+            refusedUnanswered += probe.Unanswered();
+            if (!times.empty())
+                std::printf(
+                    "  round %d: slowest refused request %.1f ms, sent %.0f ms into the cold request of %.0f ms\n",
+                    round + 1, *std::max_element(times.begin(), times.end()), probe.SlowestAt(), c.Ms);
+        }
+        SigningBench::MakeBundle(work.path(), chosen.Libraries);
         const Request w = send(bundle, log, kestrel.processId());
         allAnswered &= c.Ms >= 0 && w.Ms >= 0;
         cold.push_back(c.Ms);
@@ -249,23 +367,32 @@ int main(int argc, char** argv)
         coldCalls = c.Calls;
         warmCalls = w.Calls;
         coldCpu.push_back(c.CpuMs / std::max(c.Calls, 1));
+        coldGuiCpu.push_back(c.GuiCpuMs / std::max(c.Calls, 1));
         warmCpu.push_back(w.CpuMs / std::max(w.Calls, 1));
     }
 
-    std::printf("kestrel-send ks02 to the program, %d rounds, %lld items, %d busy loops beside\n", kRounds,
+    std::printf("kestrel-send ks02 to the program, %d rounds, %lld items, %d busy loops beside\n", chosen.Rounds,
                 static_cast<long long>(items.size()), load.Count());
     std::printf("  codesign calls: shell loop %lld, cold %d, warm %d\n", static_cast<long long>(items.size()),
                 coldCalls, warmCalls);
     print("shell loop (one call at a time)", shell);
     print("cold request", cold);
     print("warm request", warm);
-    printRatio("cold / shell loop", cold, shell, "(goal: at most 1, well under with concurrent signing)");
+    printRatio("cold / shell loop", cold, shell, "(goal: at most 0.5, quiet)");
     printRatio("warm / cold", warm, cold, "");
     const Figures cpuCold = Summarise(coldCpu);
     const Figures cpuWarm = Summarise(warmCpu);
-    std::printf("  program CPU per codesign call: cold median %.2f ms worst %.2f ms; warm median %.2f ms worst "
-                "%.2f ms\n",
+    std::printf("  program CPU per codesign call: cold median %.2f ms worst %.2f ms (goal: at most 1.5 ms); warm "
+                "median %.2f ms worst %.2f ms\n",
                 cpuCold.median, cpuCold.worst, cpuWarm.median, cpuWarm.worst);
+    const Figures guiCpuCold = Summarise(coldGuiCpu);
+    std::printf("  of it on the GUI thread, cold: median %.2f ms worst %.2f ms\n", guiCpuCold.median, guiCpuCold.worst);
+    if (!refusedAnswers.empty()) {
+        const Figures f = Summarise(refusedAnswers);
+        std::printf("  refused requests during the cold requests: %zu answered, %d not; median %.1f ms worst %.1f ms "
+                    "(goal: every one within 50 ms, 100 ms busy)\n",
+                    refusedAnswers.size(), refusedUnanswered, f.median, f.worst);
+    }
     std::printf("every request answered 0: %s\n", allAnswered ? "yes" : "no");
 
     kestrel.terminate();

@@ -3,7 +3,8 @@
 // own process group, output pipe, exit notice on the event loop), and through a QProcess whose
 // child sets its process group (which makes Qt copy the whole process with fork). Prints the
 // median and worst time per start, this process's own CPU time per start, and the job's overhead
-// per start over the bare loop (goal: under 2 ms).
+// per start over the bare loop (goal: under 2 ms). The job starts its tools on the tool threads:
+// its GUI thread's own CPU time per start is printed too (it only hears each tool's end).
 #include "platform/Job.h"
 #include "platform/ToolRequest.h"
 
@@ -20,6 +21,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -30,6 +32,13 @@ constexpr int kStarts = 300;
 const char* const kCommand = "/bin/true";
 
 using Clock = std::chrono::steady_clock;
+
+double threadCpuMicros()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 double cpuMicros()
 {
@@ -43,6 +52,7 @@ struct Figures
     double median = 0;
     double worst = 0;
     double cpuPerStart = 0;
+    double threadCpuPerStart = 0;
 };
 
 Figures summarise(std::vector<double> times, double cpu)
@@ -103,13 +113,17 @@ Figures throughJob()
     QEventLoop loop;
     QObject::connect(&job, &Job::ended, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     const double cpu = cpuMicros();
+    const double threadCpu = threadCpuMicros();
     job.Start();
     if (!job.HasEnded())
         loop.exec();
     const double used = cpuMicros() - cpu;
+    const double threadUsed = threadCpuMicros() - threadCpu;
     if (job.Failures)
         std::printf("(%d of the job's starts failed)\n", job.Failures);
-    return summarise(job.Times, used);
+    Figures f = summarise(job.Times, used);
+    f.threadCpuPerStart = threadUsed / static_cast<double>(job.Times.size());
+    return f;
 }
 
 Figures forkingQProcess()
@@ -151,7 +165,8 @@ int main(int argc, char** argv)
     print("bare posix_spawn + waitpid loop", bare);
     print("job RunTool (posix_spawn)", job);
     print("QProcess with a child modifier", forked);
-    std::printf("job overhead per start: median %.0f us, own CPU %.0f us (goal: under 2000 us)\n",
-                job.median - bare.median, job.cpuPerStart);
+    std::printf("job overhead per start: median %.0f us, own CPU %.0f us (goal: under 2000 us), of it on the GUI "
+                "thread %.0f us\n",
+                job.median - bare.median, job.cpuPerStart, job.threadCpuPerStart);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "platform/ToolRunner.h"
 #include "support/Failure.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 Job::Job(QObject* parent) : QObject(parent)
@@ -29,6 +30,14 @@ Job::~Job()
         mEnd->Outcome = JobOutcome::Stopped;
         mEnd->Waiters.ResumeAllLater();
     }
+}
+
+QThreadPool* Job::WorkPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool)
+        pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
 }
 
 QString Job::Name() const

@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -69,6 +70,12 @@ public:
 
     // The name under which an unexpected failure is reported ("<Name>.Run").
     virtual QString Name() const;
+
+    // The pool the jobs' work off the GUI thread runs on (RunOffThread, StartOffThread, and what
+    // that work spreads over several threads). Not Qt's global pool: the raster engine splits a
+    // repaint's fills over that one and waits for them, so a job's file work there would hold the
+    // GUI thread. Made on the GUI thread at the first use; it goes with the application object.
+    static QThreadPool* WorkPool();
 
 Q_SIGNALS:
     // Emitted once, when the run has ended; the job may be deleted from here.
@@ -180,7 +187,7 @@ template <typename F> auto Job::RunOffThread(const F& work) -> QCoro::Task<std::
     };
 
     CheckStop();
-    QFuture<Outcome> future = QtConcurrent::run([work]() mutable {
+    QFuture<Outcome> future = QtConcurrent::run(WorkPool(), [work]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<R>) {
@@ -211,7 +218,7 @@ template <typename F> auto Job::RunOffThread(const F& work) -> QCoro::Task<std::
 template <typename F> auto Job::StartOffThread(const F& work) -> QFuture<std::invoke_result_t<F>>
 {
     CheckStop();
-    QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(work);
+    QFuture<std::invoke_result_t<F>> future = QtConcurrent::run(WorkPool(), work);
     auto* watcher = new QFutureWatcher<std::invoke_result_t<F>>(this);
     ++mStartedWork;
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {

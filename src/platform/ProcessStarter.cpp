@@ -2,7 +2,16 @@
 
 #include "platform/ChildProcess.h"
 
+#include <QMutex>
+
 namespace {
+// Tools start on the tool threads while a test may install a starter on its own.
+QMutex& lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
 ProcessStarter::Function& installed()
 {
     static ProcessStarter::Function starter;
@@ -12,7 +21,12 @@ ProcessStarter::Function& installed()
 
 void ProcessStarter::Start(ChildProcess& process, const ToolRequest& request)
 {
-    if (const auto& starter = installed())
+    Function starter;
+    {
+        const QMutexLocker locked(&lock());
+        starter = installed();
+    }
+    if (starter)
         starter(process, request);
     else
         StartDirectly(process, request);
@@ -25,5 +39,6 @@ void ProcessStarter::StartDirectly(ChildProcess& process, const ToolRequest& req
 
 void ProcessStarter::Install(Function starter)
 {
+    const QMutexLocker locked(&lock());
     installed() = std::move(starter);
 }

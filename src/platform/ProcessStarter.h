@@ -7,7 +7,8 @@
 class ChildProcess;
 
 // Starts the process of a tool. Every tool of the program is started through here, so tests can
-// put stand-in scripts in place of the real tools, or record each argument list.
+// put stand-in scripts in place of the real tools, or record each argument list. The tools of
+// ToolRunner start on a tool thread (ToolThreads), so an installed starter is called there.
 class ProcessStarter final
 {
 public:
@@ -22,6 +23,7 @@ public:
     static void StartDirectly(ChildProcess& process, const ToolRequest& request);
 
     // Replaces the starter; an empty function restores the direct one. A starter must start the
-    // process (StartDirectly does); one that does not makes the tool count as not started.
+    // process (StartDirectly does); one that does not makes the tool count as not started. A
+    // starter replaced while it runs finishes that call.
     static void Install(Function starter);
 };

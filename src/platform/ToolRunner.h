@@ -1,28 +1,33 @@
 #pragma once
 
-#include "platform/ChildProcess.h"
 #include "platform/ToolRequest.h"
 #include "platform/ToolResult.h"
+#include "platform/ToolThreads.h"
 
-#include <QByteArray>
 #include <QObject>
-#include <QTimer>
+
+#include <memory>
 
 // Runs one tool to its end without blocking the event loop: combined output, exit status, the
-// request's time limit, and cancellation. Emits finished() exactly once, also when the tool
-// could not be started.
+// request's time limit, and cancellation. The tool is started and watched on a tool thread
+// (ToolThreads), since a spawn holds its caller until the child has started; this object, on the
+// thread that made it, only hears that the tool ended. Emits finished() exactly once, on a later
+// turn of the event loop, also when the tool could not be started (but at once for a cancel before
+// Start).
 class ToolRunner final : public QObject
 {
     Q_OBJECT
 
 public:
     explicit ToolRunner(ToolRequest request, QObject* parent = nullptr);
+    // A tool still running, or still to be started, is killed with its group (and reaped) on its
+    // thread; its end is heard by no one.
     ~ToolRunner() override;
 
-    // Starts the tool through ProcessStarter. finished() may be emitted before this returns
-    // when the tool cannot be started at all.
+    // Hands the tool to a tool thread, which starts it through ProcessStarter.
     void Start();
-    // Kills the tool (and whatever it started); the result says Cancelled.
+    // Kills the tool (and whatever it started); a tool not started yet is not started. The result
+    // says Cancelled, unless the tool had ended by itself before the kill reached it.
     void Cancel();
 
     bool IsFinished() const { return mFinished; }
@@ -31,22 +36,22 @@ public:
     // Starts a tool whose outcome nobody reads; the runner goes away when the tool has ended.
     static void RunAndForget(ToolRequest request);
 
+    // What the runner shares with its tool's thread (ToolRunner.cpp).
+    struct Link;
+
 Q_SIGNALS:
     void finished();
 
 private:
-    enum class KillReason { None, Timeout, Cancel };
-
-    void ReadOutput();
-    void OnFinished();
-    void Kill(KillReason reason);
-    void Finish(ToolOutcome outcome, int exitStatus, const QString& errorText);
+    void Finish(const ToolResult& result);
+    void FinishLater(ToolOutcome outcome, const QString& errorText);
+    // Asks the tool's thread to kill the tool; one not started yet is not started.
+    void StopTool();
 
     ToolRequest mRequest;
-    ChildProcess mProcess;
-    QTimer mTimeout;
-    QByteArray mOutput;
+    std::shared_ptr<Link> mLink;
+    ToolThreads::Slot mSlot = -1;
     ToolResult mResult;
-    KillReason mKillReason = KillReason::None;
+    bool mStarted = false;
     bool mFinished = false;
 };

@@ -39,14 +39,14 @@ struct PreparedItem
 
 // The first pass, before any tool runs: which items are folders, the digest of every file, and the
 // cached copy of each unchanged one restored. Items are independent here, so they are done on all
-// cores; the cache is only read.
-std::vector<PreparedItem> Prepare(const QStringList& items, const std::shared_ptr<const SignedCopyCache>& cache,
-                                  const QString& key)
+// threads of the jobs' pool; the cache is only read.
+std::vector<PreparedItem> Prepare(QThreadPool* pool, const QStringList& items,
+                                  const std::shared_ptr<const SignedCopyCache>& cache, const QString& key)
 {
     std::vector<PreparedItem> prepared(size_t(items.size()));
     std::vector<qsizetype> order(prepared.size());
     std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, [&](qsizetype i) {
+    QtConcurrent::blockingMap(pool, order, [&](qsizetype i) {
         PreparedItem& p = prepared[size_t(i)];
         const QString& item = items.at(i);
         p.Folder = QFileInfo(item).isDir();
@@ -257,7 +257,8 @@ QCoro::Task<SigningThread::ItemsEnd> SigningThread::SignItems(ItemRun& run)
     const std::shared_ptr<const SignedCopyCache> cache = run.Cache;
     const QString cacheKey = run.CacheKey;
     // Every value handed to a step is a named one (see Job::RunTool).
-    const auto prepare = [items, cache, cacheKey] { return Prepare(items, cache, cacheKey); };
+    QThreadPool* const pool = WorkPool();
+    const auto prepare = [pool, items, cache, cacheKey] { return Prepare(pool, items, cache, cacheKey); };
     run.Prepared = co_await RunOffThread(prepare);
 
     std::vector<bool> folders;

@@ -101,9 +101,18 @@ protected:
     int SyslogStarts() const
     {
         int starts = 0;
-        for (const ToolRequest& request : mTools->Requests)
+        for (const ToolRequest& request : mTools->Requests())
             starts += request.Program == SyslogQuery::Program();
         return starts;
+    }
+    // The window's identity list asks its tool meanwhile, from a tool thread.
+    QStringList LastSyslogArguments() const
+    {
+        QStringList arguments;
+        for (const ToolRequest& request : mTools->Requests())
+            if (request.Program == SyslogQuery::Program())
+                arguments = request.Arguments;
+        return arguments;
     }
     static bool ViewContains(LogMonWindow* pane, const QString& text)
     {
@@ -128,7 +137,7 @@ TEST_F(LogMonWindowTest, WatchesWithTheExactArgumentsOneProcessAtATime)
     EXPECT_TRUE(pane->Label1()->isHidden());
     EXPECT_TRUE(pane->PushButton1()->isHidden());
     ASSERT_GE(SyslogStarts(), 1);
-    EXPECT_EQ(mTools->Requests.last().Arguments, SyslogQuery::Arguments(name));
+    EXPECT_EQ(LastSyslogArguments(), SyslogQuery::Arguments(name));
     // The name reaches the tool unchanged, as one argument.
     ASSERT_TRUE(ViewContains(pane, QStringLiteral("[") + name + QStringLiteral("]\n[-o]")));
     const qint64 first = pane->myShell()->ProcessId();
@@ -193,7 +202,7 @@ TEST_F(LogMonWindowTest, NoNameNoToolOrNoGrantStartsNoWatch)
     packageOnly->savedLoc = mDir.path() + QStringLiteral("/com.example.Sample.ksdoc");
     Pane(packageOnly)->StartLog();
     ASSERT_EQ(SyslogStarts(), 1);
-    EXPECT_EQ(mTools->Requests.last().Arguments, SyslogQuery::Arguments(QStringLiteral("Sample")));
+    EXPECT_EQ(LastSyslogArguments(), SyslogQuery::Arguments(QStringLiteral("Sample")));
 
     mTools->Missing(SyslogQuery::Program());
     Pane(packageOnly)->StartLog();

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace JobsTestSupport;
 using JobTestSupport::Await;
 using JobTestSupport::RunUntil;
@@ -332,6 +334,29 @@ TEST_F(WindowJobs, QuittingStopsTheRunningJobBeforeTheWindowGoes)
     ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
     EXPECT_TRUE(jobs.Records[0].Ended);
     EXPECT_EQ(jobs.Records[0].Row->ProgressLabel(), QStringLiteral("Cancelled"));
+}
+
+TEST_F(WindowJobs, ClosingTheWindowWhileItsCodesignsAreBeingStartedLeavesNoneRunning)
+{
+    const QString helpers = UseStandInTools();
+    ASSERT_TRUE(TestEnvironment::WriteScript(helpers + QStringLiteral("/codesign"),
+                                             QStringLiteral("exec sleep %1\n").arg(SleepPastCeilingSeconds).toUtf8()));
+    // The codesigns' spawns are held until the window has closed; one left running would outlast
+    // the ceiling.
+    JobTestSupport::HeldSpawns spawns(
+        [](const ToolRequest& request) { return QFileInfo(request.Program).fileName() == QLatin1String("codesign"); });
+    window->CodeSignButton()->click();
+    ASSERT_TRUE(RunUntil([&] { return spawns.Held() > 0 || spawns.OnGuiThread(); }));
+    EXPECT_FALSE(spawns.OnGuiThread());
+    prompter->AnswerNext(1); // "Don't Save": the stand-ins' settings changed the window
+    window->close();
+    // The window stays until its job has stopped, which waits for the held spawns.
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(window->IsStoppingJobs());
+    spawns.Release();
+    ASSERT_TRUE(RunUntil([&] { return window.isNull(); }));
+    for (const qint64 pid : spawns.Pids())
+        EXPECT_TRUE(RunUntil([&] { return pid <= 0 || ::kill(pid_t(pid), 0) != 0; })) << pid;
 }
 
 TEST_F(WindowJobs, ClosingWhileAStandInJobSleepsStopsItAtItsNextStep)

@@ -6,6 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,29 @@ TEST_F(JobTest, RunOffThreadRunsElsewhereAndBringsBackResultOrFailure)
     EXPECT_NE(workThread, QThread::currentThread());
     EXPECT_EQ(failure, QStringLiteral("disk full"));
     EXPECT_EQ(job.Outcome(), JobOutcome::Succeeded);
+}
+
+TEST_F(JobTest, OffThreadWorkLeavesQtsGlobalPoolToThePainting)
+{
+    // The raster engine splits a repaint over Qt's global pool and waits for it: a job's file work
+    // there would hold the GUI thread until a thread came free.
+    std::atomic<int> onGlobalPool{0};
+    std::atomic<int> ran{0};
+    const auto work = [&] {
+        onGlobalPool += QThreadPool::globalInstance()->contains(QThread::currentThread()) ? 1 : 0;
+        ++ran;
+    };
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        co_await self.RunOffThread(work);
+        QFuture<void> started = self.StartOffThread(work);
+        while (!started.isFinished())
+            co_await self.WaitForStarted();
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(ran, 2);
+    EXPECT_EQ(onGlobalPool, 0);
 }
 
 // Work and requests that own resources are handed over as named values; every copy the steps make

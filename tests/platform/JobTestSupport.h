@@ -3,14 +3,22 @@
 // Helpers for tests that run jobs: a job whose body is a lambda, and a way to wait for a
 // coroutine's result from a test without a nested event loop of our own.
 #include "common/HangCeiling.h"
+#include "platform/ChildProcess.h"
 #include "platform/Job.h"
+#include "platform/ProcessStarter.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QList>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,5 +94,58 @@ inline bool WaitUntilEnded(const Job& job, int timeoutMs = HangCeilingMs)
 {
     return RunUntil([&] { return job.HasEnded(); }, timeoutMs);
 }
+
+// Installed as the process starter for its lifetime: holds the spawns of the tools it is told to
+// hold until Release (or the hang ceiling), and records their process ids, once started, and
+// whether one was started on the GUI thread (which it does not hold: nothing could release it).
+// What it records outlives it, since a tool thread may still be leaving the starter as it goes.
+class HeldSpawns final
+{
+public:
+    explicit HeldSpawns(std::function<bool(const ToolRequest&)> holds = {})
+    {
+        ProcessStarter::Install([state = mState, holds](ChildProcess& process, const ToolRequest& request) {
+            const bool held = !holds || holds(request);
+            if (held && QThread::currentThread() == QCoreApplication::instance()->thread())
+                state->OnGuiThread = true;
+            else if (held && ++state->Held > 0)
+                state->Gate.tryAcquire(1, HangCeilingMs);
+            ProcessStarter::StartDirectly(process, request);
+            if (held) {
+                const QMutexLocker lock(&state->Lock);
+                state->Pids << process.ProcessId();
+            }
+        });
+    }
+    ~HeldSpawns()
+    {
+        Release();
+        ProcessStarter::Install({});
+    }
+    HeldSpawns(const HeldSpawns&) = delete;
+    HeldSpawns& operator=(const HeldSpawns&) = delete;
+
+    // Spawns that reached the starter off the GUI thread (held, or released since).
+    int Held() const { return mState->Held; }
+    bool OnGuiThread() const { return mState->OnGuiThread; }
+    void Release() { mState->Gate.release(1 << 20); }
+    // The tools started so far (-1: a start that failed).
+    QList<qint64> Pids() const
+    {
+        const QMutexLocker lock(&mState->Lock);
+        return mState->Pids;
+    }
+
+private:
+    struct State
+    {
+        QSemaphore Gate;
+        std::atomic<int> Held{0};
+        std::atomic<bool> OnGuiThread{false};
+        QMutex Lock;
+        QList<qint64> Pids;
+    };
+    std::shared_ptr<State> mState = std::make_shared<State>();
+};
 
 } // namespace JobTestSupport

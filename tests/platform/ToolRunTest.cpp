@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -307,6 +309,48 @@ TEST_F(ToolRunTest, InstalledStarterSeesEveryRequestAndCanSubstituteAStandIn)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen.first(),
               (QStringList{QStringLiteral("/usr/bin/codesign"), QStringLiteral("-s"), QStringLiteral("Dev ID")}));
+}
+
+TEST_F(ToolRunTest, ToolsAreStartedOffTheGuiThread)
+{
+    // A spawn holds its thread until the child has started: the GUI thread must never be the one.
+    std::atomic<QThread*> startedOn{nullptr};
+    ProcessStarter::Install([&](ChildProcess& process, const ToolRequest& request) {
+        startedOn = QThread::currentThread();
+        ProcessStarter::StartDirectly(process, request);
+    });
+    const ToolResult result = RunInJob(Request(Script(QStringLiteral("tool"), "echo ran\n")));
+    EXPECT_EQ(result.Output, QStringLiteral("ran\n"));
+    ASSERT_NE(startedOn.load(), nullptr);
+    EXPECT_NE(startedOn.load(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ToolRunTest, AStopWhileSpawnsAreHeldEndsTheJobAndLeavesNoToolRunning)
+{
+    // Each spawn is held until the job has been told to stop; the tools would run past the ceiling.
+    HeldSpawns spawns;
+    const QString tool =
+        Script(QStringLiteral("hang"), QStringLiteral("exec sleep %1\n").arg(SleepPastCeilingSeconds).toUtf8());
+    constexpr int kTools = 12;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        std::vector<ToolRunner*> started;
+        for (int i = 0; i < kTools; ++i)
+            started.push_back(self.StartTool(Request(tool)));
+        while (std::any_of(started.begin(), started.end(), [](ToolRunner* r) { return !r->IsFinished(); }))
+            co_await self.WaitForStarted();
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spawns.Held() > 0 || spawns.OnGuiThread(); }, HangCeilingMs));
+    job.RequestStop();
+    spawns.Release();
+    const std::optional<JobOutcome> outcome = Await(job.WaitForEnd());
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, JobOutcome::Stopped);
+    const QList<qint64> pids = spawns.Pids();
+    EXPECT_LT(pids.size(), kTools) << "tools whose turn came after the stop were started";
+    for (const qint64 pid : pids)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pid <= 0 || !ProcessAlive(pid); }, HangCeilingMs)) << pid;
 }
 
 TEST_F(ToolRunTest, OutputBeyondTheLimitIsDroppedAndSaidSo)

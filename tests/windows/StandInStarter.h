@@ -7,20 +7,26 @@
 
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 // Starts stand-in scripts in place of the tools named, recording every request as made, for its
 // own lifetime. A tool mapped to an empty script body is missing; one not mapped starts as asked.
+// The starter runs on the tool threads (and on the GUI thread for the syslog watch), so the
+// requests come in no fixed order across tools.
 class StandInStarter final
 {
 public:
     explicit StandInStarter(QString folder) : mFolder(std::move(folder))
     {
         ProcessStarter::Install([this](ChildProcess& process, const ToolRequest& request) {
-            Requests.append(request);
             ToolRequest changed = request;
-            if (mScripts.contains(request.Program))
-                changed.Program = mScripts.value(request.Program);
+            {
+                const QMutexLocker lock(&mLock);
+                mRequests.append(request);
+                if (mScripts.contains(request.Program))
+                    changed.Program = mScripts.value(request.Program);
+            }
             ProcessStarter::StartDirectly(process, changed);
         });
     }
@@ -33,14 +39,26 @@ public:
     {
         const QString path = mFolder + QLatin1Char('/') + program + QString::number(++mCount);
         TestEnvironment::WriteScript(path, body);
+        const QMutexLocker lock(&mLock);
         mScripts.insert(program, path);
     }
-    void Missing(const QString& program) { mScripts.insert(program, mFolder + QStringLiteral("/no-such-tool")); }
+    void Missing(const QString& program)
+    {
+        const QMutexLocker lock(&mLock);
+        mScripts.insert(program, mFolder + QStringLiteral("/no-such-tool"));
+    }
 
-    QList<ToolRequest> Requests;
+    // The requests made so far, in the order they reached the starter.
+    QList<ToolRequest> Requests() const
+    {
+        const QMutexLocker lock(&mLock);
+        return mRequests;
+    }
 
 private:
     QString mFolder;
+    mutable QMutex mLock;
+    QList<ToolRequest> mRequests;
     QHash<QString, QString> mScripts;
     int mCount = 0;
 };
