@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,29 +172,58 @@ Status SignedCopyCache::Restore(const QString& digest, const QString& key, const
 
 Status SignedCopyCache::Store(const QString& digest, const QString& key, const QString& itemPath)
 {
-    const QString copy = copyPathFor(itemPath);
-    if (copy.isEmpty())
-        return {};
-    // One copy per file name: the entries of the file stored there before no longer hold.
-    for (auto it = mIndex.begin(); it != mIndex.end();) {
-        if (it->Copy == copy)
-            it = mIndex.erase(it);
-        else
-            ++it;
+    return StoreAll({StoreItem{digest, key, itemPath}}, nullptr).front();
+}
+
+std::vector<Status> SignedCopyCache::StoreAll(const std::vector<StoreItem>& items, QThreadPool* pool)
+{
+    const size_t count = items.size();
+    std::vector<Status> stored(count);
+    std::vector<QString> copies(count);
+    std::vector<QByteArray> sha(count);
+    // One copy per file name: of several items of one name only the last is copied, as it is the
+    // one a run of Stores would leave.
+    QHash<QString, size_t> lastOfName;
+    for (size_t i = 0; i < count; ++i) {
+        copies[i] = copyPathFor(items[i].Path);
+        if (!copies[i].isEmpty())
+            lastOfName.insert(copies[i], i);
     }
-    if (digest.isEmpty() || key.isEmpty())
-        return {};
-    QByteArray sha;
-    FileOperations::CopyChecks checks;
-    checks.Sha256 = &sha;
-    // The index keeps the copy's digest and a restore checks it, so a copy the disk lost in a crash
-    // is refused there; the cache flushes once, with its index (Save).
-    checks.Sync = false;
-    if (Status s = FileOperations::CopyFileReplacing(itemPath, copy, checks); !s)
-        return s;
-    mIndex.insert(digest.toLower(), Entry{copy, key, sha});
-    mStored.insert(copy);
-    return {};
+    std::vector<size_t> toCopy;
+    for (size_t i = 0; i < count; ++i)
+        if (!copies[i].isEmpty() && lastOfName.value(copies[i]) == i && !items[i].Digest.isEmpty() &&
+            !items[i].Key.isEmpty())
+            toCopy.push_back(i);
+    const auto copy = [&](size_t i) {
+        FileOperations::CopyChecks checks;
+        checks.Sha256 = &sha[i];
+        // The index keeps the copy's digest and a restore checks it, so a copy the disk lost in a
+        // crash is refused there; the cache flushes once, with its index (Save).
+        checks.Sync = false;
+        stored[i] = FileOperations::CopyFileReplacing(items[i].Path, copies[i], checks);
+    };
+    if (pool && toCopy.size() > 1)
+        QtConcurrent::blockingMap(pool, toCopy, copy);
+    else
+        std::for_each(toCopy.begin(), toCopy.end(), copy);
+
+    // The index is changed here only, on the calling thread.
+    for (size_t i = 0; i < count; ++i) {
+        if (copies[i].isEmpty())
+            continue;
+        // The entries of the file stored under that name before no longer hold.
+        for (auto it = mIndex.begin(); it != mIndex.end();) {
+            if (it->Copy == copies[i])
+                it = mIndex.erase(it);
+            else
+                ++it;
+        }
+        if (lastOfName.value(copies[i]) != i || items[i].Digest.isEmpty() || items[i].Key.isEmpty() || !stored[i])
+            continue;
+        mIndex.insert(items[i].Digest.toLower(), Entry{copies[i], items[i].Key, sha[i]});
+        mStored.insert(copies[i]);
+    }
+    return stored;
 }
 
 Status SignedCopyCache::Save() const

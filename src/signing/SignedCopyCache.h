@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class QThreadPool;
+
 // The per-user cache of signed copies: for one signing identity and entitlements file, a folder of
 // signed files and an index (.cacheData) from the digest of each file before signing to its signed
 // copy, so an unchanged file is restored instead of signed again. Nothing in it is needed for
@@ -63,6 +67,15 @@ public:
     // before signing. Entries of an earlier file of that name are forgotten first; an empty digest
     // stores nothing. Only for a signing that succeeded.
     Status Store(const QString& digest, const QString& key, const QString& itemPath);
+    // Store for several items: the copies are made side by side on the pool, and the index ends as
+    // one Store after another, in the order given, would leave it. A status for each item.
+    struct StoreItem
+    {
+        QString Digest;
+        QString Key;
+        QString Path;
+    };
+    std::vector<Status> StoreAll(const std::vector<StoreItem>& items, QThreadPool* pool);
     // Writes the index to .cacheData (atomically, replacing a link rather than following it). When
     // it cannot, the copies stored since Open are removed, since no index names them, and the
     // failure says the cache was not updated.

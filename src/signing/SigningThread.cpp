@@ -367,16 +367,19 @@ void SigningThread::StoreSignedCopies(ItemRun& run)
 {
     if (run.Storing || run.ToStore.empty())
         return;
-    // One trip to the pool for every copy waiting; the cache is touched by one thread at a time.
+    // One trip to the pool for every copy waiting; the copies are made on all of its threads, the
+    // index is changed by one thread at a time.
     run.InStore = std::exchange(run.ToStore, {});
     const std::shared_ptr<SignedCopyCache> cache = run.Cache;
     const QString key = run.CacheKey;
     const std::vector<StoreRequest> batch = run.InStore;
-    run.Storing = StartOffThread([cache, key, batch] {
-        std::vector<Status> stored;
+    QThreadPool* const pool = WorkPool();
+    run.Storing = StartOffThread([cache, key, batch, pool] {
+        std::vector<SignedCopyCache::StoreItem> items;
+        items.reserve(batch.size());
         for (const StoreRequest& request : batch)
-            stored.push_back(cache->Store(request.Digest, key, request.Path));
-        return stored;
+            items.push_back(SignedCopyCache::StoreItem{request.Digest, key, request.Path});
+        return cache->StoreAll(items, pool);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,43 @@ TEST_F(SignedCopyCacheTest, OneCopyPerFileName)
     // A folder item, or a file without digest, stores nothing but still frees its name.
     ASSERT_TRUE(cache.Store(QString(), key, mFix.Path(QStringLiteral("A.app/Contents/Frameworks/libSame.dylib"))).ok());
     EXPECT_TRUE(cache.Index().isEmpty());
+}
+
+// A batch made on several threads ends as the same Stores one after another: every copy whole and
+// indexed, and of two items of one name the later one kept.
+TEST_F(SignedCopyCacheTest, ABatchStoredAtOnceEndsAsOneStoreAfterAnother)
+{
+    std::vector<SignedCopyCache::StoreItem> batch;
+    SignedCopyCache cache = open();
+    const QString key = cache.SignatureKey(Identifier, Flags);
+    for (int i = 0; i < 40; ++i) {
+        const QString lib = QStringLiteral("A.app/Contents/Frameworks/lib%1.dylib").arg(i);
+        mFix.File(lib, QByteArray(4096 + i, char('a' + i % 26)));
+        batch.push_back({SignedCopyCache::GetMD5ForFile(mFix.Path(lib)), key, mFix.Path(lib)});
+    }
+    mFix.File(QStringLiteral("B.app/Contents/Frameworks/lib7.dylib"), "later of the name");
+    const QString later =
+        SignedCopyCache::GetMD5ForFile(mFix.Path(QStringLiteral("B.app/Contents/Frameworks/lib7.dylib")));
+    batch.push_back({later, key, mFix.Path(QStringLiteral("B.app/Contents/Frameworks/lib7.dylib"))});
+    batch.push_back({QString(), key, mFix.Path(QStringLiteral("A.app/Contents/Frameworks/lib9.dylib"))});
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    const std::vector<Status> stored = cache.StoreAll(batch, &pool);
+    ASSERT_EQ(stored.size(), batch.size());
+    for (const Status& s : stored)
+        EXPECT_TRUE(s.ok()) << s.error().toStdString();
+    EXPECT_EQ(cache.Index().size(), 39) << "lib7 once, the later one; lib9 freed by the item without digest";
+    EXPECT_FALSE(cache.Lookup(batch[7].Digest, key));
+    EXPECT_TRUE(cache.Lookup(later, key));
+    EXPECT_FALSE(cache.Lookup(batch[9].Digest, key));
+    for (int i : {0, 13, 39}) {
+        EXPECT_TRUE(cache.Lookup(batch[size_t(i)].Digest, key));
+        mFix.File(QStringLiteral("C.app/lib%1.dylib").arg(i), "changed");
+        EXPECT_TRUE(
+            cache.Restore(batch[size_t(i)].Digest, key, mFix.Path(QStringLiteral("C.app/lib%1.dylib").arg(i))).ok());
+        EXPECT_EQ(mFix.Read(QStringLiteral("C.app/lib%1.dylib").arg(i)), QByteArray(4096 + i, char('a' + i % 26)));
+    }
 }
 
 TEST_F(SignedCopyCacheTest, EntitlementsSelectTheirOwnFolder)
