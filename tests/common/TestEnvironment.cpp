@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 QTemporaryDir*& homeDir()
@@ -84,10 +85,27 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
 
 bool WriteScript(const QString& path, const QByteArray& body)
 {
-    if (!WriteFile(path, "#!/bin/sh\n" + body))
+    // The script is written by a shell of its own, never through a descriptor of this process:
+    // a tool spawned meanwhile on another thread would hold a copy of that descriptor until its
+    // exec, and running the script in that moment fails with "Text file busy". The new script
+    // takes the old one's name at once, so a shell still reading the old one reads it whole.
+    const QString bodyFile = path + QStringLiteral(".body");
+    if (!WriteFile(bodyFile, "#!/bin/sh\n" + body))
         return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QByteArray from = QFile::encodeName(bodyFile);
+    const QByteArray to = QFile::encodeName(path);
+    char shell[] = "/bin/sh";
+    char command[] = "cat \"$1\" > \"$2.new\" && chmod 755 \"$2.new\" && mv -f \"$2.new\" \"$2\"";
+    char dashC[] = "-c";
+    char name[] = "write-script";
+    char* const arguments[] = {
+        shell, dashC, command, name, const_cast<char*>(from.constData()), const_cast<char*>(to.constData()), nullptr};
+    pid_t pid = 0;
+    int status = 0;
+    const bool written = ::posix_spawn(&pid, shell, nullptr, nullptr, arguments, environ) == 0 &&
+                         ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QFile::remove(bodyFile);
+    return written;
 }
 
 pid_t GoneProcessId()
