@@ -1,7 +1,5 @@
 #include "icons/IconPaneModel.h"
 
-#include "icons/PictureReader.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -173,9 +171,7 @@ IconPaneModel::DropResult IconPaneModel::Drop(const QList<DroppedItem>& items)
             }
             return result;
         }
-        QImage picture = item.picture;
-        if (!item.filePath.isEmpty())
-            picture = PictureReader::FromFile(item.filePath).valueOr(QImage());
+        const QImage& picture = item.picture;
         if (picture.isNull()) {
             if (placed)
                 result.status = saveEdit(true);

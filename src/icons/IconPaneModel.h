@@ -18,7 +18,8 @@
 class IconPaneModel final
 {
 public:
-    // One dragged item: a file, or picture data.
+    // One dragged item: an icon file, by its path, or a picture (read from a dropped file, whose
+    // path it may keep, or from picture data) already decoded; a null one is what could not be read.
     struct DroppedItem
     {
         QString filePath;

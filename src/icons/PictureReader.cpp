@@ -94,23 +94,32 @@ Result<QImage> FromFile(const QString& path)
     return FromBytes(file.read(kMaxBytes + 1));
 }
 
+OfferedPicture Offered(const QMimeData* data)
+{
+    OfferedPicture offered;
+    if (!data)
+        return offered;
+    // Another program's picture comes as the bytes of an image type: they are read later, bounded.
+    for (const QString& type : data->formats())
+        if (type.startsWith(QLatin1String("image/")))
+            offered.encoded.append(data->data(type));
+    // A picture this program put on the clipboard or a drag is a picture already.
+    if (offered.encoded.isEmpty() && data->hasImage())
+        offered.picture = qvariant_cast<QImage>(data->imageData());
+    return offered;
+}
+
+QImage Decode(const OfferedPicture& offered)
+{
+    for (const QByteArray& bytes : offered.encoded)
+        if (const Result<QImage> image = FromBytes(bytes))
+            return *image;
+    return offered.encoded.isEmpty() ? offered.picture : QImage();
+}
+
 QImage FromMimeData(const QMimeData* data)
 {
-    if (!data)
-        return {};
-    // Another program's picture comes as the bytes of an image type: read them here, bounded.
-    bool offeredBytes = false;
-    for (const QString& type : data->formats()) {
-        if (!type.startsWith(QLatin1String("image/")))
-            continue;
-        offeredBytes = true;
-        if (const Result<QImage> image = FromBytes(data->data(type)))
-            return *image;
-    }
-    // A picture this program put on the clipboard or a drag is a picture already.
-    if (!offeredBytes && data->hasImage())
-        return qvariant_cast<QImage>(data->imageData());
-    return {};
+    return Decode(Offered(data));
 }
 
 } // namespace PictureReader

@@ -2,8 +2,10 @@
 
 #include "support/Result.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 class QMimeData;
@@ -24,9 +26,21 @@ constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
 Result<QImage> FromBytes(QByteArrayView bytes);
 Result<QImage> FromFile(const QString& path);
 
-// A picture carried by dragged or pasted data: the bytes of an image type read as above (from
-// another program, whose picture Qt would otherwise decode unbounded), else a picture this program
-// put there itself. Null when there is none (files the data names are the caller's to read).
+// What dragged or pasted data offers as a picture, taken out of it on the window's thread without
+// decoding anything: the bytes of each image type (from another program, whose picture Qt would
+// otherwise decode unbounded), else a picture this program put there itself.
+struct OfferedPicture
+{
+    QList<QByteArray> encoded;
+    QImage picture;
+
+    bool IsEmpty() const { return encoded.isEmpty() && picture.isNull(); }
+};
+OfferedPicture Offered(const QMimeData* data);
+// The picture an offer holds: the first of its bytes read as above, else the picture itself. Null
+// when there is none. Meant for a worker thread: it may decode a large picture.
+QImage Decode(const OfferedPicture& offered);
+// Both at once (files the data names are the caller's to read).
 QImage FromMimeData(const QMimeData* data);
 
 } // namespace PictureReader

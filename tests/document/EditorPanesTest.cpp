@@ -151,8 +151,8 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
         Str("https://example.com/foo"));
 }
 
-// An icon edit is saved in the background; a save of the project, a close or a quit (each commits
-// the pending edits first) finds it written.
+// An icon edit is read and saved in the background; a save of the project, a close or a quit (each
+// commits the pending edits first) finds it placed and written.
 TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
 {
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
@@ -163,11 +163,12 @@ TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
     QMimeData dropped;
     dropped.setImageData(picture);
     icons->Canvas1_DropObject(&dropped);
-    ASSERT_TRUE(icons->SavePending());
-    const QString file = icons->Model().Files().at(icons->Model().SelectedFile());
+    ASSERT_TRUE(icons->SavePending()) << "the picture is still being read";
 
     window->CommitPendingEdits();
     EXPECT_FALSE(icons->SavePending());
+    ASSERT_GE(icons->Model().SelectedFile(), 0);
+    const QString file = icons->Model().Files().at(icons->Model().SelectedFile());
     EXPECT_FALSE(IconSizes::LoadRows(file)[IconSizes::kCount - 1].isNull());
 }
 

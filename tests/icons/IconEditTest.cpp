@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -126,7 +127,9 @@ TEST(IconEdit, FixtureProjectListsPlacesSavesAndReopens)
     p.pane->Listbox1()->setCurrentRow(3);
     EXPECT_EQ(p.pane->Model().SelectedRow(), 3);
     p.drop({QUrl::fromLocalFile(p.png(DrawPicture(100, 72).scaled(100, 50)))});
-    EXPECT_EQ(p.pane->Canvas1()->ScrollingImage().size(), QSize(64, 64)) << "shown at once";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&p] { return p.pane->Canvas1()->ScrollingImage().size() == QSize(64, 64); }, HangCeilingMs))
+        << "shown once read";
     ASSERT_TRUE(p.saved());
     EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
     EXPECT_EQ(presentRows(p.pane->Model().Rows()), 4) << "rows 0-2 drawn from row 3";
@@ -279,6 +282,7 @@ TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
     ASSERT_TRUE(TestEnvironment::WriteFile(logo, "icns-logo"));
     p.pane->Listbox1()->setCurrentRow(0);
     p.drop({QUrl::fromLocalFile(p.png(DrawPicture(16, 72))), QUrl::fromLocalFile(logo)});
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return !p.pane->Model().Rows()[0].isNull(); }, HangCeilingMs));
     EXPECT_TRUE(p.pane->ListInitTimer()->isActive());
     EXPECT_FALSE(p.pane->DragInProgress());
     ASSERT_TRUE(p.saved());
@@ -288,6 +292,59 @@ TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
               QStringList({QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.icns"), QStringLiteral("Logo.icns")}));
     EXPECT_FALSE(p.pane->ListInitTimer()->isActive());
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("Logo.icns")), QByteArray("icns-logo"));
+}
+
+// A picture dropped onto the canvas (another program's PNG bytes) or pasted comes from outside:
+// it is read on a worker thread, so the window never waits for its decoding, and is placed a
+// moment later, in the order given: a paste right after a drop of a larger file lands after it.
+// A drop given to a project that has changed meanwhile places nothing.
+TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    QuollScrollingCanvas* canvas = p.pane->Canvas1();
+    auto dropOnCanvas = [canvas](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
+    };
+
+    p.pane->Listbox1()->setCurrentRow(5);
+    QMimeData outside;
+    outside.setData(QStringLiteral("image/png"), Png(DrawPicture(256, 72, 1)));
+    dropOnCanvas(&outside);
+    EXPECT_TRUE(p.pane->Model().Rows()[5].isNull()) << "read on the window's thread";
+    EXPECT_TRUE(p.pane->SavePending()) << "a picture on its way is a save to wait for";
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(p.pane->Model().Rows()[5], IconSizes::FittedToRow(DrawPicture(256, 72, 1), 5));
+
+    p.pane->Listbox1()->setCurrentRow(9);
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(p.png(DrawPicture(1024, 144, 2)))});
+    dropOnCanvas(&file);
+    auto* pasted = new QMimeData;
+    pasted->setData(QStringLiteral("image/png"), Png(DrawPicture(16, 72, 3)));
+    QGuiApplication::clipboard()->setMimeData(pasted);
+    EXPECT_TRUE(p.pane->_EditPaste_Action());
+    EXPECT_TRUE(p.pane->Model().Rows()[9].isNull()) << "read on the window's thread";
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(IconSizes::LoadRows(p.file("AppIcon.icns"))[9], IconSizes::FittedToRow(DrawPicture(16, 72, 3), 9))
+        << "the paste after the drop";
+
+    p.pane->Listbox1()->setCurrentRow(0);
+    const IconSizes::Rows rows = p.pane->Model().Rows();
+    const QByteArray written = TestEnvironment::ReadFile(p.file("AppIcon.icns"));
+    dropOnCanvas(&outside);
+    p.package = p.dir.filePath(QStringLiteral("Other.ksdoc"));
+    ASSERT_TRUE(p.saved());
+    for (int n = 0; n < IconSizes::kCount; ++n)
+        EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], rows[static_cast<std::size_t>(n)]) << n;
+    EXPECT_EQ(TestEnvironment::ReadFile(p.file("AppIcon.icns")), written);
+    EXPECT_FALSE(QFileInfo::exists(p.package));
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
 }
 
 // A save that cannot be written is told to the user; the program goes on and the rows keep the
@@ -324,7 +381,7 @@ TEST(IconEdit, FailuresAreToldAndNothingIsMadeWithoutAPackage)
         EXPECT_TRUE(p.pane->_EditPaste_Action());
         p.pane->AddIconButton()->click();
         p.drop({QUrl::fromLocalFile(p.png(DrawPicture(32, 72)))});
-        EXPECT_FALSE(p.pane->SavePending());
+        ASSERT_TRUE(p.saved());
         EXPECT_TRUE(p.listed().isEmpty());
         EXPECT_FALSE(QFileInfo::exists(p.icons));
         EXPECT_TRUE(prompter.Messages().isEmpty());

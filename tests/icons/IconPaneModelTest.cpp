@@ -103,7 +103,7 @@ TEST(IconPaneModel, WithoutAPackageNothingIsMadeOrStored)
         ASSERT_TRUE(DrawPicture(32, 72).save(png));
         const QString icns = dir.filePath(QStringLiteral("Drop.icns"));
         ASSERT_TRUE(TestEnvironment::WriteFile(icns, "icns"));
-        EXPECT_TRUE(model.Drop({{png, {}}}).status);
+        EXPECT_TRUE(model.Drop({{png, QImage(png)}}).status);
         const IconPaneModel::DropResult copied = model.Drop({{icns, {}}});
         EXPECT_TRUE(copied.status);
         EXPECT_TRUE(model.Files().isEmpty());
@@ -127,7 +127,7 @@ TEST(IconPaneModel, MixedDropKeepsThePicturesPlacedBeforeAnIconFile)
 
     p.model.SelectRow(3);
     const IconPaneModel::DropResult r =
-        p.model.Drop({{png, {}}, {{}, DrawPicture(80, 72, 2)}, {icns, {}}, {{}, DrawPicture(80, 72, 3)}});
+        p.model.Drop({{png, QImage(png)}, {{}, DrawPicture(80, 72, 2)}, {icns, {}}, {{}, DrawPicture(80, 72, 3)}});
     ASSERT_TRUE(r.status) << qPrintable(r.status.error());
     EXPECT_TRUE(r.iconFileCopied);
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("AppIcon1.icns")), QByteArray("dropped bytes"));
@@ -135,9 +135,10 @@ TEST(IconPaneModel, MixedDropKeepsThePicturesPlacedBeforeAnIconFile)
     EXPECT_EQ(saved[3], IconSizes::FittedToRow(DrawPicture(80, 72, 2), 3));
     EXPECT_EQ(presentRows(saved), 4);
 
-    // An item that gives no picture ends the drop; what was placed before it is saved.
+    // An item that gives no picture (a file that could not be read as one) ends the drop; what was
+    // placed before it is saved.
     p.model.SelectRow(4);
-    EXPECT_TRUE(p.model.Drop({{png, {}}, {text, {}}, {{}, DrawPicture(80, 72, 3)}}).status);
+    EXPECT_TRUE(p.model.Drop({{png, QImage(png)}, {text, {}}, {{}, DrawPicture(80, 72, 3)}}).status);
     EXPECT_EQ(IconSizes::LoadRows(p.file("AppIcon.icns"))[4], IconSizes::FittedToRow(QImage(png), 4));
 }
 

@@ -1,21 +1,56 @@
 #include "packaging/widgets/BackgroundWell.h"
 
+#include "common/HangCeiling.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
-// A dropped picture or picture file is shown and handed on; a file that is no picture is
-// refused and the well keeps what it showed.
+namespace {
+
+// Every drop being read has been read and its result taken.
+bool settled()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(HangCeilingMs))
+        return false;
+    QCoreApplication::sendPostedEvents();
+    return true;
+}
+
+QByteArray pngBytes(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage filled(int w, int h, Qt::GlobalColor colour)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+} // namespace
+
+// A dropped picture or picture file is shown and handed on once read; a file that is no
+// picture is taken but, once read, changes nothing and the well keeps what it showed.
 TEST(BackgroundWell, TakesPicturesAndRefusesOtherFiles)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QImage red(30, 20, QImage::Format_RGB32);
-    red.fill(Qt::red);
+    const QImage red = filled(30, 20, Qt::red);
     const QString png = dir.filePath(QStringLiteral("red.png"));
     ASSERT_TRUE(red.save(png));
     const QString text = dir.filePath(QStringLiteral("Background.png")); // named like a picture, is none
@@ -32,24 +67,94 @@ TEST(BackgroundWell, TakesPicturesAndRefusesOtherFiles)
     file.setUrls({QUrl::fromLocalFile(png)});
     EXPECT_EQ(BackgroundWell::PictureFrom(&file).size(), QSize(30, 20));
     EXPECT_TRUE(well.TakeDrop(&file));
+    ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 1; }, HangCeilingMs));
     EXPECT_EQ(well.Picture().size(), QSize(30, 20));
-    EXPECT_EQ(dropped.count(), 1);
 
     QMimeData bogus;
     bogus.setUrls({QUrl::fromLocalFile(text)});
-    EXPECT_FALSE(well.TakeDrop(&bogus));
+    EXPECT_TRUE(well.TakeDrop(&bogus)) << "a file is offered";
+    ASSERT_TRUE(settled());
     EXPECT_EQ(well.Picture().size(), QSize(30, 20));
     EXPECT_EQ(dropped.count(), 1);
 
+    QMimeData nothing;
+    nothing.setText(QStringLiteral("words"));
+    EXPECT_FALSE(well.TakeDrop(&nothing));
+    EXPECT_FALSE(well.TakeDrop(nullptr));
+
     QMimeData image;
-    QImage blue(8, 8, QImage::Format_RGB32);
-    blue.fill(Qt::blue);
-    image.setImageData(blue);
+    image.setImageData(filled(8, 8, Qt::blue));
     EXPECT_TRUE(well.TakeDrop(&image));
+    ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 2; }, HangCeilingMs));
     EXPECT_EQ(well.Picture().size(), QSize(8, 8));
-    EXPECT_EQ(dropped.count(), 2);
 
     well.SetPlacement(Qt::AlignTop | Qt::AlignLeft, BackgroundScaling::None);
     EXPECT_EQ(well.PictureFrame().size(), QSizeF(8, 8));
     EXPECT_EQ(well.PictureFrame().topLeft(), QPointF(well.contentsRect().topLeft()));
+}
+
+// A dropped picture file, or another program's picture (PNG bytes), is read on a worker thread:
+// the drop returns before it is decoded, and the picture is shown and handed on a moment later. A drop
+// given after a larger one is not overtaken by it; bytes that are no picture change nothing; and
+// drops still being read when the project is loaded again are not shown.
+TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BackgroundWell well;
+    well.resize(270, 213);
+    QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
+    auto drop = [&well](QMimeData* data) {
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&well, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&well, &event);
+        return event.isAccepted();
+    };
+
+    const QString green = dir.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(filled(40, 30, Qt::green).save(green));
+    QMimeData greenFile;
+    greenFile.setUrls({QUrl::fromLocalFile(green)});
+    EXPECT_TRUE(drop(&greenFile));
+    EXPECT_TRUE(well.Picture().isNull()) << "read on the window's thread";
+    EXPECT_EQ(dropped.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 1; }, HangCeilingMs));
+    EXPECT_EQ(well.Picture().size(), QSize(40, 30));
+    EXPECT_EQ(dropped.first().first().value<QImage>().pixelColor(0, 0), QColor(Qt::green));
+
+    QMimeData outside;
+    outside.setData(QStringLiteral("image/png"), pngBytes(filled(20, 20, Qt::yellow)));
+    EXPECT_TRUE(drop(&outside));
+    EXPECT_EQ(well.Picture().size(), QSize(40, 30)) << "read on the window's thread";
+    ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 2; }, HangCeilingMs));
+    EXPECT_EQ(well.Picture().size(), QSize(20, 20));
+
+    const QString large = dir.filePath(QStringLiteral("large.png"));
+    ASSERT_TRUE(filled(4000, 3000, Qt::red).save(large));
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(large)});
+    EXPECT_TRUE(drop(&file));
+    QMimeData small;
+    small.setData(QStringLiteral("image/png"), pngBytes(filled(10, 10, Qt::blue)));
+    EXPECT_TRUE(drop(&small));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(well.Picture().size(), QSize(10, 10)) << "the later drop";
+    EXPECT_EQ(dropped.last().first().value<QImage>().size(), QSize(10, 10));
+
+    QMimeData damaged;
+    damaged.setData(QStringLiteral("image/png"), pngBytes(filled(10, 10, Qt::red)).left(30));
+    EXPECT_TRUE(drop(&damaged));
+    const qsizetype before = dropped.count();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(well.Picture().size(), QSize(10, 10));
+    EXPECT_EQ(dropped.count(), before);
+
+    EXPECT_TRUE(drop(&outside));
+    well.ForgetPendingDrops();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(well.Picture().size(), QSize(10, 10));
+    EXPECT_EQ(dropped.count(), before);
 }

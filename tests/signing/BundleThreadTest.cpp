@@ -3,6 +3,7 @@
 
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "icons/widgets/IconEdit.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -162,6 +164,8 @@ TEST_F(BundleThreadTest, WaitsForIconSavesStillBeingWritten)
     dropped.setImageData(picture);
     icons->IconListBox()->setCurrentRow(-1);
     icons->Canvas1_DropObject(&dropped);
+    // Placed once read (in a new file): its write is then held.
+    ASSERT_TRUE(QTest::qWaitFor([icons] { return icons->Model().SelectedFile() >= 0; }, HangCeilingMs));
     ASSERT_TRUE(icons->SavePending());
     const QString saved = icons->Model().Files().at(icons->Model().SelectedFile());
 

@@ -162,7 +162,11 @@ IconEdit::IconEdit(QWidget* parent) : QWidget(parent)
 
 IconEdit::~IconEdit()
 {
-    // Close: nothing waiting to be written is lost, and the cycle stops.
+    // Close: nothing waiting to be written is lost, and the cycle stops. Pictures still being read
+    // are left unplaced: the project window has placed them before it closes (FinishSaves).
+    for (const PendingIntake& intake : std::as_const(mIntakes))
+        delete intake.watcher;
+    mIntakes.clear();
     FinishSaves();
     mTimer1->stop();
     mCanvas1->CloseCanvas();
@@ -424,6 +428,7 @@ bool IconEdit::_myEditCopy_Action()
 
 void IconEdit::mEditCopy()
 {
+    finishIntakes();
     finishLoad();
     auto* data = new QMimeData;
     const QImage picture = mModel.SelectedPicture();
@@ -436,6 +441,7 @@ void IconEdit::mEditCopy()
 bool IconEdit::_EditCut_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditCut"), [this] {
+        finishIntakes();
         finishLoad();
         Status status;
         const bool row = mModel.SelectedRow() >= 0;
@@ -451,6 +457,7 @@ bool IconEdit::_EditCut_Action()
 bool IconEdit::_EditClear_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditClear"), [this] {
+        finishIntakes();
         finishLoad();
         const Status status = mModel.Delete();
         showRows();
@@ -462,15 +469,8 @@ bool IconEdit::_EditClear_Action()
 bool IconEdit::_EditPaste_Action()
 {
     CatchAll(QStringLiteral("IconEdit.EditPaste"), [this] {
-        finishLoad();
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        const QImage picture = PictureReader::FromMimeData(data);
-        const int filesBefore = static_cast<int>(mModel.Files().size());
-        const Status status = mModel.Paste(picture);
-        if (mModel.Files().size() != filesBefore)
-            rebuildIconList();
-        showRows();
-        report(status, QStringLiteral("saved"));
+        // Only the clipboard's bytes are taken here; they are read as a picture on a worker thread.
+        startIntake(true, {}, PictureReader::Offered(QGuiApplication::clipboard()->mimeData()));
     });
     return true;
 }
@@ -484,25 +484,90 @@ void IconEdit::Canvas1_DropObject(const QMimeData* data)
         mCanvas1->Invalidate();
         if (!data)
             return;
-        finishLoad();
-        QList<IconPaneModel::DroppedItem> items;
+        // Only the files' paths and the data's bytes are taken here; the pictures are read on a
+        // worker thread.
+        QStringList files;
         for (const QUrl& url : data->urls())
             if (url.isLocalFile())
-                items.append({url.toLocalFile(), {}});
-        if (items.isEmpty())
-            if (const QImage picture = PictureReader::FromMimeData(data); !picture.isNull())
-                items.append({{}, picture});
-        if (items.isEmpty())
+                files << url.toLocalFile();
+        PictureReader::OfferedPicture offered;
+        if (files.isEmpty())
+            offered = PictureReader::Offered(data);
+        if (files.isEmpty() && offered.IsEmpty())
             return;
-        mModel.SetPackage(PackagePath ? PackagePath() : QString());
+        startIntake(false, files, offered);
+    });
+}
+
+void IconEdit::startIntake(bool paste, const QStringList& files, const PictureReader::OfferedPicture& offered)
+{
+    PendingIntake intake{paste, PackagePath ? PackagePath() : QString(), new QFutureWatcher<Intake>(this)};
+    connect(intake.watcher, &QFutureWatcher<Intake>::finished, this, [this] { intakeFinished(); });
+    intake.watcher->setFuture(QtConcurrent::run([files, offered] {
+        // The files in order, up to the first icon file (copied by its path) or the first that is
+        // no picture: the drop ends there.
+        Intake items;
+        for (const QString& path : files) {
+            if (IconFolder::IsIconFileName(QFileInfo(path).fileName())) {
+                items.append({path, {}});
+                break;
+            }
+            items.append({path, PictureReader::FromFile(path).valueOr(QImage())});
+            if (items.last().picture.isNull())
+                break;
+        }
+        if (files.isEmpty())
+            if (const QImage picture = PictureReader::Decode(offered); !picture.isNull())
+                items.append({{}, picture});
+        return items;
+    }));
+    mIntakes.append(intake);
+}
+
+void IconEdit::intakeFinished()
+{
+    // One read may end before one given earlier: it waits for its turn.
+    while (!mIntakes.isEmpty() && mIntakes.first().watcher->future().isFinished())
+        placeIntake();
+}
+
+void IconEdit::finishIntakes()
+{
+    while (!mIntakes.isEmpty()) {
+        mIntakes.first().watcher->waitForFinished();
+        placeIntake();
+    }
+}
+
+void IconEdit::placeIntake()
+{
+    const PendingIntake intake = mIntakes.takeFirst();
+    const Intake items = intake.watcher->result();
+    intake.watcher->deleteLater();
+    const QString where =
+        intake.paste ? QStringLiteral("IconEdit.EditPaste") : QStringLiteral("IconEdit.Canvas1.DropObject");
+    CatchAll(where, [&] {
+        if ((PackagePath ? PackagePath() : QString()) != intake.package)
+            return; // another project meanwhile
+        finishLoad();
         const int filesBefore = static_cast<int>(mModel.Files().size());
-        const IconPaneModel::DropResult result = mModel.Drop(items);
+        Status status;
+        if (intake.paste) {
+            status = mModel.Paste(items.isEmpty() ? QImage() : items.first().picture);
+        } else {
+            if (items.isEmpty())
+                return;
+            mModel.SetPackage(intake.package);
+            const IconPaneModel::DropResult result = mModel.Drop(items);
+            status = result.status;
+            if (result.iconFileCopied)
+                mListInitTimer->start(); // rebuilt once, a little later
+        }
         if (mModel.Files().size() != filesBefore)
             rebuildIconList();
         showRows();
-        if (result.iconFileCopied)
-            mListInitTimer->start(); // rebuilt once, a little later
-        report(result.status, QStringLiteral("copied or saved"));
+        // Placed on its own time: the message must not hold up whoever is running now.
+        report(status, intake.paste ? QStringLiteral("saved") : QStringLiteral("copied or saved"), true);
     });
 }
 
@@ -589,6 +654,7 @@ void IconEdit::iconRenamed(QListWidgetItem* item)
 void IconEdit::addIconFile()
 {
     commitRename();
+    finishIntakes();
     finishLoad();
     mModel.SetPackage(PackagePath ? PackagePath() : QString());
     const Status status = mModel.AddFile();
@@ -643,11 +709,15 @@ void IconEdit::SetDisplaypicture(const QImage& picture)
     CatchAll(QStringLiteral("IconEdit.SetDisplaypicture"), [this, &picture] { mCanvas1->SetScrollingImage(picture); });
 }
 
-void IconEdit::report(const Status& status, const QString& action)
+void IconEdit::report(const Status& status, const QString& action, bool later)
 {
-    if (!status)
-        Prompter::Current().ShowMessage(
-            QStringLiteral("The icon file could not be %1.\n\n%2").arg(action, status.error()));
+    if (status)
+        return;
+    const QString message = QStringLiteral("The icon file could not be %1.\n\n%2").arg(action, status.error());
+    if (later)
+        Prompter::Current().ShowMessageLater(message, this);
+    else
+        Prompter::Current().ShowMessage(message);
 }
 
 // ---- View controls
@@ -752,7 +822,7 @@ void IconEdit::saveFinished(quint64 job)
 
 bool IconEdit::SavePending() const
 {
-    return mRunningJob != 0 || !mSaveQueue.isEmpty();
+    return mRunningJob != 0 || !mSaveQueue.isEmpty() || !mIntakes.isEmpty();
 }
 
 void IconEdit::startLoad(const QString& path)
@@ -791,6 +861,7 @@ void IconEdit::finishLoad()
 
 void IconEdit::FinishSaves()
 {
+    finishIntakes();
     finishLoad();
     while (SavePending()) {
         if (mRunningJob != 0) {

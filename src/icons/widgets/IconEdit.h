@@ -1,10 +1,12 @@
 #pragma once
 
 #include "icons/IconPaneModel.h"
+#include "icons/PictureReader.h"
 
 #include <QFutureWatcher>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -72,10 +74,12 @@ public:
     void ListInitTimer_Action();
     void Timer1_Action();
 
-    // True while a save is being written or waits for its turn.
+    // True while a save is being written or waits for its turn, a dropped or pasted picture that
+    // will be placed and saved being read included.
     bool SavePending() const;
-    // Reads a selected file's rows to their end, then writes every waiting save before returning
-    // (the pane closing, another file selected).
+    // Places the dropped and pasted pictures still being read and reads a selected file's rows to
+    // their end, then writes every waiting save before returning (the pane closing, another file
+    // selected).
     void FinishSaves();
     // True while the selected file is being read on a worker thread (its rows are empty until then).
     bool LoadPending() const { return mModel.Loading(); }
@@ -108,7 +112,8 @@ private:
     void addMenuHandlers();
 
     void mEditCopy();
-    void report(const Status& status, const QString& action);
+    // later: for what ends on its own time, whose message must not hold up whoever runs then.
+    void report(const Status& status, const QString& action, bool later = false);
     void rebuildIconList();
     void showRows();
     void SetDisplaypicture(const QImage& picture);
@@ -129,6 +134,14 @@ private:
     void startLoad(const QString& path);
     void loadFinished(quint64 load);
     void finishLoad();
+
+    // Dropped and pasted pictures come from outside: they are read on worker threads and placed
+    // here in the order they were given. A command on the rows places those still waiting first.
+    using Intake = QList<IconPaneModel::DroppedItem>;
+    void startIntake(bool paste, const QStringList& files, const PictureReader::OfferedPicture& offered);
+    void intakeFinished();
+    void placeIntake();
+    void finishIntakes();
 
     Status queueSave(const QString& path, const IconSizes::Rows& rows);
     void startNextSave();
@@ -164,6 +177,14 @@ private:
     };
     QFutureWatcher<LoadOutcome>* mLoadWatcher = nullptr;
     quint64 mLoads = 0;
+
+    struct PendingIntake
+    {
+        bool paste = false;
+        QString package; // the project it was given to: nothing is placed in another
+        QFutureWatcher<Intake>* watcher = nullptr;
+    };
+    QList<PendingIntake> mIntakes;
 
     QList<PendingSave> mSaveQueue;
     QFutureWatcher<SaveOutcome>* mSaveWatcher = nullptr;

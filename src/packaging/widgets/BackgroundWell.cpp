@@ -1,6 +1,7 @@
 #include "packaging/widgets/BackgroundWell.h"
 
 #include "icons/PictureReader.h"
+#include "platform/OffThread.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+
+#include <algorithm>
 
 BackgroundWell::BackgroundWell(QWidget* parent) : QFrame(parent)
 {
@@ -36,17 +39,40 @@ QRectF BackgroundWell::PictureFrame() const
     return PlaceBackground(mPicture.size(), inside.size(), mAlignment, mScaling).translated(inside.topLeft());
 }
 
+namespace {
+
+// What a drop offers as a picture, taken out of it without decoding anything.
+struct DroppedPicture
+{
+    PictureReader::OfferedPicture offered;
+    QString file; // the first file, read when the data holds no picture
+
+    static DroppedPicture From(const QMimeData* data)
+    {
+        DroppedPicture dropped;
+        if (!data)
+            return dropped;
+        dropped.offered = PictureReader::Offered(data);
+        const QList<QUrl> urls = data->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            dropped.file = urls.first().toLocalFile();
+        return dropped;
+    }
+    bool IsEmpty() const { return offered.IsEmpty() && file.isEmpty(); }
+    // Pictures from outside are read within bounds: a few damaged bytes must not stall anything.
+    QImage Read() const
+    {
+        if (const QImage image = PictureReader::Decode(offered); !image.isNull())
+            return image;
+        return file.isEmpty() ? QImage() : PictureReader::FromFile(file).valueOr(QImage());
+    }
+};
+
+} // namespace
+
 QImage BackgroundWell::PictureFrom(const QMimeData* data)
 {
-    if (!data)
-        return {};
-    // Pictures from outside are read within bounds: a few damaged bytes must not stall the window.
-    if (const QImage image = PictureReader::FromMimeData(data); !image.isNull())
-        return image;
-    const QList<QUrl> urls = data->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile())
-        return PictureReader::FromFile(urls.first().toLocalFile()).valueOr(QImage());
-    return {};
+    return DroppedPicture::From(data).Read();
 }
 
 void BackgroundWell::paintEvent(QPaintEvent* event)
@@ -64,17 +90,29 @@ void BackgroundWell::paintEvent(QPaintEvent* event)
 
 void BackgroundWell::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasImage() || event->mimeData()->hasUrls())
+    const QMimeData* data = event->mimeData();
+    const QStringList formats = data->formats();
+    const bool pictureBytes = std::any_of(formats.begin(), formats.end(),
+                                          [](const QString& type) { return type.startsWith(QLatin1String("image/")); });
+    if (data->hasImage() || pictureBytes || data->hasUrls())
         event->acceptProposedAction();
 }
 
 bool BackgroundWell::TakeDrop(const QMimeData* data)
 {
-    const QImage picture = PictureFrom(data);
-    if (picture.isNull())
+    const DroppedPicture dropped = DroppedPicture::From(data);
+    if (dropped.IsEmpty())
         return false;
-    SetPicture(picture);
-    Q_EMIT pictureDropped(picture);
+    const quint64 drop = ++mDrops;
+    OffThread::Run(
+        this, [dropped] { return dropped.Read(); },
+        [this, drop](const QImage& picture) {
+            if (picture.isNull() || drop <= mShownDrop)
+                return;
+            mShownDrop = drop;
+            SetPicture(picture);
+            Q_EMIT pictureDropped(picture);
+        });
     return true;
 }
 

@@ -9,7 +9,8 @@ class QMimeData;
 
 // The picture well of the installer's background: shows the picture as the Align and Scale
 // menus place it, takes a dropped picture or picture file, and offers "Clear" on a contextual
-// click. A drop that is no picture is refused and changes nothing.
+// click. A dropped picture comes from outside: it is read on a worker thread and shown when read;
+// a drop that turns out to be no picture changes nothing.
 class BackgroundWell final : public QFrame
 {
     Q_OBJECT
@@ -24,8 +25,12 @@ public:
     QRectF PictureFrame() const;
     // The picture a drop carries: its image data, else its first file opened as a picture.
     static QImage PictureFrom(const QMimeData* data);
-    // Shows and hands on the picture a drop carries; false, changing nothing, when it has none.
+    // Starts reading the picture a drop carries, then shows it and hands it on (pictureDropped);
+    // false, changing nothing, when the drop offers no picture data and no file. Of drops read
+    // meanwhile, none overtakes a later one.
     bool TakeDrop(const QMimeData* data);
+    // Drops still being read are not shown (the project has been loaded again).
+    void ForgetPendingDrops() { mShownDrop = mDrops; }
 
 Q_SIGNALS:
     void pictureDropped(const QImage& picture);
@@ -41,4 +46,6 @@ private:
     QImage mPicture;
     Qt::Alignment mAlignment = Qt::AlignCenter;
     BackgroundScaling mScaling = BackgroundScaling::ToFit;
+    quint64 mDrops = 0;     // drops taken
+    quint64 mShownDrop = 0; // the latest shown, or forgotten
 };

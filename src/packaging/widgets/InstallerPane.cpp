@@ -285,6 +285,7 @@ void InstallerPane::LoadInfo(const PlistValue& stored)
                 problems.append(tr("\"%1\" could not be read: %2").arg(t.file, read.error()));
         }
     }
+    mBackgroundWell->ForgetPendingDrops();
     mBackgroundWell->SetPicture(QImage());
     const quint64 load = ++mBackgroundChanges;
     if (folder.ok()) {
