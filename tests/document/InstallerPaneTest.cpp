@@ -6,16 +6,21 @@
 #include "navigation/widgets/MainView.h"
 #include "navigation/widgets/ScrollView.h"
 #include "navigation/widgets/StyledTextArea.h"
+#include "packaging/widgets/BackgroundWell.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "support/StyledText.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QTest>
 #include <QTextCursor>
@@ -147,6 +152,33 @@ TEST_F(InstallerPaneTest, UnreadableTextStaysUntouchedUntilEdited)
 
 // A text or picture that is a link is the project's no more than what it leads to: it is not
 // shown, the user is told once, and an edit writes the project's own file in its place.
+// A picture dropped on the well is read on a worker thread; a save made before it has been read
+// waits for it, so the project written has the picture.
+TEST_F(InstallerPaneTest, ASaveRightAfterADropHasTheDroppedBackground)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    auto* well = window->InstallerSettingsPane()->findChild<BackgroundWell*>();
+    ASSERT_NE(well, nullptr);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), png);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(well, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_EQ(QImage(Resource(window, QStringLiteral("Background.png"))).size(), QSize(64, 48));
+    EXPECT_EQ(well->Picture().size(), QSize(64, 48));
+}
+
 TEST_F(InstallerPaneTest, LinkedTextsAndPictureAreNotReadOrWrittenThrough)
 {
     MainWindow* window = OpenFoo();

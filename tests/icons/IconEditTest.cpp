@@ -334,6 +334,16 @@ TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
     EXPECT_EQ(IconSizes::LoadRows(p.file("AppIcon.icns"))[9], IconSizes::FittedToRow(DrawPicture(16, 72, 3), 9))
         << "the paste after the drop";
 
+    // Another size chosen before the picture has been read: it goes to the size it was dropped on.
+    p.pane->Listbox1()->setCurrentRow(7);
+    dropOnCanvas(&file);
+    p.pane->Listbox1()->setCurrentRow(3);
+    EXPECT_EQ(p.pane->Model().Rows()[7], IconSizes::FittedToRow(DrawPicture(1024, 144, 2), 7));
+    EXPECT_EQ(p.pane->Model().SelectedRow(), 3);
+    EXPECT_EQ(p.pane->Listbox1()->currentRow(), 3);
+    ASSERT_TRUE(p.saved());
+    EXPECT_EQ(IconSizes::LoadRows(p.file("AppIcon.icns"))[7], IconSizes::FittedToRow(DrawPicture(1024, 144, 2), 7));
+
     p.pane->Listbox1()->setCurrentRow(0);
     const IconSizes::Rows rows = p.pane->Model().Rows();
     const QByteArray written = TestEnvironment::ReadFile(p.file("AppIcon.icns"));

@@ -680,7 +680,14 @@ void IconEdit::sizeListChanged()
     if (mUpdating)
         return;
     const QList<QListWidgetItem*> selected = mListbox1->selectedItems();
-    mModel.SelectRow(selected.isEmpty() ? -1 : mListbox1->row(selected.first()));
+    const int row = selected.isEmpty() ? -1 : mListbox1->row(selected.first());
+    // A picture still being read goes to the size it was dropped or pasted on, not to this one.
+    if (!mIntakes.isEmpty()) {
+        finishIntakes();
+        mModel.SelectRow(row);
+        showRows();
+    }
+    mModel.SelectRow(row);
     SetDisplaypicture(mModel.SelectedPicture());
     if (mModel.SelectedRow() >= 0)
         mCanvas1->setFocus();

@@ -1,7 +1,6 @@
 #include "packaging/widgets/BackgroundWell.h"
 
 #include "icons/PictureReader.h"
-#include "platform/OffThread.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -9,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -98,21 +98,40 @@ void BackgroundWell::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
+void BackgroundWell::dropRead(quint64 drop, const QImage& picture)
+{
+    const auto pending =
+        std::find_if(mPending.begin(), mPending.end(), [drop](const PendingDrop& p) { return p.Drop == drop; });
+    if (pending == mPending.end())
+        return; // shown already by FinishDrops
+    pending->Watcher->deleteLater();
+    mPending.erase(pending);
+    if (picture.isNull() || drop <= mShownDrop)
+        return;
+    mShownDrop = drop;
+    SetPicture(picture);
+    Q_EMIT pictureDropped(picture);
+}
+
+void BackgroundWell::FinishDrops()
+{
+    while (!mPending.empty()) {
+        const PendingDrop first = mPending.front();
+        first.Watcher->waitForFinished();
+        dropRead(first.Drop, first.Watcher->result());
+    }
+}
+
 bool BackgroundWell::TakeDrop(const QMimeData* data)
 {
     const DroppedPicture dropped = DroppedPicture::From(data);
     if (dropped.IsEmpty())
         return false;
     const quint64 drop = ++mDrops;
-    OffThread::Run(
-        this, [dropped] { return dropped.Read(); },
-        [this, drop](const QImage& picture) {
-            if (picture.isNull() || drop <= mShownDrop)
-                return;
-            mShownDrop = drop;
-            SetPicture(picture);
-            Q_EMIT pictureDropped(picture);
-        });
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    mPending.push_back({drop, watcher});
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, drop, watcher] { dropRead(drop, watcher->result()); });
+    watcher->setFuture(QtConcurrent::run([dropped] { return dropped.Read(); }));
     return true;
 }
 

@@ -3,7 +3,10 @@
 #include "packaging/BackgroundPlacement.h"
 
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QImage>
+
+#include <vector>
 
 class QMimeData;
 
@@ -31,6 +34,8 @@ public:
     bool TakeDrop(const QMimeData* data);
     // Drops still being read are not shown (the project has been loaded again).
     void ForgetPendingDrops() { mShownDrop = mDrops; }
+    // Waits for the drops still being read and shows them: what is stored next has them.
+    void FinishDrops();
 
 Q_SIGNALS:
     void pictureDropped(const QImage& picture);
@@ -46,6 +51,14 @@ private:
     QImage mPicture;
     Qt::Alignment mAlignment = Qt::AlignCenter;
     BackgroundScaling mScaling = BackgroundScaling::ToFit;
+    void dropRead(quint64 drop, const QImage& picture);
+
     quint64 mDrops = 0;     // drops taken
     quint64 mShownDrop = 0; // the latest shown, or forgotten
+    struct PendingDrop
+    {
+        quint64 Drop;
+        QFutureWatcher<QImage>* Watcher; // a child of the well
+    };
+    std::vector<PendingDrop> mPending; // in the order taken
 };

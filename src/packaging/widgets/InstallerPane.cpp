@@ -415,6 +415,7 @@ void InstallerPane::StoreText(const Text& text)
 
 void InstallerPane::WritePendingEdits()
 {
+    mBackgroundWell->FinishDrops();
     for (const Text& t : mTexts)
         StoreText(t);
 }
