@@ -23,7 +23,8 @@ public:
     static void StartDirectly(ChildProcess& process, const ToolRequest& request);
 
     // Replaces the starter; an empty function restores the direct one. A starter must start the
-    // process (StartDirectly does); one that does not makes the tool count as not started. A
-    // starter replaced while it runs finishes that call.
+    // process (StartDirectly does); one that does not makes the tool count as not started. The
+    // calls of the starter replaced that are still running end before this returns, so whatever
+    // that starter uses may go then.
     static void Install(Function starter);
 };

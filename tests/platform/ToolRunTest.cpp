@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -323,6 +325,39 @@ TEST_F(ToolRunTest, ToolsAreStartedOffTheGuiThread)
     EXPECT_EQ(result.Output, QStringLiteral("ran\n"));
     ASSERT_NE(startedOn.load(), nullptr);
     EXPECT_NE(startedOn.load(), QCoreApplication::instance()->thread());
+}
+
+TEST_F(ToolRunTest, ReplacingTheStarterWaitsForItsCallsStillRunning)
+{
+    // A test's starter uses the test's own state, which goes once the starter has been replaced.
+    QSemaphore entered;
+    QSemaphore leave;
+    std::atomic<bool> callEnded{false};
+    ProcessStarter::Install([&](ChildProcess& process, const ToolRequest& request) {
+        entered.release();
+        leave.tryAcquire(1, HangCeilingMs);
+        ProcessStarter::StartDirectly(process, request);
+        callEnded = true;
+    });
+    ToolResult result;
+    PlainJob job([&](PlainJob& self) -> QCoro::Task<bool> {
+        result = co_await self.RunTool(Request(Script(QStringLiteral("tool"), "echo ran\n")));
+        co_return true;
+    });
+    job.Start();
+    ASSERT_TRUE(entered.tryAcquire(1, HangCeilingMs));
+    std::atomic<bool> replaced{false};
+    std::thread replacing([&] {
+        ProcessStarter::Install({});
+        replaced = true;
+    });
+    QThread::msleep(50);
+    EXPECT_FALSE(replaced) << "replaced while its call still ran";
+    leave.release();
+    replacing.join();
+    EXPECT_TRUE(callEnded) << "the replacing returned before the call ended";
+    ASSERT_TRUE(WaitUntilEnded(job));
+    EXPECT_EQ(result.Output, QStringLiteral("ran\n"));
 }
 
 TEST_F(ToolRunTest, AStopWhileSpawnsAreHeldEndsTheJobAndLeavesNoToolRunning)
