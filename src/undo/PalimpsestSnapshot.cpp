@@ -223,6 +223,10 @@ void SetChangedFlags()
     const EngineState& s = State();
     if (!s.setsContentChangedFlags)
         return;
+    // Asked between polls, the flags must come from what the engine has recorded, so the poll comes
+    // first: a change it had not met, taken back by hand before its next poll, would make no step
+    // there, and a flag raised from it now would never be asked again.
+    RecordSteps(FindAllChanges());
     UndoHost& host = Host();
     for (QObject* window : host.Windows()) {
         if (!window || !host.IsWindowOpen(window))

@@ -19,6 +19,7 @@
 #include "signing/widgets/SigningWindow.h"
 #include "support/Preferences.h"
 #include "undo/PalimpsestInternals.h"
+#include "undo/PalimpsestState.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -406,5 +407,57 @@ TEST_F(IntegrationUndo, AChangeTakenBackByHandLosesTheMarkAtTheNextPoll)
         c.byHand(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isWindowModified(); }, HangCeilingMs));
         EXPECT_FALSE(CloseAsks(window));
+    }
+}
+
+// Something asks for the mark between the engine's polls (the installer identities listed late, a
+// save) while a click is not yet a step. The click taken back by hand still moves the mark at the
+// next poll: the mark is never left from a state the engine has not recorded.
+TEST_F(IntegrationUndo, AClickTakenBackAfterTheMarkWasAskedBetweenPollsMovesTheMark)
+{
+    struct Case
+    {
+        const char* name;
+        bool late;                             // the identities are listed after the click
+        std::function<void(MainWindow*)> asks; // what asks for the mark before the next poll
+        bool markedAfterTheClick;
+    };
+    const Case cases[] = {
+        {"identities listed late", true,
+         [this](MainWindow* w) {
+             AnswerIdentities();
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] {
+                     return w->SigningPane()->AppSigningCerificate()->IsFilled() && installerIdentities(w)->IsFilled();
+                 },
+                 HangCeilingMs));
+         },
+         true},
+        {"a save", false, [](MainWindow* w) { ASSERT_TRUE(w->SavefileHandler()); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.late)
+            HoldIdentities();
+        MainWindow* window = OpenFrontmost(QStringLiteral("Between%1").arg(++n));
+        ASSERT_NE(window, nullptr);
+        window->MainView1()->ShowPane(window->FileTypesPane());
+        while (window->MainView1()->AdvanceTransitions()) {
+        }
+        ASSERT_FALSE(window->isWindowModified());
+        // The engine's poll waits until the by-hand click: the order is the one under test.
+        PalimpsestInternals::_PauseUndoChecking();
+        QCheckBox* box = window->FileTypesPane()->LSTypeIsPackage();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_TRUE(box->isChecked());
+        c.asks(window);
+        ASSERT_EQ(window->isWindowModified(), c.markedAfterTheClick);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_FALSE(box->isChecked());
+        PalimpsestInternals::_ResumeUndoChecking();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->isWindowModified() != c.markedAfterTheClick; }, HangCeilingMs));
+        EXPECT_EQ(CloseAsks(window), !c.markedAfterTheClick);
     }
 }
