@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 // The raster formats Qt reads whose cost follows the picture's size. Vector formats (SVG, PDF)
@@ -99,22 +101,33 @@ OfferedPicture Offered(const QMimeData* data)
     OfferedPicture offered;
     if (!data)
         return offered;
-    // Another program's picture comes as the bytes of an image type: they are read later, bounded.
-    for (const QString& type : data->formats())
-        if (type.startsWith(QLatin1String("image/")))
-            offered.encoded.append(data->data(type));
-    // A picture this program put on the clipboard or a drag is a picture already.
-    if (offered.encoded.isEmpty() && data->hasImage())
+    // Another program's picture comes as the bytes of an image type: those of the best type it
+    // offers are read later, bounded. Only they are asked for: each type asked is a round trip.
+    const QStringList types = data->formats();
+    for (const char* wanted : kPictureTypes) {
+        const auto type = std::find_if(types.begin(), types.end(), [wanted](const QString& t) {
+            return t.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+        });
+        if (type != types.end()) {
+            offered.encoded = data->data(*type);
+            return offered;
+        }
+    }
+    // A picture this program put on the clipboard or a drag is a picture already. Another
+    // program's, offered only in types not read here, is not: asking for the picture would have Qt
+    // decode it here, unbounded.
+    const bool outside = std::any_of(types.begin(), types.end(),
+                                     [](const QString& type) { return type.startsWith(QLatin1String("image/")); });
+    if (!outside && data->hasImage())
         offered.picture = qvariant_cast<QImage>(data->imageData());
     return offered;
 }
 
 QImage Decode(const OfferedPicture& offered)
 {
-    for (const QByteArray& bytes : offered.encoded)
-        if (const Result<QImage> image = FromBytes(bytes))
-            return *image;
-    return offered.encoded.isEmpty() ? offered.picture : QImage();
+    if (offered.encoded.isEmpty())
+        return offered.picture;
+    return FromBytes(offered.encoded).valueOr(QImage());
 }
 
 QImage FromMimeData(const QMimeData* data)

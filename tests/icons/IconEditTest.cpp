@@ -3,6 +3,7 @@
 #include "IcnsTestSupport.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "common/HangCeiling.h"
+#include "common/OfferedPictureData.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
@@ -85,6 +86,15 @@ struct PaneOnProject
         QMimeData data;
         data.setUrls(urls);
         pane->Canvas1_DropObject(&data);
+    }
+    // Dropped as a drag from another program ends: through the canvas's drag and drop events.
+    void dropOnCanvas(QMimeData* data)
+    {
+        QuollScrollingCanvas* canvas = pane->Canvas1();
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
     }
     bool saved() const
     {
@@ -304,13 +314,7 @@ TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
     PaneOnProject p;
     ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
     prompter.Clear();
-    QuollScrollingCanvas* canvas = p.pane->Canvas1();
-    auto dropOnCanvas = [canvas](QMimeData* data) {
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &enter);
-        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &drop);
-    };
+    auto dropOnCanvas = [&p](QMimeData* data) { p.dropOnCanvas(data); };
 
     p.pane->Listbox1()->setCurrentRow(5);
     QMimeData outside;
@@ -354,6 +358,47 @@ TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
         EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], rows[static_cast<std::size_t>(n)]) << n;
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("AppIcon.icns")), written);
     EXPECT_FALSE(QFileInfo::exists(p.package));
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+}
+
+// Another program's picture, pasted or dropped, is asked for in one type alone, the best it offers:
+// each type asked is a round trip in which that program makes its whole picture (a second or more
+// for a large one, in some types past the clipboard's time-out) while the window waits.
+TEST(IconEdit, APictureFromAnotherProgramIsAskedForInOneType)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    int row = 0;
+    for (const bool paste : {true, false})
+        for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
+            const std::string name = std::string(paste ? "pasted, " : "dropped, ") + c.name;
+            p.pane->Listbox1()->setCurrentRow(row);
+            const QImage before = p.pane->Model().Rows()[static_cast<std::size_t>(row)];
+            OfferedPictureData dropped(c.offered);
+            const OfferedPictureData* data = &dropped;
+            if (paste) {
+                auto* pasted = new OfferedPictureData(c.offered); // the clipboard's
+                QGuiApplication::clipboard()->setMimeData(pasted);
+                data = pasted;
+                EXPECT_TRUE(p.pane->_EditPaste_Action());
+            } else {
+                p.dropOnCanvas(&dropped);
+            }
+            ASSERT_TRUE(p.saved()) << name;
+            EXPECT_EQ(data->Asked(), c.asked.toStdString()) << name;
+            const QImage placed = p.pane->Model().Rows()[static_cast<std::size_t>(row)];
+            if (c.asked.isEmpty()) {
+                EXPECT_EQ(placed, before) << name << ": nothing placed";
+            } else {
+                ASSERT_FALSE(placed.isNull()) << name;
+                EXPECT_TRUE(Near(placed.pixel(placed.width() / 2, placed.height() / 2),
+                                 OfferedPictureData::ColourOf(c.asked).rgba(), 8))
+                    << name << ": the picture of the type asked for";
+            }
+            ++row;
+        }
     EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
 }
 

@@ -1,6 +1,7 @@
 #include "packaging/widgets/BackgroundWell.h"
 
 #include "common/HangCeiling.h"
+#include "common/OfferedPictureData.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -40,6 +41,19 @@ QImage filled(int w, int h, Qt::GlobalColor colour)
     QImage picture(w, h, QImage::Format_RGB32);
     picture.fill(colour);
     return picture;
+}
+
+// Dropped as a drag from another program ends: through the well's drag and drop events. False when
+// the well refuses it.
+bool dropOn(BackgroundWell& well, QMimeData* data)
+{
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&well, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&well, &event);
+    return event.isAccepted();
 }
 
 } // namespace
@@ -104,15 +118,7 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
     BackgroundWell well;
     well.resize(270, 213);
     QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
-    auto drop = [&well](QMimeData* data) {
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&well, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&well, &event);
-        return event.isAccepted();
-    };
+    auto drop = [&well](QMimeData* data) { return dropOn(well, data); };
 
     const QString green = dir.filePath(QStringLiteral("green.png"));
     ASSERT_TRUE(filled(40, 30, Qt::green).save(green));
@@ -157,4 +163,30 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
     ASSERT_TRUE(settled());
     EXPECT_EQ(well.Picture().size(), QSize(10, 10));
     EXPECT_EQ(dropped.count(), before);
+}
+
+// Another program's dropped picture is asked for in one type alone, the best it offers: each type
+// asked is a round trip in which that program makes its whole picture while the window waits.
+TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
+{
+    BackgroundWell well;
+    well.resize(270, 213);
+    for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
+        well.SetPicture(QImage());
+        OfferedPictureData data(c.offered);
+        const bool taken = dropOn(well, &data);
+        ASSERT_TRUE(settled()) << c.name;
+        EXPECT_EQ(data.Asked(), c.asked.toStdString()) << c.name;
+        if (c.asked.isEmpty()) {
+            EXPECT_FALSE(taken) << c.name;
+            EXPECT_TRUE(well.Picture().isNull()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(well.Picture().isNull()) << c.name;
+        const QColor shown = well.Picture().pixelColor(32, 32);
+        const QColor offered = OfferedPictureData::ColourOf(c.asked);
+        EXPECT_TRUE(qAbs(shown.red() - offered.red()) <= 8 && qAbs(shown.green() - offered.green()) <= 8 &&
+                    qAbs(shown.blue() - offered.blue()) <= 8)
+            << c.name << ": the picture of the type asked for";
+    }
 }
