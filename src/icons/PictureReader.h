@@ -48,10 +48,20 @@ struct OfferedPicture
 };
 OfferedPicture Offered(const QMimeData* data);
 
-// The picture an offer holds: its bytes read as above, else the picture itself. Null when there is
-// none. Meant for a worker thread: it may decode a large picture.
-QImage Decode(const OfferedPicture& offered);
-// Both at once (files the data names are the caller's to read).
+// A dropped or pasted picture as read: the picture, else, when it was refused for its size (beyond
+// the limits above), what the user is told. Bytes or a file that hold no picture, or a damaged one,
+// give neither: they are passed over, as data that offers no picture is.
+struct Taken
+{
+    QImage picture;
+    QString refusal;
+};
+// The picture an offer holds: its bytes read as above, else the picture itself. Meant for a worker
+// thread: it may decode a large picture.
+Taken Decode(const OfferedPicture& offered);
+// A dropped file, read as FromFile does.
+Taken TakeFile(const QString& path);
+// Both at once (files the data names are the caller's to read); null when there is no picture.
 QImage FromMimeData(const QMimeData* data);
 
 } // namespace PictureReader

@@ -8,6 +8,7 @@
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
 #include "icons/IconRowColours.h"
+#include "icons/PictureReader.h"
 #include "navigation/widgets/ScrollView.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -400,6 +402,69 @@ TEST(IconEdit, APictureFromAnotherProgramIsAskedForInOneType)
             ++row;
         }
     EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+}
+
+// A picture too large to be read (beyond the limits a side, or in bytes), pasted or dropped as bytes
+// or as a file, is told to the user in a message that waits for no one, not passed over as if no
+// picture had been offered; nothing is placed.
+TEST(IconEdit, APictureTooLargeToReadIsTold)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    QImage line(PictureReader::kMaxEdge + 1, 1, QImage::Format_ARGB32);
+    line.fill(Qt::red);
+    const QByteArray wide = Png(line);
+    const QByteArray heavy(PictureReader::kMaxBytes + 1, 'x');
+    const QString wideFile = p.dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(wideFile, wide));
+    const QString heavyFile = p.dir.filePath(QStringLiteral("heavy.png"));
+    {
+        QFile file(heavyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(PictureReader::kMaxBytes + 1));
+    }
+    enum How { Paste, DropBytes, DropFile };
+    const struct
+    {
+        const char* name;
+        How how;
+        QByteArray bytes;
+        QString file;
+        const char* says;
+        const char* why;
+    } cases[] = {
+        {"a wide picture pasted", Paste, wide, {}, "The picture on the clipboard was not pasted.", "16385 × 1 pixels"},
+        {"a heavy picture pasted", Paste, heavy, {}, "The picture on the clipboard was not pasted.", "64 MB"},
+        {"a wide picture dropped", DropBytes, wide, {}, "The dropped picture was not placed.", "16385 × 1 pixels"},
+        {"a wide file dropped", DropFile, {}, wideFile, "“wide.png” was not placed.", "16385 × 1 pixels"},
+        {"a heavy file dropped", DropFile, {}, heavyFile, "“heavy.png” was not placed.", "64 MB"},
+    };
+    p.pane->Listbox1()->setCurrentRow(4);
+    const IconSizes::Rows rows = p.pane->Model().Rows();
+    for (const auto& c : cases) {
+        if (c.how == Paste) {
+            QGuiApplication::clipboard()->setMimeData(
+                new OfferedPictureData(QStringLiteral("image/png"), c.bytes)); // the clipboard's
+            EXPECT_TRUE(p.pane->_EditPaste_Action());
+        } else if (c.how == DropBytes) {
+            OfferedPictureData dropped(QStringLiteral("image/png"), c.bytes);
+            p.dropOnCanvas(&dropped);
+        } else {
+            QMimeData dropped;
+            dropped.setUrls({QUrl::fromLocalFile(c.file)});
+            p.dropOnCanvas(&dropped);
+        }
+        ASSERT_TRUE(p.saved()) << c.name;
+        ASSERT_TRUE(told(prompter, 1)) << c.name << ": " << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+        const QString message = prompter.Messages().first();
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says)) && message.contains(QString::fromUtf8(c.why)))
+            << c.name << ": " << qPrintable(message);
+        for (int n = 0; n < IconSizes::kCount; ++n)
+            EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], rows[static_cast<std::size_t>(n)])
+                << c.name << ", row " << n;
+        prompter.Clear();
+    }
 }
 
 // A save that cannot be written is told to the user; the program goes on and the rows keep the

@@ -2,6 +2,8 @@
 
 #include "common/HangCeiling.h"
 #include "common/OfferedPictureData.h"
+#include "common/ScriptedPrompter.h"
+#include "icons/PictureReader.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -188,5 +190,59 @@ TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
         EXPECT_TRUE(qAbs(shown.red() - offered.red()) <= 8 && qAbs(shown.green() - offered.green()) <= 8 &&
                     qAbs(shown.blue() - offered.blue()) <= 8)
             << c.name << ": the picture of the type asked for";
+    }
+}
+
+// A dropped picture too large to be read, as bytes or as a file, is told to the user in a message
+// that waits for no one, not passed over as if no picture had been dropped; the well keeps what it
+// showed.
+TEST(BackgroundWell, APictureTooLargeToReadIsTold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedPrompter prompter;
+    QImage line(PictureReader::kMaxEdge + 1, 1, QImage::Format_RGB32);
+    line.fill(Qt::red);
+    const QString wideFile = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(line.save(wideFile));
+    const QString heavyFile = dir.filePath(QStringLiteral("heavy.png"));
+    {
+        QFile file(heavyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(PictureReader::kMaxBytes + 1));
+    }
+    OfferedPictureData wide(QStringLiteral("image/png"), pngBytes(line));
+    OfferedPictureData heavy(QStringLiteral("image/png"), QByteArray(PictureReader::kMaxBytes + 1, 'x'));
+    QMimeData wideDrop;
+    wideDrop.setUrls({QUrl::fromLocalFile(wideFile)});
+    QMimeData heavyDrop;
+    heavyDrop.setUrls({QUrl::fromLocalFile(heavyFile)});
+    const struct
+    {
+        const char* name;
+        QMimeData* data;
+        const char* why;
+    } cases[] = {
+        {"a wide picture", &wide, "16385 × 1 pixels"},
+        {"a heavy picture", &heavy, "64 MB"},
+        {"a wide file", &wideDrop, "16385 × 1 pixels"},
+        {"a heavy file", &heavyDrop, "64 MB"},
+    };
+
+    BackgroundWell well;
+    well.resize(270, 213);
+    well.SetPicture(filled(8, 8, Qt::blue));
+    QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(dropOn(well, c.data)) << c.name;
+        ASSERT_TRUE(settled()) << c.name;
+        ASSERT_TRUE(prompter.WaitForMessages(1)) << c.name;
+        ASSERT_EQ(prompter.Messages().size(), 1) << c.name;
+        const QString message = prompter.Messages().first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The picture was not taken as the background.")) &&
+                    message.contains(QString::fromUtf8(c.why)))
+            << c.name << ": " << qPrintable(message);
+        EXPECT_EQ(well.Picture().size(), QSize(8, 8)) << c.name;
+        EXPECT_EQ(dropped.count(), 0) << c.name;
+        prompter.Clear();
     }
 }
