@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QMimeData>
 
+#include <algorithm>
+
 namespace {
 
 // The raster formats Qt reads whose cost follows the picture's size. Vector formats (SVG, PDF)
@@ -38,20 +40,29 @@ bool withinLimits(QSize size)
            static_cast<qint64>(size.width()) * size.height() <= PictureReader::kMaxPixels;
 }
 
-} // namespace
-
-namespace PictureReader {
-
-Result<QImage> FromBytes(QByteArrayView bytes)
+QString tooManyBytes()
 {
-    if (bytes.size() > kMaxBytes)
-        return failure(QStringLiteral("it is larger than %1 MB").arg(kMaxBytes / (1024 * 1024)));
+    return QStringLiteral("it is larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024));
+}
+
+// What FromBytes gives; oversize tells a refusal for the picture's size from bytes that hold none
+// (a JPEG 2000 picture's size is checked by its decoder, whose refusal does not say why).
+Result<QImage> readBytes(QByteArrayView bytes, bool& oversize)
+{
+    using PictureReader::kMaxBytes, PictureReader::kMaxEdge, PictureReader::kMaxPixels;
+    oversize = false;
+    if (bytes.size() > kMaxBytes) {
+        oversize = true;
+        return failure(tooManyBytes());
+    }
     if (PngDecoder::IsPng(bytes)) {
         if (const QString damage = PngDecoder::StructureDamage(bytes); !damage.isEmpty())
             return failure(QStringLiteral("its PNG data is damaged: ") + damage);
         const QSize size = PngDecoder::HeaderSize(bytes);
-        if (size.isValid() && !withinLimits(size))
+        if (size.isValid() && !withinLimits(size)) {
+            oversize = true;
             return failure(tooLarge(size));
+        }
         const Result<QImage> image = PngDecoder::Decode(bytes, kMaxPixels);
         return image ? image : failure(image.error());
     }
@@ -74,24 +85,54 @@ Result<QImage> FromBytes(QByteArrayView bytes)
     const QSize size = reader.size();
     if (!size.isValid())
         return failure(QStringLiteral("its header is damaged"));
-    if (!withinLimits(size))
+    if (!withinLimits(size)) {
+        oversize = true;
         return failure(tooLarge(size));
+    }
     QImage image = reader.read();
     if (image.isNull())
         return failure(reader.errorString());
-    if (!withinLimits(image.size()))
+    if (!withinLimits(image.size())) {
+        oversize = true;
         return failure(tooLarge(image.size()));
+    }
     return image;
+}
+
+Result<QImage> readFile(const QString& path, bool& oversize)
+{
+    oversize = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(file.errorString());
+    if (file.size() > PictureReader::kMaxBytes) {
+        oversize = true;
+        return failure(tooManyBytes());
+    }
+    return readBytes(file.read(PictureReader::kMaxBytes + 1), oversize);
+}
+
+PictureReader::Taken taken(const Result<QImage>& read, bool oversize)
+{
+    if (read)
+        return {*read, {}};
+    return {{}, oversize ? read.error() : QString()};
+}
+
+} // namespace
+
+namespace PictureReader {
+
+Result<QImage> FromBytes(QByteArrayView bytes)
+{
+    bool oversize = false;
+    return readBytes(bytes, oversize);
 }
 
 Result<QImage> FromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(file.errorString());
-    if (file.size() > kMaxBytes)
-        return failure(QStringLiteral("it is larger than %1 MB").arg(kMaxBytes / (1024 * 1024)));
-    return FromBytes(file.read(kMaxBytes + 1));
+    bool oversize = false;
+    return readFile(path, oversize);
 }
 
 OfferedPicture Offered(const QMimeData* data)
@@ -99,27 +140,47 @@ OfferedPicture Offered(const QMimeData* data)
     OfferedPicture offered;
     if (!data)
         return offered;
-    // Another program's picture comes as the bytes of an image type: they are read later, bounded.
-    for (const QString& type : data->formats())
-        if (type.startsWith(QLatin1String("image/")))
-            offered.encoded.append(data->data(type));
-    // A picture this program put on the clipboard or a drag is a picture already.
-    if (offered.encoded.isEmpty() && data->hasImage())
+    // Another program's picture comes as the bytes of an image type: those of the best type it
+    // offers are read later, bounded. Only they are asked for: each type asked is a round trip.
+    const QStringList types = data->formats();
+    for (const char* wanted : kPictureTypes) {
+        const auto type = std::find_if(types.begin(), types.end(), [wanted](const QString& t) {
+            return t.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+        });
+        if (type != types.end()) {
+            offered.encoded = data->data(*type);
+            return offered;
+        }
+    }
+    // A picture this program put on the clipboard or a drag is a picture already. Another
+    // program's, offered only in types not read here, is not: asking for the picture would have Qt
+    // decode it here, unbounded.
+    const bool outside = std::any_of(types.begin(), types.end(),
+                                     [](const QString& type) { return type.startsWith(QLatin1String("image/")); });
+    if (!outside && data->hasImage())
         offered.picture = qvariant_cast<QImage>(data->imageData());
     return offered;
 }
 
-QImage Decode(const OfferedPicture& offered)
+Taken Decode(const OfferedPicture& offered)
 {
-    for (const QByteArray& bytes : offered.encoded)
-        if (const Result<QImage> image = FromBytes(bytes))
-            return *image;
-    return offered.encoded.isEmpty() ? offered.picture : QImage();
+    if (offered.encoded.isEmpty())
+        return {offered.picture, {}};
+    bool oversize = false;
+    const Result<QImage> read = readBytes(offered.encoded, oversize);
+    return taken(read, oversize);
+}
+
+Taken TakeFile(const QString& path)
+{
+    bool oversize = false;
+    const Result<QImage> read = readFile(path, oversize);
+    return taken(read, oversize);
 }
 
 QImage FromMimeData(const QMimeData* data)
 {
-    return Decode(Offered(data));
+    return Decode(Offered(data)).picture;
 }
 
 } // namespace PictureReader

@@ -26,21 +26,42 @@ constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
 Result<QImage> FromBytes(QByteArrayView bytes);
 Result<QImage> FromFile(const QString& path);
 
+// The image types a dragged or pasted picture is taken from, best first. Only the first of them the
+// data offers is asked for: each type asked of another program is a round trip in which it makes
+// the whole picture in that type, and a program offers a dozen (XPM alone may take seconds). Only
+// types FromBytes reads belong here. PNG and JPEG 2000 have their structure checked by our own
+// reading before a decoder sees them; of the others, a type that keeps every pixel and the
+// transparency comes before one that loses either, and icons (small pictures) come last.
+inline constexpr const char* kPictureTypes[] = {"image/png",  "image/jp2",    "image/tiff",
+                                                "image/webp", "image/bmp",    "image/gif",
+                                                "image/jpeg", "image/x-icon", "image/vnd.microsoft.icon"};
+
 // What dragged or pasted data offers as a picture, taken out of it on the window's thread without
-// decoding anything: the bytes of each image type (from another program, whose picture Qt would
+// decoding anything: the bytes of its best image type (from another program, whose picture Qt would
 // otherwise decode unbounded), else a picture this program put there itself.
 struct OfferedPicture
 {
-    QList<QByteArray> encoded;
+    QByteArray encoded;
     QImage picture;
 
     bool IsEmpty() const { return encoded.isEmpty() && picture.isNull(); }
 };
 OfferedPicture Offered(const QMimeData* data);
-// The picture an offer holds: the first of its bytes read as above, else the picture itself. Null
-// when there is none. Meant for a worker thread: it may decode a large picture.
-QImage Decode(const OfferedPicture& offered);
-// Both at once (files the data names are the caller's to read).
+
+// A dropped or pasted picture as read: the picture, else, when it was refused for its size (beyond
+// the limits above), what the user is told. Bytes or a file that hold no picture, or a damaged one,
+// give neither: they are passed over, as data that offers no picture is.
+struct Taken
+{
+    QImage picture;
+    QString refusal;
+};
+// The picture an offer holds: its bytes read as above, else the picture itself. Meant for a worker
+// thread: it may decode a large picture.
+Taken Decode(const OfferedPicture& offered);
+// A dropped file, read as FromFile does.
+Taken TakeFile(const QString& path);
+// Both at once (files the data names are the caller's to read); null when there is no picture.
 QImage FromMimeData(const QMimeData* data);
 
 } // namespace PictureReader

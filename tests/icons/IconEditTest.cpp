@@ -3,10 +3,12 @@
 #include "IcnsTestSupport.h"
 #include "canvas/widgets/QuollScrollingCanvas.h"
 #include "common/HangCeiling.h"
+#include "common/OfferedPictureData.h"
 #include "common/ScriptedPrompter.h"
 #include "common/TestEnvironment.h"
 #include "icons/IconFile.h"
 #include "icons/IconRowColours.h"
+#include "icons/PictureReader.h"
 #include "navigation/widgets/ScrollView.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +88,15 @@ struct PaneOnProject
         QMimeData data;
         data.setUrls(urls);
         pane->Canvas1_DropObject(&data);
+    }
+    // Dropped as a drag from another program ends: through the canvas's drag and drop events.
+    void dropOnCanvas(QMimeData* data)
+    {
+        QuollScrollingCanvas* canvas = pane->Canvas1();
+        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
     }
     bool saved() const
     {
@@ -304,13 +316,7 @@ TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
     PaneOnProject p;
     ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
     prompter.Clear();
-    QuollScrollingCanvas* canvas = p.pane->Canvas1();
-    auto dropOnCanvas = [canvas](QMimeData* data) {
-        QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &enter);
-        QDropEvent drop(QPointF(300, 200), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &drop);
-    };
+    auto dropOnCanvas = [&p](QMimeData* data) { p.dropOnCanvas(data); };
 
     p.pane->Listbox1()->setCurrentRow(5);
     QMimeData outside;
@@ -355,6 +361,110 @@ TEST(IconEdit, DroppedAndPastedPicturesAreReadOffTheWindowsThread)
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("AppIcon.icns")), written);
     EXPECT_FALSE(QFileInfo::exists(p.package));
     EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+}
+
+// Another program's picture, pasted or dropped, is asked for in one type alone, the best it offers:
+// each type asked is a round trip in which that program makes its whole picture (a second or more
+// for a large one, in some types past the clipboard's time-out) while the window waits.
+TEST(IconEdit, APictureFromAnotherProgramIsAskedForInOneType)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    int row = 0;
+    for (const bool paste : {true, false})
+        for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
+            const std::string name = std::string(paste ? "pasted, " : "dropped, ") + c.name;
+            p.pane->Listbox1()->setCurrentRow(row);
+            const QImage before = p.pane->Model().Rows()[static_cast<std::size_t>(row)];
+            OfferedPictureData dropped(c.offered);
+            const OfferedPictureData* data = &dropped;
+            if (paste) {
+                auto* pasted = new OfferedPictureData(c.offered); // the clipboard's
+                QGuiApplication::clipboard()->setMimeData(pasted);
+                data = pasted;
+                EXPECT_TRUE(p.pane->_EditPaste_Action());
+            } else {
+                p.dropOnCanvas(&dropped);
+            }
+            ASSERT_TRUE(p.saved()) << name;
+            EXPECT_EQ(data->Asked(), c.asked.toStdString()) << name;
+            const QImage placed = p.pane->Model().Rows()[static_cast<std::size_t>(row)];
+            if (c.asked.isEmpty()) {
+                EXPECT_EQ(placed, before) << name << ": nothing placed";
+            } else {
+                ASSERT_FALSE(placed.isNull()) << name;
+                EXPECT_TRUE(Near(placed.pixel(placed.width() / 2, placed.height() / 2),
+                                 OfferedPictureData::ColourOf(c.asked).rgba(), 8))
+                    << name << ": the picture of the type asked for";
+            }
+            ++row;
+        }
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+}
+
+// A picture too large to be read (beyond the limits a side, or in bytes), pasted or dropped as bytes
+// or as a file, is told to the user in a message that waits for no one, not passed over as if no
+// picture had been offered; nothing is placed.
+TEST(IconEdit, APictureTooLargeToReadIsTold)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    QImage line(PictureReader::kMaxEdge + 1, 1, QImage::Format_ARGB32);
+    line.fill(Qt::red);
+    const QByteArray wide = Png(line);
+    const QByteArray heavy(PictureReader::kMaxBytes + 1, 'x');
+    const QString wideFile = p.dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(wideFile, wide));
+    const QString heavyFile = p.dir.filePath(QStringLiteral("heavy.png"));
+    {
+        QFile file(heavyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(PictureReader::kMaxBytes + 1));
+    }
+    enum How { Paste, DropBytes, DropFile };
+    const struct
+    {
+        const char* name;
+        How how;
+        QByteArray bytes;
+        QString file;
+        const char* says;
+        const char* why;
+    } cases[] = {
+        {"a wide picture pasted", Paste, wide, {}, "The picture on the clipboard was not pasted.", "16385 × 1 pixels"},
+        {"a heavy picture pasted", Paste, heavy, {}, "The picture on the clipboard was not pasted.", "64 MB"},
+        {"a wide picture dropped", DropBytes, wide, {}, "The dropped picture was not placed.", "16385 × 1 pixels"},
+        {"a wide file dropped", DropFile, {}, wideFile, "“wide.png” was not placed.", "16385 × 1 pixels"},
+        {"a heavy file dropped", DropFile, {}, heavyFile, "“heavy.png” was not placed.", "64 MB"},
+    };
+    p.pane->Listbox1()->setCurrentRow(4);
+    const IconSizes::Rows rows = p.pane->Model().Rows();
+    for (const auto& c : cases) {
+        if (c.how == Paste) {
+            QGuiApplication::clipboard()->setMimeData(
+                new OfferedPictureData(QStringLiteral("image/png"), c.bytes)); // the clipboard's
+            EXPECT_TRUE(p.pane->_EditPaste_Action());
+        } else if (c.how == DropBytes) {
+            OfferedPictureData dropped(QStringLiteral("image/png"), c.bytes);
+            p.dropOnCanvas(&dropped);
+        } else {
+            QMimeData dropped;
+            dropped.setUrls({QUrl::fromLocalFile(c.file)});
+            p.dropOnCanvas(&dropped);
+        }
+        ASSERT_TRUE(p.saved()) << c.name;
+        ASSERT_TRUE(told(prompter, 1)) << c.name << ": " << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+        const QString message = prompter.Messages().first();
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.says)) && message.contains(QString::fromUtf8(c.why)))
+            << c.name << ": " << qPrintable(message);
+        for (int n = 0; n < IconSizes::kCount; ++n)
+            EXPECT_EQ(p.pane->Model().Rows()[static_cast<std::size_t>(n)], rows[static_cast<std::size_t>(n)])
+                << c.name << ", row " << n;
+        prompter.Clear();
+    }
 }
 
 // A save that cannot be written is told to the user; the program goes on and the rows keep the

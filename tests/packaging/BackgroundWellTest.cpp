@@ -1,6 +1,9 @@
 #include "packaging/widgets/BackgroundWell.h"
 
 #include "common/HangCeiling.h"
+#include "common/OfferedPictureData.h"
+#include "common/ScriptedPrompter.h"
+#include "icons/PictureReader.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -40,6 +43,19 @@ QImage filled(int w, int h, Qt::GlobalColor colour)
     QImage picture(w, h, QImage::Format_RGB32);
     picture.fill(colour);
     return picture;
+}
+
+// Dropped as a drag from another program ends: through the well's drag and drop events. False when
+// the well refuses it.
+bool dropOn(BackgroundWell& well, QMimeData* data)
+{
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&well, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&well, &event);
+    return event.isAccepted();
 }
 
 } // namespace
@@ -104,15 +120,7 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
     BackgroundWell well;
     well.resize(270, 213);
     QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
-    auto drop = [&well](QMimeData* data) {
-        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&well, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&well, &event);
-        return event.isAccepted();
-    };
+    auto drop = [&well](QMimeData* data) { return dropOn(well, data); };
 
     const QString green = dir.filePath(QStringLiteral("green.png"));
     ASSERT_TRUE(filled(40, 30, Qt::green).save(green));
@@ -157,4 +165,84 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
     ASSERT_TRUE(settled());
     EXPECT_EQ(well.Picture().size(), QSize(10, 10));
     EXPECT_EQ(dropped.count(), before);
+}
+
+// Another program's dropped picture is asked for in one type alone, the best it offers: each type
+// asked is a round trip in which that program makes its whole picture while the window waits.
+TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
+{
+    BackgroundWell well;
+    well.resize(270, 213);
+    for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
+        well.SetPicture(QImage());
+        OfferedPictureData data(c.offered);
+        const bool taken = dropOn(well, &data);
+        ASSERT_TRUE(settled()) << c.name;
+        EXPECT_EQ(data.Asked(), c.asked.toStdString()) << c.name;
+        if (c.asked.isEmpty()) {
+            EXPECT_FALSE(taken) << c.name;
+            EXPECT_TRUE(well.Picture().isNull()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(well.Picture().isNull()) << c.name;
+        const QColor shown = well.Picture().pixelColor(32, 32);
+        const QColor offered = OfferedPictureData::ColourOf(c.asked);
+        EXPECT_TRUE(qAbs(shown.red() - offered.red()) <= 8 && qAbs(shown.green() - offered.green()) <= 8 &&
+                    qAbs(shown.blue() - offered.blue()) <= 8)
+            << c.name << ": the picture of the type asked for";
+    }
+}
+
+// A dropped picture too large to be read, as bytes or as a file, is told to the user in a message
+// that waits for no one, not passed over as if no picture had been dropped; the well keeps what it
+// showed.
+TEST(BackgroundWell, APictureTooLargeToReadIsTold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedPrompter prompter;
+    QImage line(PictureReader::kMaxEdge + 1, 1, QImage::Format_RGB32);
+    line.fill(Qt::red);
+    const QString wideFile = dir.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(line.save(wideFile));
+    const QString heavyFile = dir.filePath(QStringLiteral("heavy.png"));
+    {
+        QFile file(heavyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(PictureReader::kMaxBytes + 1));
+    }
+    OfferedPictureData wide(QStringLiteral("image/png"), pngBytes(line));
+    OfferedPictureData heavy(QStringLiteral("image/png"), QByteArray(PictureReader::kMaxBytes + 1, 'x'));
+    QMimeData wideDrop;
+    wideDrop.setUrls({QUrl::fromLocalFile(wideFile)});
+    QMimeData heavyDrop;
+    heavyDrop.setUrls({QUrl::fromLocalFile(heavyFile)});
+    const struct
+    {
+        const char* name;
+        QMimeData* data;
+        const char* why;
+    } cases[] = {
+        {"a wide picture", &wide, "16385 × 1 pixels"},
+        {"a heavy picture", &heavy, "64 MB"},
+        {"a wide file", &wideDrop, "16385 × 1 pixels"},
+        {"a heavy file", &heavyDrop, "64 MB"},
+    };
+
+    BackgroundWell well;
+    well.resize(270, 213);
+    well.SetPicture(filled(8, 8, Qt::blue));
+    QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(dropOn(well, c.data)) << c.name;
+        ASSERT_TRUE(settled()) << c.name;
+        ASSERT_TRUE(prompter.WaitForMessages(1)) << c.name;
+        ASSERT_EQ(prompter.Messages().size(), 1) << c.name;
+        const QString message = prompter.Messages().first();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The picture was not taken as the background.")) &&
+                    message.contains(QString::fromUtf8(c.why)))
+            << c.name << ": " << qPrintable(message);
+        EXPECT_EQ(well.Picture().size(), QSize(8, 8)) << c.name;
+        EXPECT_EQ(dropped.count(), 0) << c.name;
+        prompter.Clear();
+    }
 }

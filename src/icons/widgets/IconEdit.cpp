@@ -506,20 +506,27 @@ void IconEdit::startIntake(bool paste, const QStringList& files, const PictureRe
     intake.watcher->setFuture(QtConcurrent::run([files, offered] {
         // The files in order, up to the first icon file (copied by its path) or the first that is
         // no picture: the drop ends there.
-        Intake items;
+        Intake read;
         for (const QString& path : files) {
             if (IconFolder::IsIconFileName(QFileInfo(path).fileName())) {
-                items.append({path, {}});
+                read.items.append({path, {}});
                 break;
             }
-            items.append({path, PictureReader::FromFile(path).valueOr(QImage())});
-            if (items.last().picture.isNull())
+            const PictureReader::Taken taken = PictureReader::TakeFile(path);
+            read.items.append({path, taken.picture});
+            if (taken.picture.isNull()) {
+                read.refusal = taken.refusal;
+                read.refused = path;
                 break;
+            }
         }
-        if (files.isEmpty())
-            if (const QImage picture = PictureReader::Decode(offered); !picture.isNull())
-                items.append({{}, picture});
-        return items;
+        if (files.isEmpty()) {
+            const PictureReader::Taken taken = PictureReader::Decode(offered);
+            if (!taken.picture.isNull())
+                read.items.append({{}, taken.picture});
+            read.refusal = taken.refusal;
+        }
+        return read;
     }));
     mIntakes.append(intake);
 }
@@ -542,7 +549,8 @@ void IconEdit::finishIntakes()
 void IconEdit::placeIntake()
 {
     const PendingIntake intake = mIntakes.takeFirst();
-    const Intake items = intake.watcher->result();
+    const Intake read = intake.watcher->result();
+    const QList<IconPaneModel::DroppedItem>& items = read.items;
     intake.watcher->deleteLater();
     const QString where =
         intake.paste ? QStringLiteral("IconEdit.EditPaste") : QStringLiteral("IconEdit.Canvas1.DropObject");
@@ -550,6 +558,14 @@ void IconEdit::placeIntake()
         if ((PackagePath ? PackagePath() : QString()) != intake.package)
             return; // another project meanwhile
         finishLoad();
+        // A picture too large to be read is told, not passed over like data that holds none.
+        if (!read.refusal.isEmpty()) {
+            const QString what = intake.paste ? QStringLiteral("The picture on the clipboard was not pasted.")
+                                 : read.refused.isEmpty()
+                                     ? QStringLiteral("The dropped picture was not placed.")
+                                     : QStringLiteral("“%1” was not placed.").arg(QFileInfo(read.refused).fileName());
+            Prompter::Current().ShowMessageLater(what + QStringLiteral("\n\n") + read.refusal, this);
+        }
         const int filesBefore = static_cast<int>(mModel.Files().size());
         Status status;
         if (intake.paste) {

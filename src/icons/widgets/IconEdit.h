@@ -137,7 +137,12 @@ private:
 
     // Dropped and pasted pictures come from outside: they are read on worker threads and placed
     // here in the order they were given. A command on the rows places those still waiting first.
-    using Intake = QList<IconPaneModel::DroppedItem>;
+    struct Intake
+    {
+        QList<IconPaneModel::DroppedItem> items;
+        QString refusal; // why the picture that ended it was not placed, when the user is told
+        QString refused; // the file it came from, if any
+    };
     void startIntake(bool paste, const QStringList& files, const PictureReader::OfferedPicture& offered);
     void intakeFinished();
     void placeIntake();

@@ -1,6 +1,7 @@
 #include "packaging/widgets/BackgroundWell.h"
 
 #include "icons/PictureReader.h"
+#include "platform/Prompter.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -60,11 +61,15 @@ struct DroppedPicture
     }
     bool IsEmpty() const { return offered.IsEmpty() && file.isEmpty(); }
     // Pictures from outside are read within bounds: a few damaged bytes must not stall anything.
-    QImage Read() const
+    PictureReader::Taken Read() const
     {
-        if (const QImage image = PictureReader::Decode(offered); !image.isNull())
-            return image;
-        return file.isEmpty() ? QImage() : PictureReader::FromFile(file).valueOr(QImage());
+        const PictureReader::Taken data = PictureReader::Decode(offered);
+        if (!data.picture.isNull() || file.isEmpty())
+            return data;
+        PictureReader::Taken read = PictureReader::TakeFile(file);
+        if (read.refusal.isEmpty())
+            read.refusal = data.refusal;
+        return read;
     }
 };
 
@@ -72,7 +77,7 @@ struct DroppedPicture
 
 QImage BackgroundWell::PictureFrom(const QMimeData* data)
 {
-    return DroppedPicture::From(data).Read();
+    return DroppedPicture::From(data).Read().picture;
 }
 
 void BackgroundWell::paintEvent(QPaintEvent* event)
@@ -98,7 +103,7 @@ void BackgroundWell::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void BackgroundWell::dropRead(quint64 drop, const QImage& picture)
+void BackgroundWell::dropRead(quint64 drop, const PictureReader::Taken& read)
 {
     const auto pending =
         std::find_if(mPending.begin(), mPending.end(), [drop](const PendingDrop& p) { return p.Drop == drop; });
@@ -106,7 +111,15 @@ void BackgroundWell::dropRead(quint64 drop, const QImage& picture)
         return; // shown already by FinishDrops
     pending->Watcher->deleteLater();
     mPending.erase(pending);
-    if (picture.isNull() || drop <= mShownDrop)
+    if (drop <= mShownDrop)
+        return;
+    // A picture too large to be read is told, not passed over like data that holds none. Not in a
+    // box that waits: this may run while a save or a job waits for the drops.
+    if (!read.refusal.isEmpty())
+        Prompter::Current().ShowMessageLater(
+            QStringLiteral("The picture was not taken as the background.\n\n") + read.refusal, this);
+    const QImage& picture = read.picture;
+    if (picture.isNull())
         return;
     mShownDrop = drop;
     SetPicture(picture);
@@ -128,7 +141,7 @@ bool BackgroundWell::TakeDrop(const QMimeData* data)
     if (dropped.IsEmpty())
         return false;
     const quint64 drop = ++mDrops;
-    auto* watcher = new QFutureWatcher<QImage>(this);
+    auto* watcher = new QFutureWatcher<PictureReader::Taken>(this);
     mPending.push_back({drop, watcher});
     connect(watcher, &QFutureWatcherBase::finished, this, [this, drop, watcher] { dropRead(drop, watcher->result()); });
     watcher->setFuture(QtConcurrent::run([dropped] { return dropped.Read(); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icons/PictureReader.h"
 #include "packaging/BackgroundPlacement.h"
 
 #include <QFrame>
@@ -13,7 +14,7 @@ class QMimeData;
 // The picture well of the installer's background: shows the picture as the Align and Scale
 // menus place it, takes a dropped picture or picture file, and offers "Clear" on a contextual
 // click. A dropped picture comes from outside: it is read on a worker thread and shown when read;
-// a drop that turns out to be no picture changes nothing.
+// a drop that turns out to be no picture changes nothing, and one too large to be read is told.
 class BackgroundWell final : public QFrame
 {
     Q_OBJECT
@@ -51,14 +52,14 @@ private:
     QImage mPicture;
     Qt::Alignment mAlignment = Qt::AlignCenter;
     BackgroundScaling mScaling = BackgroundScaling::ToFit;
-    void dropRead(quint64 drop, const QImage& picture);
+    void dropRead(quint64 drop, const PictureReader::Taken& read);
 
     quint64 mDrops = 0;     // drops taken
     quint64 mShownDrop = 0; // the latest shown, or forgotten
     struct PendingDrop
     {
         quint64 Drop;
-        QFutureWatcher<QImage>* Watcher; // a child of the well
+        QFutureWatcher<PictureReader::Taken>* Watcher; // a child of the well
     };
     std::vector<PendingDrop> mPending; // in the order taken
 };
