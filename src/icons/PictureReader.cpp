@@ -30,8 +30,8 @@ bool withinLimits(QSize size)
            static_cast<qint64>(size.width()) * size.height() <= PictureReader::kMaxPixels;
 }
 
-// The formats refused by name, known from their first bytes: each has a decoder in Qt that was
-// never checked here.
+// The formats refused by name, known from their first bytes: Qt may have a reader for each, but
+// nothing here reads their headers, so nothing would bound what that reader allocates.
 QString refusedFormat(QByteArrayView bytes)
 {
     if (bytes.startsWith("GIF8"))
