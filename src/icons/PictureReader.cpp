@@ -1,7 +1,9 @@
 #include "icons/PictureReader.h"
 
+#include "icons/IcoDecoder.h"
 #include "icons/Jpeg2000Decoder.h"
 #include "icons/PngDecoder.h"
+#include "icons/RasterHeaders.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,15 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// The raster formats Qt reads whose cost follows the picture's size. Vector formats (SVG, PDF)
-// are left out: drawing one may cost anything.
-bool isRasterFormat(const QByteArray& format)
-{
-    static const QByteArrayList kRaster = {"jpeg", "jpg",  "bmp", "gif", "ppm", "pgm", "pbm", "webp",
-                                           "tif",  "tiff", "ico", "cur", "xbm", "xpm", "tga"};
-    return kRaster.contains(format.toLower());
-}
 
 Result<QImage> failure(const QString& why)
 {
@@ -43,6 +36,55 @@ bool withinLimits(QSize size)
 QString tooManyBytes()
 {
     return QStringLiteral("it is larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024));
+}
+
+// The formats refused by name, known from their first bytes: Qt may have a reader for each, but
+// nothing here reads their headers, so nothing would bound what that reader allocates.
+QString refusedFormat(QByteArrayView bytes)
+{
+    if (bytes.startsWith("GIF8"))
+        return QStringLiteral("GIF");
+    if (bytes.startsWith("II*") || bytes.startsWith(QByteArrayView("MM\0*", 4)))
+        return QStringLiteral("TIFF");
+    if (bytes.startsWith("RIFF") && bytes.size() >= 12 && bytes.sliced(8, 4) == "WEBP")
+        return QStringLiteral("WebP");
+    if (bytes.startsWith("/* XPM */"))
+        return QStringLiteral("XPM");
+    if (bytes.startsWith("<?xml") || bytes.startsWith("<svg"))
+        return QStringLiteral("SVG");
+    if (bytes.startsWith("%PDF"))
+        return QStringLiteral("PDF");
+    return {};
+}
+
+// JPEG and BMP pictures go to Qt's readers once our reading of their headers has found every
+// length inside the bytes and the size within limits: those readers allocate by that size.
+Result<QImage> readChecked(QByteArrayView bytes, const char* format, const Result<QSize>& header, bool& oversize)
+{
+    if (!header)
+        return failure(
+            QStringLiteral("its %1 data is damaged: %2").arg(QString::fromLatin1(format).toUpper(), header.error()));
+    if (!withinLimits(*header)) {
+        oversize = true;
+        return failure(tooLarge(*header));
+    }
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // Only the reader of the format checked, never one that would guess another from the bytes.
+    reader.setAutoDetectImageFormat(false);
+    // Read as we read it, or turned a quarter by its orientation.
+    if (const QSize size = reader.size(); size != *header && size != header->transposed())
+        return failure(QStringLiteral("its header is damaged"));
+    QImage image = reader.read();
+    if (image.isNull())
+        return failure(reader.errorString());
+    if (!withinLimits(image.size())) {
+        oversize = true;
+        return failure(tooLarge(image.size()));
+    }
+    return image;
 }
 
 // What FromBytes gives; oversize tells a refusal for the picture's size from bytes that hold none
@@ -73,30 +115,19 @@ Result<QImage> readBytes(QByteArrayView bytes, bool& oversize)
         const Result<QImage> image = Jpeg2000Decoder::Decode(bytes, kMaxEdge, budget);
         return image ? image : failure(image.error());
     }
-    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return failure(QStringLiteral("it is no picture in a format this program reads"));
-    if (!isRasterFormat(format))
-        return failure(QStringLiteral("pictures in the format “%1” are not read").arg(QString::fromLatin1(format)));
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return failure(QStringLiteral("its header is damaged"));
-    if (!withinLimits(size)) {
-        oversize = true;
-        return failure(tooLarge(size));
+    if (IcoDecoder::IsIco(bytes)) {
+        const Result<QImage> image = IcoDecoder::Decode(bytes, kMaxEdge, kMaxPixels);
+        return image ? image : failure(image.error());
     }
-    QImage image = reader.read();
-    if (image.isNull())
-        return failure(reader.errorString());
-    if (!withinLimits(image.size())) {
-        oversize = true;
-        return failure(tooLarge(image.size()));
-    }
-    return image;
+    if (RasterHeaders::IsJpeg(bytes))
+        return readChecked(bytes, "jpeg", RasterHeaders::JpegSize(bytes), oversize);
+    if (RasterHeaders::IsBmp(bytes))
+        return readChecked(bytes, "bmp", RasterHeaders::BmpSize(bytes), oversize);
+    if (const QString format = refusedFormat(bytes); !format.isEmpty())
+        return failure(QStringLiteral("pictures in the format “%1” are not read; PNG, JPEG, JPEG 2000, BMP and ICO "
+                                      "pictures are")
+                           .arg(format));
+    return failure(QStringLiteral("it is no picture in a format this program reads"));
 }
 
 Result<QImage> readFile(const QString& path, bool& oversize)

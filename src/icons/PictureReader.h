@@ -11,12 +11,15 @@
 class QMimeData;
 
 // Pictures from outside the program (a dropped or pasted picture, the installer's background):
-// one bounded road for all. A file is read only up to kMaxBytes; the picture's size is taken from
-// its header and refused beyond kMaxEdge a side or kMaxPixels before any pixel is decoded; PNG
-// and JPEG 2000 have their chunks and boxes checked against the bytes first (PngDecoder,
-// Jpeg2000Decoder), other raster formats go to Qt's readers within the same limits; vector
-// formats are refused. PNG and JPEG 2000 pictures come out as Format_ARGB32, others as Qt's reader
-// gives them. Reentrant.
+// one bounded road for all. A file is read only up to kMaxBytes; the format is decided from the
+// bytes, and only formats whose headers are read here are taken: PNG and JPEG 2000 (chunks and
+// boxes checked against the bytes, PngDecoder, Jpeg2000Decoder), ICO and CUR (their directory
+// read and their pictures decoded here, IcoDecoder), JPEG and BMP (every segment or the rows
+// checked, RasterHeaders, then Qt's readers). The size is refused beyond kMaxEdge a side or
+// kMaxPixels before any decoder allocates for it. Every other format (GIF, TIFF, WebP, SVG …) is
+// refused: Qt's readers for those would allocate and work by what the bytes declare, unchecked.
+// PNG, JPEG 2000, ICO and CUR pictures come out as Format_ARGB32, others as Qt's reader gives
+// them. Reentrant.
 namespace PictureReader {
 
 constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
@@ -32,8 +35,7 @@ Result<QImage> FromFile(const QString& path);
 // types FromBytes reads belong here. PNG and JPEG 2000 have their structure checked by our own
 // reading before a decoder sees them; of the others, a type that keeps every pixel and the
 // transparency comes before one that loses either, and icons (small pictures) come last.
-inline constexpr const char* kPictureTypes[] = {"image/png",  "image/jp2",    "image/tiff",
-                                                "image/webp", "image/bmp",    "image/gif",
+inline constexpr const char* kPictureTypes[] = {"image/png",  "image/jp2",    "image/bmp",
                                                 "image/jpeg", "image/x-icon", "image/vnd.microsoft.icon"};
 
 // What dragged or pasted data offers as a picture, taken out of it on the window's thread without

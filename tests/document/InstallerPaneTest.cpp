@@ -211,6 +211,34 @@ TEST_F(InstallerPaneTest, LinkedTextsAndPictureAreNotReadOrWrittenThrough)
     EXPECT_TRUE(Bytes(welcome).contains("Our welcome"));
 }
 
+// A saved background that cannot be read (here a 130-byte icon file whose PNG declares a 2 GB
+// text) is told with its file and what is damaged once the project has loaded; the well stays
+// empty and the file stays as it is.
+TEST_F(InstallerPaneTest, ADamagedSavedBackgroundIsToldWithItsFile)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const QString background = Resource(window, QStringLiteral("Background.png"));
+    const QByteArray damaged =
+        TestEnvironment::ReadFile(QStringLiteral(KESTREL_TEST_DATA "/picture-malformed/ico-png-ztxt-huge.ico"));
+    ASSERT_EQ(damaged.size(), 130);
+    ASSERT_TRUE(TestEnvironment::WriteFile(background, damaged));
+    CloseAndWait(window);
+    prompter->Clear();
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(prompter->WaitForMessages(1));
+    ASSERT_EQ(prompter->Messages().size(), 1);
+    const QString told = prompter->Messages().first();
+    EXPECT_TRUE(told.contains(QStringLiteral("\"") + background + QStringLiteral("\""))) << qPrintable(told);
+    EXPECT_TRUE(told.contains(QStringLiteral("its chunk “zTXt” at byte 33 gives a length of 2147483632 bytes")))
+        << qPrintable(told);
+    EXPECT_TRUE(window->InstallerSettingsPane()->findChild<BackgroundWell*>()->Picture().isNull());
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_EQ(Bytes(background), damaged);
+}
+
 // The stored identity is kept while the identity list has not answered.
 TEST_F(InstallerPaneTest, StoredIdentityKeptUntilTheListAnswers)
 {

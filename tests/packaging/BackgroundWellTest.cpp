@@ -246,3 +246,32 @@ TEST(BackgroundWell, APictureTooLargeToReadIsTold)
         prompter.Clear();
     }
 }
+
+// Icon files dropped from outside are read by our own code: one whose PNG declares a 2 GB text
+// (offered as another program's icon bytes) or one whose second entry lies past its end (a file)
+// is refused, and the well keeps what it showed.
+TEST(BackgroundWell, DroppedDamagedIconFilesChangeNothing)
+{
+    BackgroundWell well;
+    well.resize(270, 213);
+    QMimeData first;
+    first.setData(QStringLiteral("image/png"), pngBytes(filled(12, 12, Qt::blue)));
+    ASSERT_TRUE(well.TakeDrop(&first));
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(well.Picture().size(), QSize(12, 12));
+    QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
+
+    const QString hostile = QStringLiteral(KESTREL_TEST_DATA "/picture-malformed/");
+    QFile ztxt(hostile + QStringLiteral("ico-png-ztxt-huge.ico"));
+    ASSERT_TRUE(ztxt.open(QIODevice::ReadOnly));
+    QMimeData bytes;
+    bytes.setData(QStringLiteral("image/vnd.microsoft.icon"), ztxt.readAll());
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(hostile + QStringLiteral("ico-second-entry-past-end.ico"))});
+    for (QMimeData* data : {&bytes, &file}) {
+        EXPECT_TRUE(well.TakeDrop(data));
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(well.Picture().size(), QSize(12, 12)) << qPrintable(data->formats().join(u' '));
+    }
+    EXPECT_EQ(dropped.count(), 0);
+}

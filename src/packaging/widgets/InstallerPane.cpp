@@ -293,13 +293,24 @@ void InstallerPane::LoadInfo(const PlistValue& stored)
         if (!png.ok()) {
             problems.append(png.error());
         } else if (!png->isEmpty()) {
-            // Decoded off the window's thread, within bounds; a picture dropped meanwhile wins.
+            // Decoded off the window's thread, within bounds; a picture dropped meanwhile wins. A
+            // picture that cannot be read is told with its file, which stays as it is.
             const QByteArray bytes = *png;
+            const QString file = QDir(*folder).filePath(InstallerResources::Background);
             OffThread::Run(
-                this, [bytes] { return PictureReader::FromBytes(bytes).valueOr(QImage()); },
-                [this, load](const QImage& picture) {
-                    if (load == mBackgroundChanges)
-                        mBackgroundWell->SetPicture(picture);
+                this, [bytes] { return PictureReader::FromBytes(bytes); },
+                [this, load, file](const Result<QImage>& picture) {
+                    if (load != mBackgroundChanges)
+                        return;
+                    if (picture) {
+                        mBackgroundWell->SetPicture(*picture);
+                        return;
+                    }
+                    Prompter::Current().ShowMessageLater(
+                        tr("The installer's background \"%1\" could not be read; it is left as it is until "
+                           "you drop another picture.\n\n%2")
+                            .arg(file, picture.error()),
+                        mBackgroundWell);
                 });
         }
     }
