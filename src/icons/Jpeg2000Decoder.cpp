@@ -67,13 +67,12 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
 constexpr quint64 kMaxTiles = 256;
 // Grey, grey and alpha, RGB, RGBA.
 constexpr int kMaxChannels = 4;
-// Precincts and code-blocks over all tiles and channels: 64 × 64 code-blocks over the largest
-// picture take some thousands, 4 × 4 ones over 1024 × 1024 pixels in four channels a quarter of
-// this; precincts of one pixel ask for millions.
-constexpr quint64 kMaxCodingRecords = 1 << 20;
-// (layers + 1) × resolutions × channels × the most precincts of a resolution, for one tile: what
-// OpenJPEG walks (and allocates a flag for) to find the packets.
-constexpr quint64 kMaxPackets = 1 << 20;
+// The precincts and code-blocks over all tiles and channels, and the packets of a tile ((layers
+// + 1) × resolutions × channels × the most precincts of a resolution, what OpenJPEG walks and
+// allocates a flag for): this many, or one for each 32 × 32 samples of a larger picture. Encoders
+// write 64 × 64 code-blocks, or 32 × 32, and a few layers: some thousands. OpenJPEG takes about a
+// microsecond for each even when the tile holds no data; precincts of one pixel ask for millions.
+constexpr quint64 kCodingAllowance = 1 << 16;
 // Resolutions a channel may be decomposed into; OpenJPEG refuses more.
 constexpr int kMaxResolutions = 33;
 
@@ -337,6 +336,7 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
     if (!main.all)
         return {damagedHeader()};
 
+    const quint64 allowance = std::max(kCodingAllowance, width * height * channels / (32 * 32));
     quint64 records = 0;
     for (int t = 0; t < tiles; ++t) {
         const quint64 p = static_cast<quint64>(t) % across, q = static_cast<quint64>(t) / across;
@@ -358,11 +358,10 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
             records += worst.records;
             packets += worst.packets;
         }
-        if (records > kMaxCodingRecords)
-            return {QStringLiteral("it is cut into more than %1 precincts and code-blocks.").arg(kMaxCodingRecords)};
-        if (packets > kMaxPackets)
-            return {
-                QStringLiteral("it is cut into %1 packets in one tile, more than %2.").arg(packets).arg(kMaxPackets)};
+        if (records > allowance)
+            return {QStringLiteral("it is cut into more than %1 precincts and code-blocks.").arg(allowance)};
+        if (packets > allowance)
+            return {QStringLiteral("it is cut into %1 packets in one tile, more than %2.").arg(packets).arg(allowance)};
     }
     return d;
 }

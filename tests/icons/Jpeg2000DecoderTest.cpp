@@ -103,6 +103,11 @@ TEST(Jpeg2000Decoder, HostileHeadersAreRefusedBeforeOpenJpegReadsThem)
         {"a JP2 header of 2^32 pixels a side", Jp2(Build(small), 0xffffffffu, 0xffffffffu, 3),
          "4294967295 × 4294967295 pixels"},
         {"a million tiles", large([](Codestream& c) { c.tileWidth = c.tileHeight = 1; }), "1048576 tiles"},
+        {"code-blocks of 4 × 4 pixels over 1024 × 1024", large([](Codestream& c) {
+             c.levels = 0;
+             c.blockExponent = 2;
+         }),
+         "precincts and code-blocks"},
         {"precincts of one pixel", onePixelPrecincts, "precincts and code-blocks"},
         {"precincts of one pixel, in JP2", Jp2(onePixelPrecincts, 1024, 1024, 4), "precincts and code-blocks"},
         {"precincts of two pixels from a tile-part's header", Build(styledInTile), "precincts and code-blocks"},
