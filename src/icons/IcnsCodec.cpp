@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -53,6 +54,8 @@ constexpr qint64 kFamilyPixels = [] {
         sum += static_cast<qint64>(t.pixels) * t.pixels;
     return sum;
 }();
+
+static_assert(IcnsCodec::kMaxPictures == 2 * std::size(kTypes));
 
 const ElementType* findType(QByteArrayView code)
 {
@@ -258,6 +261,8 @@ Result<Contents> Read(QByteArrayView bytes)
 
     // First the layout, so that a mask may come before or after its picture.
     QList<Element> elements;
+    QList<QByteArrayView> beyond; // the types of the first kNamed picture elements after kMaxPictures
+    qsizetype beyondCount = 0;
     QHash<QByteArray, Element> masks;
     for (qsizetype at = kHeaderSize; at < file.size();) {
         if (file.size() - at < kHeaderSize) {
@@ -279,8 +284,12 @@ Result<Contents> Read(QByteArrayView bytes)
             masks.insert(code.toByteArray(), e);
         else if (code == "TOC ")
             contents.tableOfContents = true;
-        else
+        else if (!findType(code))
+            ; // no picture of its own
+        else if (elements.size() < kMaxPictures)
             elements.append(e);
+        else if (beyondCount++ < kNamed)
+            beyond << code;
         at += length;
     }
 
@@ -288,24 +297,29 @@ Result<Contents> Read(QByteArrayView bytes)
     for (auto it = masks.cbegin(); it != masks.cend(); ++it)
         maskData.insert(it.key(), it.value().data.toByteArray());
     qint64 pixelBudget = kFamilyPixels;
+    // The damage and the left-out elements are told in a message: the first few by name, the
+    // others counted, however many the file holds.
+    QStringList damaged;
+    qsizetype damagedCount = 0;
+    const auto leaveOut = [&contents](QByteArrayView code, const QString& why) {
+        if (contents.skippedCount++ < kNamed)
+            contents.skipped << QStringLiteral("The element “%1” was left out: %2").arg(printable(code), why);
+    };
     for (const Element& e : elements) {
         const ElementType* type = findType(e.code);
-        if (!type)
-            continue;
         if (const PayloadDamage damage = type->kind == Kind::Rgb24 ? PayloadDamage() : payloadDamage(e.data);
             !damage.what.isEmpty()) {
             // Told as the container's damage is; the other elements are whole and still read.
-            const QString where = QStringLiteral("the %1 of the element “%2” at byte %3 is damaged: %4")
-                                      .arg(damage.picture, printable(e.code))
-                                      .arg(e.at)
-                                      .arg(damage.what);
-            contents.damage = contents.damage.isEmpty() ? where : contents.damage + QStringLiteral("; ") + where;
+            if (damagedCount++ < kNamed)
+                damaged << QStringLiteral("the %1 of the element “%2” at byte %3 is damaged: %4")
+                               .arg(damage.picture, printable(e.code))
+                               .arg(e.at)
+                               .arg(damage.what);
             continue;
         }
         Result<QImage> image = decodeElement(*type, e.data, maskData, pixelBudget);
         if (!image) {
-            contents.skipped
-                << QStringLiteral("The element “%1” was left out: %2").arg(printable(e.code), image.error());
+            leaveOut(e.code, image.error());
             continue;
         }
         QImage picture = std::move(image).value();
@@ -316,6 +330,16 @@ Result<Contents> Read(QByteArrayView bytes)
             if (const auto mask = masks.constFind(QByteArray(type->mask, 4)); mask != masks.cend())
                 source += mask->whole.toByteArray();
         contents.elements.append(source);
+    }
+    const QString more = QStringLiteral("the file holds more pictures than an icon family");
+    for (QByteArrayView code : beyond)
+        leaveOut(code, more);
+    contents.skippedCount += beyondCount - beyond.size();
+    if (damagedCount > kNamed)
+        damaged << QStringLiteral("%1 more elements are damaged").arg(damagedCount - kNamed);
+    if (!damaged.isEmpty()) {
+        const QString where = damaged.join(QStringLiteral("; "));
+        contents.damage = contents.damage.isEmpty() ? where : contents.damage + QStringLiteral("; ") + where;
     }
     return contents;
 }

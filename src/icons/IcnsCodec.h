@@ -19,19 +19,29 @@ struct Contents
     // For each image, the bytes of the elements it was read from, headers included (a run-length
     // picture with its mask), so that an unchanged picture can be written back as it was.
     QList<QByteArray> elements;
-    QStringList skipped; // one line per picture element that could not be decoded, saying why
+    // One line for each of the first kNamed picture elements that could not be decoded, saying
+    // why, and how many were left out in all.
+    QStringList skipped;
+    qsizetype skippedCount = 0;
     // Why the file is damaged (cut short, a length that runs past the end of the file or of its
-    // element), each place separated by "; "; empty when the file is whole.
+    // element), each place separated by "; ", the first kNamed damaged elements by name and then
+    // how many more; empty when the file is whole.
     QString damage;
     bool tableOfContents = false; // the file lists its elements in a "TOC " element
 };
+
+// How many left-out or damaged elements a read names; the others are counted.
+constexpr int kNamed = 5;
+// The picture elements a read decodes: twice one of every type. Those after them are left out
+// without a look (a small file may hold thousands).
+constexpr int kMaxPictures = 34;
 
 // A file that is no icon file fails the read. Damage further on (a file cut short, an element
 // whose length runs past the end) ends the walk: the elements before it are read and `damage`
 // says what is wrong. A PNG or JPEG 2000 element whose chunks, boxes or tile-parts run past its
 // end is damage too, found before any decoder sees it: that element is left out, the others are
 // read, and `damage` says so. A picture element that cannot be decoded is left out and noted in
-// `skipped`.
+// `skipped`; so is every picture element after the first kMaxPictures.
 Result<Contents> Read(QByteArrayView bytes);
 
 // One element per picture, in the given order, typed by pixel size and resolution: the bytes of

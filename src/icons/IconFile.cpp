@@ -50,6 +50,8 @@ void IconFile::Load()
     if (!contents->damage.isEmpty())
         problems << QStringLiteral("The icon file is damaged: %1.").arg(contents->damage);
     problems << contents->skipped;
+    if (const qsizetype more = contents->skippedCount - contents->skipped.size(); more > 0)
+        problems << QStringLiteral("And %1 more elements were left out.").arg(more);
     mLoadProblem = problems.join(QLatin1Char('\n'));
     for (int i = 0; i < kSlots && i < contents->images.size(); ++i)
         pictures[static_cast<std::size_t>(i)] = contents->images.at(i);

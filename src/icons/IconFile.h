@@ -23,7 +23,8 @@ public:
     explicit IconFile(QString path);
 
     // Empties all slots, then fills them from the file. A file that cannot be read or is damaged
-    // leaves them empty (or holds what could be decoded); LoadProblem says why.
+    // leaves them empty (or holds what could be decoded); LoadProblem says why, in a few lines
+    // however many elements were left out (the first few named, the others counted).
     void Load();
     // Every slot must hold a picture.
     Status Save() const;

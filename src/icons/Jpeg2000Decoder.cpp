@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,54 +58,368 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
     return OPJ_TRUE;
 }
 
-// Icon encoders write one tile, or a few; more than this is damage, not an icon.
-constexpr unsigned long long kMaxTiles = 256;
+// What a picture's headers may declare. OpenJPEG sets up much of what they declare before it
+// decodes a byte (a record per channel of every tile, per precinct and code-block, per packet it
+// walks, a plane per palette channel), so a header of a few bytes could cost gigabytes and
+// minutes: the headers are read here first and refused beyond these.
 
-// The number of tiles and of pixels the codestream's SIZ marker gives, 0 when there is no such
-// marker. Read before OpenJPEG sees the header: it sets up every tile there, and a small file that
-// asks for thousands of tiny tiles would cost far more than its size suggests.
-struct Layout
+// Icon encoders write one tile, or a few; more than this is damage, not an icon.
+constexpr quint64 kMaxTiles = 256;
+// Grey, grey and alpha, RGB, RGBA.
+constexpr int kMaxChannels = 4;
+// The precincts and code-blocks over all tiles and channels, and the packets of a tile ((layers
+// + 1) × resolutions × channels × the most precincts of a resolution, what OpenJPEG walks and
+// allocates a flag for): this many, or one for each 32 × 32 samples of a larger picture. Encoders
+// write 64 × 64 code-blocks, or 32 × 32, and a few layers: some thousands. OpenJPEG takes about a
+// microsecond for each even when the tile holds no data; precincts of one pixel ask for millions.
+constexpr quint64 kCodingAllowance = 1 << 16;
+// Resolutions a channel may be decomposed into; OpenJPEG refuses more.
+constexpr int kMaxResolutions = 33;
+
+// How a channel is coded, as COD or COC gives it (the parts that decide what is set up).
+struct CodingStyle
 {
-    unsigned long long tiles = 0;
-    unsigned long long pixels = 0;
+    int levels = 0;     // decomposition levels: resolutions − 1
+    int blockWidth = 6; // code-block size, as exponents of 2
+    int blockHeight = 6;
+    int layers = 1;                             // from COD only
+    quint8 precinctWidth[kMaxResolutions] = {}; // per resolution, lowest first; 15 when none are given
+    quint8 precinctHeight[kMaxResolutions] = {};
 };
 
-Layout layoutOf(QByteArrayView bytes, bool boxed)
+// A marker segment's body, read with bounds checks.
+struct Reader
 {
-    QByteArrayView code = boxed ? QByteArrayView() : bytes;
-    for (qsizetype at = 0; boxed && bytes.size() - at >= 8;) {
-        quint64 length = qFromBigEndian<quint32>(bytes.data() + at);
-        qsizetype header = 8;
-        if (length == 1) {
-            if (bytes.size() - at < 16)
-                break;
-            length = qFromBigEndian<quint64>(bytes.data() + at + 8);
-            header = 16;
-        } else if (length == 0) { // the last box, to the end
-            length = static_cast<quint64>(bytes.size() - at);
+    QByteArrayView bytes;
+    qsizetype at = 0;
+    bool ok = true;
+
+    quint32 take(int size)
+    {
+        if (!ok || bytes.size() - at < size) {
+            ok = false;
+            return 0;
         }
-        if (length < static_cast<quint64>(header) || length > static_cast<quint64>(bytes.size() - at))
-            break;
-        if (bytes.sliced(at + 4, 4) == "jp2c") {
-            code = bytes.sliced(at + header, static_cast<qsizetype>(length) - header);
-            break;
-        }
-        at += static_cast<qsizetype>(length);
+        quint32 v = 0;
+        for (int i = 0; i < size; ++i)
+            v = (v << 8) | static_cast<uchar>(bytes[at + i]);
+        at += size;
+        return v;
     }
-    // The start of the codestream, then SIZ: its length, the capabilities and eight sizes.
-    if (code.size() < 8 + 32 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
+};
+
+// SPcod or SPcoc: false when the values are out of the standard's range.
+bool readStyle(Reader& in, bool precinctsGiven, CodingStyle& style)
+{
+    style.levels = static_cast<int>(in.take(1));
+    style.blockWidth = static_cast<int>(in.take(1)) + 2;
+    style.blockHeight = static_cast<int>(in.take(1)) + 2;
+    in.take(2); // code-block style, transform
+    if (!in.ok || style.levels >= kMaxResolutions || style.blockWidth > 10 || style.blockHeight > 10 ||
+        style.blockWidth + style.blockHeight > 12)
+        return false;
+    for (int r = 0; r < kMaxResolutions; ++r) {
+        style.precinctWidth[r] = 15;
+        style.precinctHeight[r] = 15;
+    }
+    for (int r = 0; precinctsGiven && r <= style.levels; ++r) {
+        const quint32 sizes = in.take(1);
+        style.precinctWidth[r] = static_cast<quint8>(sizes & 0xf);
+        style.precinctHeight[r] = static_cast<quint8>(sizes >> 4);
+        // Only the lowest resolution may have precincts of one sample.
+        if (r > 0 && (style.precinctWidth[r] == 0 || style.precinctHeight[r] == 0))
+            return false;
+    }
+    return in.ok;
+}
+
+qint64 ceilShift(qint64 a, int n)
+{
+    return a >= 0 ? (a + (qint64(1) << n) - 1) >> n : -((-a) >> n);
+}
+
+// The records set up for one channel of one tile (its rectangle in the picture's coordinates)
+// coded in this style: precincts and code-blocks, and the packets walked.
+struct Cost
+{
+    quint64 records = 0;
+    quint64 packets = 0;
+};
+
+Cost costOf(const CodingStyle& s, qint64 x0, qint64 y0, qint64 x1, qint64 y1)
+{
+    Cost cost;
+    quint64 mostPrecincts = 0;
+    // The cells of a grid of 2^w × 2^h that a rectangle touches.
+    const auto cells = [](qint64 ax0, qint64 ay0, qint64 ax1, qint64 ay1, int w, int h) -> quint64 {
+        if (ax0 >= ax1 || ay0 >= ay1)
+            return 0;
+        return static_cast<quint64>(ceilShift(ax1, w) - (ax0 >> w)) *
+               static_cast<quint64>(ceilShift(ay1, h) - (ay0 >> h));
+    };
+    for (int r = 0; r <= s.levels; ++r) {
+        const int level = s.levels - r;
+        const qint64 rx0 = ceilShift(x0, level), ry0 = ceilShift(y0, level);
+        const qint64 rx1 = ceilShift(x1, level), ry1 = ceilShift(y1, level);
+        const quint64 precincts = cells(rx0, ry0, rx1, ry1, s.precinctWidth[r], s.precinctHeight[r]);
+        cost.records += precincts;
+        mostPrecincts = std::max(mostPrecincts, precincts);
+        // Above the lowest resolution a precinct covers half as many samples of each sub-band.
+        const int blockWidth = std::min(s.blockWidth, s.precinctWidth[r] - (r > 0 ? 1 : 0));
+        const int blockHeight = std::min(s.blockHeight, s.precinctHeight[r] - (r > 0 ? 1 : 0));
+        if (r == 0) {
+            cost.records += cells(rx0, ry0, rx1, ry1, blockWidth, blockHeight);
+            continue;
+        }
+        const qint64 half = qint64(1) << level; // 2^(band level − 1)
+        for (const auto& [bx, by] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+            cost.records += cells(ceilShift(x0 - bx * half, level + 1), ceilShift(y0 - by * half, level + 1),
+                                  ceilShift(x1 - bx * half, level + 1), ceilShift(y1 - by * half, level + 1),
+                                  blockWidth, blockHeight);
+    }
+    cost.packets = static_cast<quint64>(s.layers + 1) * static_cast<quint64>(s.levels + 1) * mostPrecincts;
+    return cost;
+}
+
+// What the headers declare, read without OpenJPEG: why the picture is refused (empty when it is
+// not), and its pixels.
+struct Declared
+{
+    QString refusal;
+    quint64 pixels = 0;
+};
+
+QString damagedHeader()
+{
+    return QStringLiteral("its header is damaged.");
+}
+
+QString tooManyChannels(quint64 channels)
+{
+    return QStringLiteral("it has %1 colour channels.").arg(channels);
+}
+
+QString tooLarge(quint64 width, quint64 height, int maxEdge)
+{
+    return QStringLiteral("it is %1 × %2 pixels, larger than %3.").arg(width).arg(height).arg(maxEdge);
+}
+
+// The codestream's main header (SIZ first, then COD and COC up to the first tile-part) and the
+// COD and COC of each tile-part's header.
+Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
+{
+    constexpr quint16 kSiz = 0xff51, kCod = 0xff52, kCoc = 0xff53, kSot = 0xff90, kSod = 0xff93, kEoc = 0xffd9;
+    Declared d;
+    if (code.size() < 4 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
+        return {damagedHeader()};
+    const auto segment = [&code](qsizetype at) -> QByteArrayView {
+        if (code.size() - at < 4)
+            return {};
+        const quint16 length = qFromBigEndian<quint16>(code.data() + at + 2);
+        if (length < 2 || code.size() - at - 2 < length)
+            return {};
+        return code.sliced(at + 4, length - 2);
+    };
+
+    if (qFromBigEndian<quint16>(code.data() + 2) != kSiz)
+        return {damagedHeader()};
+    Reader siz{segment(2)};
+    siz.take(2); // capabilities
+    const quint64 right = siz.take(4), bottom = siz.take(4), left = siz.take(4), top = siz.take(4);
+    const quint64 tileWidth = siz.take(4), tileHeight = siz.take(4), tileLeft = siz.take(4), tileTop = siz.take(4);
+    const quint32 channels = siz.take(2);
+    if (!siz.ok)
+        return {damagedHeader()};
+    if (channels < 1 || channels > kMaxChannels)
+        return {tooManyChannels(channels)};
+    for (quint32 c = 0; c < channels; ++c) {
+        const quint32 precision = (siz.take(1) & 0x7f) + 1;
+        const quint32 across = siz.take(1), down = siz.take(1);
+        // Each channel is decoded into a full plane of up to 16 bits a sample.
+        if (siz.ok && (precision > 16 || across != 1 || down != 1))
+            return {QStringLiteral("its colour channels are laid out in a way icons do not use.")};
+    }
+    if (!siz.ok)
+        return {damagedHeader()};
+    if (right <= left || bottom <= top)
+        return {QStringLiteral("it has no pixels.")};
+    const quint64 width = right - left, height = bottom - top;
+    if (width > static_cast<quint64>(maxEdge) || height > static_cast<quint64>(maxEdge))
+        return {tooLarge(width, height, maxEdge)};
+    if (width * height > static_cast<quint64>(pixelBudget))
+        return {QStringLiteral("the file holds more pictures than an icon family.")};
+    if (tileWidth == 0 || tileHeight == 0 || tileLeft > left || tileTop > top || tileLeft + tileWidth <= left ||
+        tileTop + tileHeight <= top)
+        return {damagedHeader()};
+    const quint64 across = (right - tileLeft + tileWidth - 1) / tileWidth;
+    const quint64 down = (bottom - tileTop + tileHeight - 1) / tileHeight;
+    if (across * down > kMaxTiles)
+        return {QStringLiteral("it is cut into %1 tiles.").arg(across * down)};
+    const int tiles = static_cast<int>(across * down);
+    d.pixels = width * height;
+
+    // The main header's styles, then each tile's; a header that gives one twice is refused, so that
+    // at most four styles may apply to a channel of a tile and the costliest of them is counted.
+    struct Styles
+    {
+        std::optional<CodingStyle> all;
+        std::optional<CodingStyle> channel[kMaxChannels];
+    };
+    Styles main;
+    std::vector<Styles> tile(static_cast<std::size_t>(tiles));
+    const QString givenTwice = QStringLiteral("its coding style is given twice in one header.");
+    const auto readStyleMarker = [&](quint16 marker, QByteArrayView body, Styles& into) -> QString {
+        Reader in{body};
+        if (marker == kCod) {
+            const bool precincts = in.take(1) & 1;
+            in.take(1); // progression order
+            const int layers = static_cast<int>(in.take(2));
+            in.take(1); // colour transform
+            CodingStyle style;
+            if (!readStyle(in, precincts, style) || layers < 1)
+                return damagedHeader();
+            style.layers = layers;
+            if (into.all)
+                return givenTwice;
+            into.all = style;
+            return {};
+        }
+        const quint32 c = in.take(1);
+        const bool precincts = in.take(1) & 1;
+        CodingStyle style;
+        if (c >= channels || !readStyle(in, precincts, style))
+            return damagedHeader();
+        if (into.channel[c])
+            return givenTwice;
+        into.channel[c] = style;
         return {};
-    const auto size = [&code](int i) -> quint64 { return qFromBigEndian<quint32>(code.data() + 8 + 4 * i); };
-    const quint64 width = size(0);
-    const quint64 height = size(1);
-    const quint64 tileWidth = size(4);
-    const quint64 tileHeight = size(5);
-    const quint64 tileLeft = size(6);
-    const quint64 tileTop = size(7);
-    if (tileWidth == 0 || tileHeight == 0 || tileLeft >= width || tileTop >= height)
-        return {};
-    return {((width - tileLeft + tileWidth - 1) / tileWidth) * ((height - tileTop + tileHeight - 1) / tileHeight),
-            width * height};
+    };
+
+    // The segments from `at` up to `end` or the marker `stop`, their coding styles taken into
+    // `into`: where the walk stopped, or −1 with the refusal when a segment is damaged.
+    QString refusal;
+    const auto walk = [&](qsizetype at, qsizetype end, quint16 stop, Styles& into) -> qsizetype {
+        while (end - at >= 2) {
+            const quint16 marker = qFromBigEndian<quint16>(code.data() + at);
+            if (marker == stop || marker == kEoc)
+                return at;
+            const QByteArrayView body = segment(at);
+            if ((marker & 0xff00) != 0xff00 || body.data() == nullptr) {
+                refusal = damagedHeader();
+                return -1;
+            }
+            if (marker == kCod || marker == kCoc)
+                if (refusal = readStyleMarker(marker, body, into); !refusal.isEmpty())
+                    return -1;
+            at += 2 + 2 + body.size();
+        }
+        return end;
+    };
+    qsizetype at = walk(2 + 2 + 2 + siz.bytes.size(), code.size(), kSot, main);
+    // Each tile-part: its own header, then its data up to where the next starts (Psot; 0 is the
+    // last, to the end).
+    while (at >= 0 && code.size() - at >= 2 && qFromBigEndian<quint16>(code.data() + at) == kSot) {
+        const QByteArrayView body = segment(at);
+        Reader sot{body};
+        const quint32 index = sot.take(2);
+        const quint32 length = sot.take(4);
+        if (!sot.ok || index >= static_cast<quint32>(tiles))
+            return {damagedHeader()};
+        const bool last = length < 14 || length > static_cast<quint64>(code.size() - at);
+        const qsizetype next = last ? code.size() : at + static_cast<qsizetype>(length);
+        if (walk(at + 2 + 2 + body.size(), next, kSod, tile[index]) < 0 || last)
+            break;
+        at = next;
+    }
+    if (!refusal.isEmpty())
+        return {refusal};
+    if (!main.all)
+        return {damagedHeader()};
+
+    const quint64 allowance = std::max(kCodingAllowance, width * height * channels / (32 * 32));
+    quint64 records = 0;
+    for (int t = 0; t < tiles; ++t) {
+        const quint64 p = static_cast<quint64>(t) % across, q = static_cast<quint64>(t) / across;
+        const qint64 x0 = static_cast<qint64>(std::max(tileLeft + p * tileWidth, left));
+        const qint64 y0 = static_cast<qint64>(std::max(tileTop + q * tileHeight, top));
+        const qint64 x1 = static_cast<qint64>(std::min(tileLeft + (p + 1) * tileWidth, right));
+        const qint64 y1 = static_cast<qint64>(std::min(tileTop + (q + 1) * tileHeight, bottom));
+        const Styles& own = tile[static_cast<std::size_t>(t)];
+        quint64 packets = 0;
+        for (quint32 c = 0; c < channels; ++c) {
+            Cost worst;
+            const std::optional<CodingStyle>* styles[] = {&main.all, &main.channel[c], &own.all, &own.channel[c]};
+            for (const std::optional<CodingStyle>* style : styles)
+                if (*style) {
+                    const Cost cost = costOf(**style, x0, y0, x1, y1);
+                    worst.records = std::max(worst.records, cost.records);
+                    worst.packets = std::max(worst.packets, cost.packets);
+                }
+            records += worst.records;
+            packets += worst.packets;
+        }
+        if (records > allowance)
+            return {QStringLiteral("it is cut into more than %1 precincts and code-blocks.").arg(allowance)};
+        if (packets > allowance)
+            return {QStringLiteral("it is cut into %1 packets in one tile, more than %2.").arg(packets).arg(allowance)};
+    }
+    return d;
+}
+
+// The JP2 boxes up to the codestream: the image header's channels and size, the palette's
+// channels (each becomes a full plane once decoded), then the codestream itself.
+Declared readHeaders(QByteArrayView bytes, int maxEdge, qint64 pixelBudget)
+{
+    if (!bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)))
+        return readCodestream(bytes, maxEdge, pixelBudget);
+    // The boxes of one level: (type, contents), up to the first that does not fit.
+    const auto boxes = [](QByteArrayView level) {
+        QList<std::pair<QByteArrayView, QByteArrayView>> found;
+        for (qsizetype at = 0; level.size() - at >= 8;) {
+            quint64 length = qFromBigEndian<quint32>(level.data() + at);
+            qsizetype header = 8;
+            if (length == 1) {
+                if (level.size() - at < 16)
+                    break;
+                length = qFromBigEndian<quint64>(level.data() + at + 8);
+                header = 16;
+            } else if (length == 0) { // the last box, to the end
+                length = static_cast<quint64>(level.size() - at);
+            }
+            if (length < static_cast<quint64>(header) || length > static_cast<quint64>(level.size() - at))
+                break;
+            found.append({level.sliced(at + 4, 4), level.sliced(at + header, static_cast<qsizetype>(length) - header)});
+            at += static_cast<qsizetype>(length);
+        }
+        return found;
+    };
+    for (const auto& [type, contents] : boxes(bytes)) {
+        if (type == "jp2h") {
+            for (const auto& [inner, body] : boxes(contents)) {
+                Reader in{body};
+                if (inner == "ihdr") {
+                    const quint64 height = in.take(4), width = in.take(4);
+                    const quint32 channels = in.take(2);
+                    if (!in.ok)
+                        return {damagedHeader()};
+                    if (channels < 1 || channels > kMaxChannels)
+                        return {tooManyChannels(channels)};
+                    if (width > static_cast<quint64>(maxEdge) || height > static_cast<quint64>(maxEdge))
+                        return {tooLarge(width, height, maxEdge)};
+                } else if (inner == "pclr") {
+                    in.take(2); // entries
+                    const quint32 channels = in.take(1);
+                    if (!in.ok)
+                        return {damagedHeader()};
+                    if (channels > kMaxChannels)
+                        return {QStringLiteral("its palette has %1 colour channels.").arg(channels)};
+                }
+            }
+        } else if (type == "jp2c") {
+            return readCodestream(contents, maxEdge, pixelBudget);
+        }
+    }
+    return {damagedHeader()};
 }
 
 QString pastTheEnd(const QString& what, qsizetype at, quint64 length, qsizetype left)
@@ -253,13 +569,12 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
+    if (const QString damage = StructureDamage(bytes); !damage.isEmpty())
+        return failure(QStringLiteral("it is damaged: %1.").arg(damage));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
-    const Layout layout = layoutOf(bytes, boxed);
-    const unsigned long long tiles = layout.tiles;
-    if (tiles == 0)
-        return failure(QStringLiteral("its header is damaged."));
-    if (tiles > kMaxTiles)
-        return failure(QStringLiteral("it is cut into %1 tiles.").arg(tiles));
+    const Declared declared = readHeaders(bytes, maxEdge, pixelBudget);
+    if (!declared.refusal.isEmpty())
+        return failure(declared.refusal);
     MemorySource src{bytes.data(), static_cast<OPJ_SIZE_T>(bytes.size()), 0};
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
@@ -283,7 +598,7 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
         // fraction of the time it takes on one core. Small ones are not worth starting threads for.
 #ifndef KESTREL_DECODE_ON_ONE_THREAD // the fuzz build times each input's work on its own thread
     constexpr unsigned long long kThreadedPixels = 256 * 256;
-    if (layout.pixels >= kThreadedPixels)
+    if (declared.pixels >= kThreadedPixels)
         opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
 #endif
 

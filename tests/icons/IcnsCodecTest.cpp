@@ -278,11 +278,18 @@ TEST(IcnsCodec, MalformedCorpusIsRefusedAsEachFileExpects)
         {"empty.icns", Fails, "not an icon file"},
         {"header-cut.icns", Fails, "not an icon file"},
         {"it32-no-prefix-room.icns", LeftOut, "run-length data is damaged"},
+        {"jpeg2000-16384-channels.icns", LeftOut, "16384 colour channels"},
+        {"jpeg2000-4294967295-pixels-a-side.icns", LeftOut, "4294967295 × 4294967295 pixels"},
+        {"jpeg2000-65535-layers.icns", LeftOut, "packets in one tile"},
         {"jpeg2000-cut.icns", Damaged,
          "the JPEG 2000 picture of the element “ic08” at byte 8 is damaged: its box “jp2c”"},
         {"jpeg2000-damaged-header.icns", LeftOut, "header is damaged"},
         {"jpeg2000-hundreds-of-tiles.icns", LeftOut, "289 tiles"},
+        {"jpeg2000-one-pixel-precincts.icns", LeftOut, "precincts and code-blocks"},
+        {"jpeg2000-palette-of-255-channels.icns", LeftOut, "its palette has 255 colour channels"},
         {"jpeg2000-signature-only.icns", LeftOut, "header is damaged"},
+        {"jpeg2000-tile-part-past-element.icns", Damaged,
+         "the JPEG 2000 picture of the element “ic10” at byte 8 is damaged: its tile-part at byte"},
         {"junk-bytes.icns", Fails, "not an icon file"},
         {"length-below-header.icns", Fails, "length of 4 bytes"},
         {"length-beyond-file.icns", Damaged, "124 bytes long"},
@@ -432,4 +439,45 @@ TEST(IconFile, FailedSaveKeepsTheOldFile)
     IconFile reread(path);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(reread.pictures[i], family.at(i)) << i;
+}
+
+// A small file may hold thousands of elements. The first pictures a family can hold are read, the
+// others are left out unread, and the message names the first few left-out and damaged elements
+// and counts the rest: a family of 20,000 PNG pictures of 16 pixels (each 85 bytes) once decoded
+// a third of them and listed the rest line by line, a message whose box took the window seconds
+// and hundreds of megabytes to lay out.
+TEST(IconFile, ThousandsOfElementsAreReadUpToAFamilyAndToldInAFewLines)
+{
+    const QByteArray small = Element("icp4", Png(DrawPicture(16, 72)));
+    const QByteArray cut = Element("ic10", QByteArray("\0\0\0\x0cjP  \r\n\x87\n\0\0\x01\0jp2c", 20));
+    QByteArray body;
+    for (int i = 0; i < 8; ++i)
+        body += cut;
+    for (int i = 0; i < 20000; ++i)
+        body += small;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Many.icns"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(path, Element("icns", body)));
+
+    const Result<IcnsCodec::Contents> read = IcnsCodec::Read(TestEnvironment::ReadFile(path));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->images.size(), IcnsCodec::kMaxPictures - 8);
+    EXPECT_EQ(read->skipped.size(), IcnsCodec::kNamed);
+
+    const IconFile file(path);
+    const QString problem = file.LoadProblem();
+    const QStringList lines = problem.split(u'\n');
+    EXPECT_EQ(lines.size(), 1 + IcnsCodec::kNamed + 1) << qPrintable(problem);
+    EXPECT_LT(problem.size(), 2000) << qPrintable(problem);
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("The icon file is damaged: the JPEG 2000 picture of the "
+                                                        "element “ic10” at byte 8 is damaged")))
+        << qPrintable(lines.first());
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("; 3 more elements are damaged."))) << qPrintable(lines.first());
+    EXPECT_TRUE(lines.value(1) ==
+                QStringLiteral("The element “icp4” was left out: the file holds more pictures than an icon family"))
+        << qPrintable(lines.value(1));
+    const QString counted = QStringLiteral("And %1 more elements were left out.")
+                                .arg(20000 - (IcnsCodec::kMaxPictures - 8) - IcnsCodec::kNamed);
+    EXPECT_TRUE(lines.last() == counted) << qPrintable(lines.last());
+    EXPECT_EQ(file.pictures[0], DrawPicture(16, 72));
 }

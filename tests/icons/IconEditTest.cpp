@@ -284,6 +284,25 @@ TEST(IconEdit, TheSelectedFileIsReadOffTheWindowsThread)
     EXPECT_EQ(saved[9], DrawPicture(1024, 144, 9)) << "the other sizes as they were";
 }
 
+// A file of thousands of small elements is told in a message of a few lines, naming the first
+// left-out elements and counting the others: listing them all once held the window for seconds.
+TEST(IconEdit, AFileOfThousandsOfElementsIsToldInAFewLines)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1)); // the fixture's junk file
+    prompter.Clear();
+    QList<QByteArray> elements(20000, Element("icp4", Png(DrawPicture(16, 72))));
+    ASSERT_TRUE(TestEnvironment::WriteFile(p.file("Doc.icns"), Family(elements)));
+
+    p.pane->IconListBox()->setCurrentRow(1);
+    ASSERT_TRUE(told(prompter, 1));
+    const QString message = prompter.Messages().first();
+    EXPECT_LT(message.size(), 1500) << qPrintable(message);
+    EXPECT_TRUE(message.contains(QStringLiteral("\nAnd 19961 more elements were left out.\n"))) << qPrintable(message);
+    EXPECT_FALSE(p.pane->Model().Rows()[0].isNull()) << "the pictures read are shown";
+}
+
 // A dropped .icns file is copied in and listed a little later; mixed with pictures, the pictures
 // placed before it are saved.
 TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
