@@ -4,6 +4,7 @@
 #include "platform/ProcessStarter.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
@@ -239,7 +240,9 @@ void ToolRunner::RunAndForget(ToolRequest request)
 {
     if (request.TimeoutMs <= 0)
         request.TimeoutMs = kForgottenToolLimitMs;
-    auto* runner = new ToolRunner(std::move(request));
+    // The application object owns the runner: one whose tool still runs when the program ends goes
+    // with it (and the tool with the tool threads), since its end is then never heard.
+    auto* runner = new ToolRunner(std::move(request), QCoreApplication::instance());
     connect(runner, &ToolRunner::finished, runner, &QObject::deleteLater);
     runner->Start();
 }
