@@ -1,11 +1,9 @@
 #include "activity/SyslogWatch.h"
 
-#include "platform/ChildProcess.h"
-#include "platform/ProcessStarter.h"
 #include "platform/ToolRequest.h"
+#include "platform/ToolRunner.h"
 
-#include <QFileInfo>
-#include <QStandardPaths>
+#include <utility>
 
 SyslogWatch::SyslogWatch(QObject* parent) : QObject(parent), mDecoder(QStringDecoder::Utf8) {}
 
@@ -18,56 +16,46 @@ void SyslogWatch::Start(const ToolRequest& request)
 {
     Stop();
     mDecoder.resetState();
-    mProcess = new ChildProcess(this);
-    connect(mProcess, &ChildProcess::readyRead, this, &SyslogWatch::ReadOutput);
-    const QString program = request.Program;
-    ProcessStarter::Start(*mProcess, request);
-    switch (mProcess->CurrentState()) {
-    case ChildProcess::State::FailedToStart: {
-        const bool missing = program.contains(QLatin1Char('/')) ? !QFileInfo::exists(program)
-                                                                : QStandardPaths::findExecutable(program).isEmpty();
-        const QString reason = missing ? QStringLiteral("not found") : mProcess->ErrorText();
-        Stop();
-        Q_EMIT failedToStart(reason);
-        break;
-    }
-    case ChildProcess::State::NotStarted:
-        // A starter that started nothing says nothing either.
-        Stop();
-        Q_EMIT failedToStart(QStringLiteral("not started"));
-        break;
-    case ChildProcess::State::Running:
-    case ChildProcess::State::Finished:
-        break;
-    }
+    mRunner = new ToolRunner(request, this);
+    mRunner->StreamOutput();
+    connect(mRunner, &ToolRunner::outputArrived, this, &SyslogWatch::ReadOutput);
+    connect(mRunner, &ToolRunner::finished, this, &SyslogWatch::Ended);
+    mRunner->Start();
 }
 
 void SyslogWatch::Stop()
 {
-    if (!mProcess)
+    if (!mRunner)
         return;
-    ChildProcess* process = std::exchange(mProcess, nullptr);
-    process->disconnect(this);
-    // The tool leads its own process group: deleting the process kills the group and reaps the tool.
-    delete process;
+    ToolRunner* runner = std::exchange(mRunner, nullptr);
+    runner->disconnect(this);
+    // The runner's going has the tool's group killed and reaped on its tool thread.
+    delete runner;
 }
 
 bool SyslogWatch::IsRunning() const
 {
-    return mProcess && mProcess->IsRunning();
+    return mRunner && !mRunner->IsFinished();
 }
 
 qint64 SyslogWatch::ProcessId() const
 {
-    return mProcess ? mProcess->ProcessId() : 0;
+    return mRunner ? mRunner->ProcessId() : 0;
 }
 
-void SyslogWatch::ReadOutput()
+void SyslogWatch::ReadOutput(const QByteArray& piece)
 {
-    const QByteArray bytes = mProcess->ReadAll();
-    if (bytes.isEmpty())
-        return;
-    const QString text = mDecoder.decode(bytes);
+    const QString text = mDecoder.decode(piece);
     if (!text.isEmpty())
         Q_EMIT textArrived(text);
+}
+
+void SyslogWatch::Ended()
+{
+    ToolRunner* runner = std::exchange(mRunner, nullptr);
+    runner->disconnect(this);
+    // From inside the runner's own signal: it goes once that has returned.
+    runner->deleteLater();
+    if (runner->Result().Outcome == ToolOutcome::DidNotStart)
+        Q_EMIT failedToStart(runner->Result().ErrorText);
 }

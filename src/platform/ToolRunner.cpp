@@ -4,6 +4,7 @@
 #include "platform/ProcessStarter.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace {
 // A tool whose outcome nobody reads must still not live forever.
@@ -35,10 +37,33 @@ struct ToolRunner::Link
     // The runner cancelled or went: a tool not started yet is not started.
     std::atomic<bool> Stopped{false};
     ToolThreads::Slot Slot = -1;
+    // Set before the tool is handed to its thread.
+    bool Streaming = false;
     ToolRun* Run = nullptr; // touched on the tool's thread only
 
     // Hands the result to the runner's thread, unless the runner has gone.
     void Deliver(const ToolResult& result)
+    {
+        Send([result](ToolRunner* runner) { runner->Finish(result); });
+    }
+    void DeliverStarted(qint64 processId)
+    {
+        Send([processId](ToolRunner* runner) {
+            runner->mProcessId = processId;
+            Q_EMIT runner->started();
+        });
+    }
+    void DeliverOutput(const QByteArray& piece)
+    {
+        Send([piece](ToolRunner* runner) {
+            if (!runner->mFinished)
+                Q_EMIT runner->outputArrived(piece);
+        });
+    }
+
+private:
+    // Calls in order on the runner's thread, unless the runner has gone.
+    void Send(std::function<void(ToolRunner*)> call)
     {
         const QMutexLocker lock(&Mutex);
         if (!Runner)
@@ -47,7 +72,7 @@ struct ToolRunner::Link
         // posted call goes with it.
         ToolRunner* runner = Runner;
         QMetaObject::invokeMethod(
-            runner, [runner, result] { runner->Finish(result); }, Qt::QueuedConnection);
+            runner, [runner, call = std::move(call)] { call(runner); }, Qt::QueuedConnection);
     }
 };
 
@@ -84,8 +109,12 @@ public:
         // A starter that started nothing would otherwise leave the caller waiting for ever.
         else if (mProcess.CurrentState() == ChildProcess::State::NotStarted)
             Finish(ToolOutcome::DidNotStart, -1, QStringLiteral("not started"));
-        else if (mRequest.TimeoutMs > 0)
-            mTimeout.start(mRequest.TimeoutMs);
+        else {
+            if (mLink->Streaming)
+                mLink->DeliverStarted(mProcess.ProcessId());
+            if (mRequest.TimeoutMs > 0)
+                mTimeout.start(mRequest.TimeoutMs);
+        }
     }
 
     void Cancel()
@@ -104,6 +133,11 @@ private:
     void ReadOutput()
     {
         const QByteArray chunk = mProcess.ReadAll();
+        if (mLink->Streaming) {
+            if (!chunk.isEmpty())
+                mLink->DeliverOutput(chunk);
+            return;
+        }
         const qsizetype room = mRequest.OutputLimit - mOutput.size();
         if (chunk.size() > room) {
             mOutput.append(chunk.left(qMax<qsizetype>(room, 0)));
@@ -188,6 +222,12 @@ ToolRunner::~ToolRunner()
         StopTool();
 }
 
+void ToolRunner::StreamOutput()
+{
+    if (!mStarted)
+        mLink->Streaming = true;
+}
+
 void ToolRunner::Start()
 {
     if (mStarted || mFinished)
@@ -239,7 +279,9 @@ void ToolRunner::RunAndForget(ToolRequest request)
 {
     if (request.TimeoutMs <= 0)
         request.TimeoutMs = kForgottenToolLimitMs;
-    auto* runner = new ToolRunner(std::move(request));
+    // The application object owns the runner: one whose tool still runs when the program ends goes
+    // with it (and the tool with the tool threads), since its end is then never heard.
+    auto* runner = new ToolRunner(std::move(request), QCoreApplication::instance());
     connect(runner, &ToolRunner::finished, runner, &QObject::deleteLater);
     runner->Start();
 }

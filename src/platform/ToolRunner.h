@@ -30,10 +30,18 @@ public:
     // says Cancelled, unless the tool had ended by itself before the kill reached it.
     void Cancel();
 
+    // Before Start: the output is handed over piece by piece as it arrives (outputArrived) rather
+    // than kept for the result, and started() tells when the tool runs; for a tool that runs until
+    // it is stopped.
+    void StreamOutput();
+
     bool IsFinished() const { return mFinished; }
     const ToolResult& Result() const { return mResult; }
+    // The tool's process once started() has been emitted (only while streaming); 0 before.
+    qint64 ProcessId() const { return mProcessId; }
 
-    // Starts a tool whose outcome nobody reads; the runner goes away when the tool has ended.
+    // Starts a tool whose outcome nobody reads; the runner goes away when the tool has ended, or
+    // with the application object.
     static void RunAndForget(ToolRequest request);
 
     // What the runner shares with its tool's thread (ToolRunner.cpp).
@@ -41,6 +49,10 @@ public:
 
 Q_SIGNALS:
     void finished();
+    // Only while streaming: the tool runs; a piece of its output (standard output and error).
+    // Both come before finished().
+    void started();
+    void outputArrived(const QByteArray& piece);
 
 private:
     void Finish(const ToolResult& result);
@@ -52,6 +64,7 @@ private:
     std::shared_ptr<Link> mLink;
     ToolThreads::Slot mSlot = -1;
     ToolResult mResult;
+    qint64 mProcessId = 0;
     bool mStarted = false;
     bool mFinished = false;
 };

@@ -1,11 +1,26 @@
 #include "activity/ActivityTestSupport.h"
 
+#include "common/HangCeiling.h"
+#include "common/TestEnvironment.h"
+#include "platform/ToolRunner.h"
+#include "windows/StandInStarter.h"
+
+#include <QCoreApplication>
 #include <QPainter>
+#include <QTemporaryDir>
 
 using ActivityPointerTest = ActivityListTest;
 using JobTestSupport::RunUntil;
 
 namespace {
+// Alive and not only waiting to be reaped.
+bool Running(pid_t pid)
+{
+    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return end >= 0 && end + 2 < stat.size() && stat.at(end + 2) != 'Z';
+}
+
 // The glyph's colour where the disc is solid (its top, above the symbol).
 QColor DiscColour(const PictureShape& button)
 {
@@ -106,6 +121,41 @@ TEST_F(ActivityPointerTest, DoubleClickOpensOnlyARowsResultFile)
     mList->ViewContainer_DoubleClick(100, withFile->Top() + 5);
     EXPECT_EQ(opened, QStringList{QStringLiteral("/tmp/App.pkg")});
     Taskloom_ActivityList::SetFileOpener({});
+}
+
+// The reveal button shows a row's file through a tool whose outcome nobody reads. The application
+// object owns its runner, so that a tool still running when the program ends does not leave the
+// runner behind; the runner's going then ends the tool.
+TEST_F(ActivityPointerTest, RevealRunsItsToolUnderTheApplicationsOwnership)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    StandInStarter tools(folder.path());
+    const QString pids = folder.path() + QStringLiteral("/open-pids");
+    tools.Script(QStringLiteral("open"),
+                 QStringLiteral("echo $$ >> '%1'\nexec sleep %2\n").arg(pids).arg(SleepPastCeilingSeconds).toUtf8());
+    const QList<ToolRunner*> before =
+        QCoreApplication::instance()->findChildren<ToolRunner*>(Qt::FindDirectChildrenOnly);
+    RowPointer row = AddRow();
+    row->DoFinish(QStringLiteral("Built"), QStringLiteral("/tmp/App.pkg"));
+    ASSERT_TRUE(RunUntil([&] { return !row->myProgressBar; }));
+    mList->SetScrollerValue(0);
+    const QPoint reveal = row->RevealRect().center();
+    ASSERT_TRUE(mList->Event_MouseDown(row->Left() + reveal.x(), row->Top() + reveal.y()));
+    ASSERT_TRUE(RunUntil([&] { return !TestEnvironment::ReadFile(pids).trimmed().isEmpty(); }));
+    const qint64 tool = TestEnvironment::ReadFile(pids).trimmed().toLongLong();
+    ASSERT_EQ(tools.Requests().size(), 1);
+    EXPECT_EQ(tools.Requests().at(0).Arguments, (QStringList{QStringLiteral("-R"), QStringLiteral("/tmp/App.pkg")}));
+
+    QList<ToolRunner*> owned;
+    for (ToolRunner* runner : QCoreApplication::instance()->findChildren<ToolRunner*>(Qt::FindDirectChildrenOnly))
+        if (!before.contains(runner))
+            owned << runner;
+    ASSERT_EQ(owned.size(), 1) << "the reveal's runner belongs to nobody";
+    EXPECT_FALSE(owned.at(0)->IsFinished());
+    // As the application object does when it goes.
+    delete owned.at(0);
+    ASSERT_TRUE(RunUntil([&] { return !Running(pid_t(tool)); })) << "the reveal's tool went on";
 }
 
 TEST_F(ActivityPointerTest, PaintingDrawsTheBackgroundFrameAndVisibleRows)

@@ -9,6 +9,7 @@
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
 #include "platform/FileChooser.h"
+#include "platform/JobTestSupport.h"
 #include "windows/StandInStarter.h"
 
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <signal.h>
 
@@ -54,6 +57,25 @@ LogMonWindow* Pane(MainWindow* window)
 bool Alive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Whether a process of the group runs, one only waiting to be reaped aside (an orphan's parent may
+// never reap it here).
+bool GroupRunning(qint64 group)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold spaces and brackets of its own.
+        const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(entry));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
+            return true;
+    }
+    return false;
 }
 
 class LogMonWindowTest : public ::testing::Test
@@ -136,27 +158,74 @@ TEST_F(LogMonWindowTest, WatchesWithTheExactArgumentsOneProcessAtATime)
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->Label1()->isHidden());
     EXPECT_TRUE(pane->PushButton1()->isHidden());
-    ASSERT_GE(SyslogStarts(), 1);
-    EXPECT_EQ(LastSyslogArguments(), SyslogQuery::Arguments(name));
     // The name reaches the tool unchanged, as one argument.
     ASSERT_TRUE(ViewContains(pane, QStringLiteral("[") + name + QStringLiteral("]\n[-o]")));
+    ASSERT_GE(SyslogStarts(), 1);
+    EXPECT_EQ(LastSyslogArguments(), SyslogQuery::Arguments(name));
     const qint64 first = pane->myShell()->ProcessId();
     EXPECT_TRUE(Alive(first));
 
-    // A restart empties the view and leaves exactly one watch: the old one is gone already.
+    // A restart empties the view and leaves exactly one watch: the old one is killed on its tool
+    // thread, and what it may still have written is not shown.
     const int starts = SyslogStarts();
     pane->StartLog();
-    EXPECT_FALSE(Alive(first));
+    EXPECT_TRUE(pane->TextArea1()->toPlainText().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Alive(first); }, HangCeilingMs));
+    ASSERT_TRUE(ViewContains(pane, QStringLiteral("[-w]")));
     EXPECT_EQ(SyslogStarts(), starts + 1);
     const qint64 second = pane->myShell()->ProcessId();
     EXPECT_NE(second, first);
     EXPECT_TRUE(Alive(second));
-    ASSERT_TRUE(ViewContains(pane, QStringLiteral("[-w]")));
     EXPECT_EQ(pane->TextArea1()->toPlainText().count(QStringLiteral("[-w]")), 1);
 
     // Closing the window ends the watch.
     window->close();
-    EXPECT_FALSE(Alive(second));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Alive(second); }, HangCeilingMs));
+}
+
+// The watch's tool is started and ended on a tool thread: a start whose spawn is slow, and the stop
+// of a tool that starts a process of its own and pays no heed to a polite end, never hold the GUI
+// thread, and the tool still ends with everything it started.
+TEST_F(LogMonWindowTest, StartingAndStoppingTheWatchNeverHoldTheGuiThread)
+{
+    const QString script = mDir.path() + QStringLiteral("/held-syslog");
+    ASSERT_TRUE(TestEnvironment::WriteScript(
+        script,
+        QStringLiteral("trap '' TERM\nsleep %1 &\necho started\nwait\n").arg(SleepPastCeilingSeconds).toUtf8()));
+    // Every start of the watch's tool is held off the GUI thread until released (one on the GUI
+    // thread is only noted: holding it would hold the test too).
+    JobTestSupport::HeldSpawns starts(
+        [](const ToolRequest& request) { return request.Program == SyslogQuery::Program(); }, script);
+    MainWindow* window = OpenBundle(QStringLiteral("Sample.app"), QStringLiteral("org.example.sample"));
+    LogMonWindow* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts.Held() > 0 || starts.OnGuiThread(); }, HangCeilingMs));
+    EXPECT_FALSE(starts.OnGuiThread()) << "the watch's tool was started on the GUI thread";
+    EXPECT_TRUE(pane->myShell()->IsRunning());
+
+    // Stopped while its spawn is held: the close returns before the tool has even started.
+    window->close();
+    EXPECT_TRUE(starts.Pids().isEmpty());
+    EXPECT_FALSE(pane->myShell()->IsRunning());
+    starts.Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !starts.Pids().isEmpty(); }, HangCeilingMs));
+    for (const qint64 tool : starts.Pids())
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !GroupRunning(tool); }, HangCeilingMs))
+            << "the stopped watch's tool or its own process went on";
+
+    // A watch that runs, stopped by the next start, ends with what it started all the same.
+    window = OpenBundle(QStringLiteral("Other.app"), QStringLiteral("org.example.other"));
+    pane = Pane(window);
+    ASSERT_TRUE(ViewContains(pane, QStringLiteral("started")));
+    const qint64 running = pane->myShell()->ProcessId();
+    ASSERT_TRUE(GroupRunning(running));
+    pane->StartLog();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !GroupRunning(running); }, HangCeilingMs))
+        << "the replaced watch's tool or its own process went on";
+    ASSERT_TRUE(ViewContains(pane, QStringLiteral("started")));
+    const qint64 next = pane->myShell()->ProcessId();
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !GroupRunning(next); }, HangCeilingMs));
 }
 
 TEST_F(LogMonWindowTest, DecodesAcrossPiecesAndSurvivesBadBytes)
@@ -201,6 +270,7 @@ TEST_F(LogMonWindowTest, NoNameNoToolOrNoGrantStartsNoWatch)
     // Named after the bundle identifier: the last part.
     packageOnly->savedLoc = mDir.path() + QStringLiteral("/com.example.Sample.ksdoc");
     Pane(packageOnly)->StartLog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SyslogStarts() > 0; }, HangCeilingMs));
     ASSERT_EQ(SyslogStarts(), 1);
     EXPECT_EQ(LastSyslogArguments(), SyslogQuery::Arguments(QStringLiteral("Sample")));
 
@@ -246,8 +316,9 @@ TEST_F(LogMonWindowTest, LocateNowGrantsOnlyTheLogFolder)
     EXPECT_FALSE(TheApp()->Syslog.isEmpty());
     EXPECT_TRUE(pane->Label1()->isHidden());
     EXPECT_TRUE(pane->PushButton1()->isHidden());
-    EXPECT_EQ(SyslogStarts(), 1);
     EXPECT_TRUE(pane->myShell()->IsRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SyslogStarts() > 0; }, HangCeilingMs));
+    EXPECT_EQ(SyslogStarts(), 1);
 
     FileChooser::Install(std::move(previous));
 }

@@ -37,9 +37,9 @@ bool Running(pid_t pid)
     return end < 0 || stat.mid(end + 2, 1) != "Z";
 }
 
-// A copy of the program's bundle whose codesign is a stand-in that notes its process id and then
-// signs for longer than any test waits; a security stand-in on the search path lists one identity.
-// The program runs in a home and runtime folder of the test's own.
+// A copy of the program's bundle whose codesign is a stand-in that notes its process id and that of
+// the process it signs in, which runs for longer than any test waits; a security stand-in on the search path lists one
+// identity. The program runs in a home and runtime folder of the test's own.
 class QuitSignalTest : public ::testing::Test
 {
 protected:
@@ -57,9 +57,12 @@ protected:
         }
         ASSERT_TRUE(QFile::copy(built + QStringLiteral("/Info.plist"), contents + QStringLiteral("/Info.plist")));
         ASSERT_TRUE(QFile::link(built + QStringLiteral("/Resources"), contents + QStringLiteral("/Resources")));
+        // It signs in a process of its own, as a tool that starts others does: killing only the tool
+        // would leave that one running. Both numbers go on one line, in one write.
         ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),
-                                                 "echo $$ >> '" + QFile::encodeName(PidsFile()) + "'\nexec sleep " +
-                                                     QByteArray::number(SleepPastCeilingSeconds) + "\n"));
+                                                 "sleep " + QByteArray::number(SleepPastCeilingSeconds) +
+                                                     " &\necho \"$$ $!\" >> '" + QFile::encodeName(PidsFile()) +
+                                                     "'\nwait\n"));
         ASSERT_TRUE(
             TestEnvironment::WriteScript(dir.path() + QStringLiteral("/tools/security"),
                                          "echo '  1) 0A1B2C \"Developer ID Application: Kestrel Test (AB12)\"'\n"
@@ -102,8 +105,9 @@ protected:
     {
         QList<pid_t> pids;
         for (const QByteArray& line : TestEnvironment::ReadFile(PidsFile()).split('\n'))
-            if (!line.trimmed().isEmpty())
-                pids.append(pid_t(line.trimmed().toInt()));
+            for (const QByteArray& pid : line.split(' '))
+                if (!pid.trimmed().isEmpty())
+                    pids.append(pid_t(pid.trimmed().toInt()));
         return pids;
     }
 

@@ -4,6 +4,7 @@
 #include "common/HangCeiling.h"
 #include "document/ProjectFixture.h"
 #include "document/ProjectInfo.h"
+#include "document/ProjectPaths.h"
 #include "editors/widgets/EntitlementsEdit.h"
 #include "icons/widgets/IconEdit.h"
 #include "platform/FileFaults.h"
@@ -16,10 +17,13 @@
 #include "common/TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTest>
 
 #include <atomic>
+#include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -378,17 +382,32 @@ TEST_F(ProjectDocument, PlainFileInPlaceOfAPackageIsReportedThenReplacedBySaving
     EXPECT_EQ(Entries(AppDataFolder()), QStringList{QStringLiteral("com.example.Plain.ksdoc")});
 }
 
+namespace {
+
+// The process's file mask as the system states it; none when it cannot be read.
+std::optional<mode_t> StatedMask()
+{
+    const QByteArray status = TestEnvironment::ReadFile(QStringLiteral("/proc/self/status"));
+    const qsizetype line = status.indexOf("\nUmask:");
+    if (line == -1)
+        return std::nullopt;
+    bool read = false;
+    const mode_t mask =
+        mode_t(status.mid(line + 7, status.indexOf('\n', line + 1) - line - 7).trimmed().toUInt(&read, 8));
+    if (!read)
+        return std::nullopt;
+    return mask & 0777;
+}
+
+} // namespace
+
 // A new project's package has the user's usual permissions, not the private ones of the folder it
 // was built in; finding them out never sets the process's mask, not even for a moment.
 TEST_F(ProjectDocument, ANewPackageHasTheUsersPermissionsAndTheMaskIsNeverSet)
 {
-    const QByteArray status = TestEnvironment::ReadFile(QStringLiteral("/proc/self/status"));
-    const qsizetype line = status.indexOf("\nUmask:");
-    ASSERT_NE(line, -1);
-    bool read = false;
-    const mode_t mask =
-        mode_t(status.mid(line + 7, status.indexOf('\n', line + 1) - line - 7).trimmed().toUInt(&read, 8));
-    ASSERT_TRUE(read);
+    const std::optional<mode_t> stated = StatedMask();
+    ASSERT_TRUE(stated.has_value());
+    const mode_t mask = *stated;
     ASSERT_NE(mask & 0777, mode_t(0077)) << "the mask would not tell the two apart";
     const int settingsBefore = maskSettings;
 
@@ -399,5 +418,36 @@ TEST_F(ProjectDocument, ANewPackageHasTheUsersPermissionsAndTheMaskIsNeverSet)
     ASSERT_EQ(::stat(QFile::encodeName(window->savedLoc).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0777 & ~mask);
     EXPECT_EQ(maskSettings - settingsBefore, 0) << "the process's file mask was set";
+    EXPECT_TRUE(prompter->Messages().isEmpty());
+}
+
+// Every file of a new project's package is made with the process's mask, the application's icons
+// copied into it as much as the files written anew, whatever permissions the icons had in the
+// application: neither a private icon nor one that anybody may write carries its mode over. (The
+// test program also runs this under the private mask 077.)
+TEST_F(ProjectDocument, EveryFileOfANewPackageFollowsTheMask)
+{
+    const std::optional<mode_t> mask = StatedMask();
+    ASSERT_TRUE(mask.has_value());
+    const QString bundle = Bundle(QStringLiteral("Icons.app"), QStringLiteral("com.example.icons"));
+    const QString resources = bundle + QStringLiteral("/Contents/Resources/");
+    for (const auto& [icon, mode] : {std::pair{"AppIcon.icns", 0600}, std::pair{"Doc.ICNS", 0666}})
+        ASSERT_EQ(::chmod(QFile::encodeName(resources + QLatin1String(icon)).constData(), mode_t(mode)), 0) << icon;
+
+    MainWindow* window = Open(bundle);
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(window->savedLoc.isEmpty());
+    const QString icons = window->savedLoc + QLatin1Char('/') + ProjectPaths::IconsFolderName;
+    EXPECT_EQ(Entries(icons), (QStringList{QStringLiteral("AppIcon.icns"), QStringLiteral("Doc.ICNS")}));
+    QStringList files;
+    QDirIterator walk(window->savedLoc, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        files << walk.next();
+    ASSERT_GE(files.size(), 3);
+    for (const QString& file : std::as_const(files)) {
+        struct stat info = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~*mask) << file.toStdString();
+    }
     EXPECT_TRUE(prompter->Messages().isEmpty());
 }

@@ -102,15 +102,19 @@ inline bool WaitUntilEnded(const Job& job, int timeoutMs = HangCeilingMs)
 class HeldSpawns final
 {
 public:
-    explicit HeldSpawns(std::function<bool(const ToolRequest&)> holds = {})
+    // standIn, when given, is the program started in place of each held tool.
+    explicit HeldSpawns(std::function<bool(const ToolRequest&)> holds = {}, QString standIn = {})
     {
-        ProcessStarter::Install([state = mState, holds](ChildProcess& process, const ToolRequest& request) {
+        ProcessStarter::Install([state = mState, holds, standIn](ChildProcess& process, const ToolRequest& request) {
             const bool held = !holds || holds(request);
             if (held && QThread::currentThread() == QCoreApplication::instance()->thread())
                 state->OnGuiThread = true;
             else if (held && ++state->Held > 0)
                 state->Gate.tryAcquire(1, HangCeilingMs);
-            ProcessStarter::StartDirectly(process, request);
+            ToolRequest started = request;
+            if (held && !standIn.isEmpty())
+                started.Program = standIn;
+            ProcessStarter::StartDirectly(process, started);
             if (held) {
                 const QMutexLocker lock(&state->Lock);
                 state->Pids << process.ProcessId();

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,33 @@ TEST(AboutTest, TheWindowFromItsMenuItemHasOnlyACloseButton)
     for (const Qt::WindowType unwanted :
          {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowFullscreenButtonHint})
         EXPECT_FALSE(flags.testFlag(unwanted)) << int(unwanted);
+    w->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
+}
+
+// The window floats above the program's other windows: one of them activated by a click leaves it
+// shown, and still a tool window that the window manager keeps above them.
+TEST(AboutTest, StaysAboveAProjectWindowThatIsClicked)
+{
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    QMainWindow project;
+    project.resize(500, 400);
+    project.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&project, HangCeilingMs));
+    TheApp()->MenuBar()->Item(QStringLiteral("FileAboutKestrel"))->trigger();
+    QPointer<about> w = about::Instance();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, HangCeilingMs));
+
+    QTest::mouseClick(&project, Qt::LeftButton, {}, QPoint(250, 200));
+    project.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&project, HangCeilingMs));
+    ASSERT_FALSE(w.isNull());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_NE(w->windowHandle(), nullptr);
+    const Qt::WindowFlags flags = w->windowHandle()->flags();
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << "a click on the project window would cover it";
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
 }

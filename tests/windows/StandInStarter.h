@@ -12,8 +12,7 @@
 
 // Starts stand-in scripts in place of the tools named, recording every request as made, for its
 // own lifetime. A tool mapped to an empty script body is missing; one not mapped starts as asked.
-// The starter runs on the tool threads (and on the GUI thread for the syslog watch), so the
-// requests come in no fixed order across tools.
+// The starter runs on the tool threads, so the requests come in no fixed order across tools.
 class StandInStarter final
 {
 public:

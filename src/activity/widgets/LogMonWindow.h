@@ -15,7 +15,8 @@ class SyslogWatch;
 //
 // Without access to the log folder (App::Syslog empty) the pane shows a notice and "Locate Now",
 // which asks for the folder. StartLog, called by the project window, empties the view and replaces
-// the watch, so one syslog runs per pane at most; closing the pane ends it. Output is decoded as it
+// the watch, so the pane hears one syslog at most; closing the pane ends it. The watch's tool starts
+// and ends on a tool thread: neither holds the GUI thread. Output is decoded as it
 // arrives and shown in batches; the view keeps the newest LogTail::DefaultMaxLines lines and says
 // so once it has dropped older ones.
 class LogMonWindow final : public QWidget

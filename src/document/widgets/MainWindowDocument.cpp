@@ -197,6 +197,11 @@ void MainWindow::CopyBundleIcons()
     if (!resources.exists())
         return;
     const QDir icons(iconsFolder);
+    // The copies are new files of the package like the others, made with the process's mask rather
+    // than with the permissions they had in the application (kept when the mask cannot be told).
+    FileOperations::CopyChecks checks;
+    if (const std::optional<mode_t> mask = FileMask::OfProcess())
+        checks.Mode = 0666 & ~*mask;
     QStringList failures;
     const QStringList names = resources.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names) {
@@ -206,7 +211,8 @@ void MainWindow::CopyBundleIcons()
         struct stat info = {};
         if (::lstat(QFile::encodeName(resources.filePath(name)).constData(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        if (const Status copied = FileOperations::CopyFileReplacing(resources.filePath(name), icons.filePath(name));
+        if (const Status copied =
+                FileOperations::CopyFileReplacing(resources.filePath(name), icons.filePath(name), checks);
             !copied)
             failures << QStringLiteral("\u201c%1\u201d: %2").arg(name, copied.error());
     }

@@ -38,9 +38,12 @@ QLabel* boldLabel(QWidget* parent, const QString& name, int points, QColor color
 } // namespace
 
 // A title and a close button only: without the customising hint the window manager adds the
-// minimise and maximise buttons of its own.
+// minimise and maximise buttons of its own. A tool window alone is made transient for the program's
+// hidden leader window, which window managers such as openbox do not take for the program's other
+// windows: a click on a project window would cover it. Kept on top, it floats above them all.
 about::about(QWidget* parent)
-    : QMainWindow(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint)
 {
     CatchAll(QStringLiteral("about.Constructor"), [this] {
         setObjectName(QStringLiteral("about"));

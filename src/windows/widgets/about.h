@@ -7,8 +7,8 @@ class QLabel;
 class QWidget;
 
 // The about window: the program's logo, which drops in from above when the window opens, its name
-// and its version as its own Info.plist gives it. A tool window that stays above the document
-// windows. Instance() is the accessor of the one window.
+// and its version as its own Info.plist gives it. A tool window that stays above the project
+// windows, also when one of them is clicked. Instance() is the accessor of the one window.
 class about final : public QMainWindow
 {
     Q_OBJECT
