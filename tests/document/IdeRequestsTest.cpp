@@ -95,6 +95,15 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     int Run(const QString& eventId, const QString& path) { return ExitStatus(*Send(eventId, path)); }
+    // The package of the project of bundle, made by a request, with the bundle gone since.
+    QString ProjectWithItsApplicationGone()
+    {
+        EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
+        MainWindow* window = TheApp()->FindWindowForDoc(bundle);
+        EXPECT_TRUE(window);
+        EXPECT_TRUE(QDir(bundle).removeRecursively());
+        return window ? window->savedLoc : QString();
+    }
 
     double previousScale = 1;
     std::unique_ptr<IdeRequestHandler> handler;
@@ -397,11 +406,8 @@ TEST_F(IdeRequests, EscapeOnTheIdentifierQuestionGoesOnWithTheProject)
 // asks the user to locate it is for the job buttons, and would hold the request and those behind it.
 TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet)
 {
-    EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
-    MainWindow* window = TheApp()->FindWindowForDoc(bundle);
-    ASSERT_TRUE(window);
-    const QString package = window->savedLoc;
-    ASSERT_TRUE(QDir(bundle).removeRecursively());
+    const QString package = ProjectWithItsApplicationGone();
+    ASSERT_FALSE(package.isEmpty());
     int asked = 0;
     FindAppBundleDialog::SetAnswererForTesting([&asked](QWidget*) {
         ++asked;
@@ -413,4 +419,19 @@ TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet
     EXPECT_EQ(asked, 0);
     ASSERT_TRUE(prompter->WaitForMessages(1));
     EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not locate App Bundle.\n") + bundle});
+}
+
+// Whatever job the sender asked of a project whose application is gone, it learns what the window
+// says: which application cannot be found.
+TEST_F(IdeRequests, ASenderIsToldWhichApplicationCannotBeFound)
+{
+    const QString package = ProjectWithItsApplicationGone();
+    ASSERT_FALSE(package.isEmpty());
+    for (const char* id : {"ks01", "ks02", "ks03", "ks04"}) {
+        SCOPED_TRACE(id);
+        std::unique_ptr<QProcess> sender = Send(QString::fromLatin1(id), package);
+        EXPECT_EQ(ExitStatus(*sender), 1);
+        const QString said = QString::fromLocal8Bit(sender->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("Could not locate App Bundle.\n") + bundle)) << qPrintable(said);
+    }
 }
