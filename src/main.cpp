@@ -1,3 +1,4 @@
+#include "app/QuitSignals.h"
 #include "app/widgets/App.h"
 
 #include <QDir>
@@ -35,15 +36,14 @@ int run(App& app)
 int main(int argc, char** argv)
 {
     int status = 0;
-    int signal = 0;
     {
         App app(argc, argv);
         status = run(app);
-        signal = app.QuitSignal();
     }
     // Ended by a signal, the program has stopped its work and let go of its socket; whoever sent
-    // the signal still learns that it ended by it, as from a program that does not catch it.
-    if (signal != 0) {
+    // the signal still learns that it ended by it, as from a program that does not catch it. That
+    // holds for a signal that came after the event loop had ended too.
+    if (const int signal = QuitSignals::Caught(); signal != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }

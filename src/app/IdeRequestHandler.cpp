@@ -86,7 +86,11 @@ QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request, std::functi
         window->SetDebugEnabled(*action->DebugEnabled);
     QCoro::Task<JobOutcome> job = senderWaiting ? window->PushJobButtonFor(action->Job, std::move(senderWaiting))
                                                 : window->PushJobButton(action->Job);
+    // What the window said when it refused the push is what the sender learns too.
+    const QString refusal = window->PushRefusal();
     // The window may be gone once the job has ended: nothing here touches it again.
     const JobOutcome outcome = co_await std::move(job);
+    if (outcome == JobOutcome::NotRun && !refusal.isEmpty())
+        co_return refused(refusal);
     co_return AnswerFor(outcome);
 }

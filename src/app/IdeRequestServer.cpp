@@ -248,6 +248,25 @@ void IdeRequestServer::Release()
     Pump();
 }
 
+void IdeRequestServer::StopServing()
+{
+    if (mStopping)
+        return;
+    mStopping = true;
+    for (const Waiting& waiting : std::exchange(mWaiting, {}))
+        if (waiting.Socket && mConnections.contains(waiting.Socket.data()))
+            Answer(waiting.Socket.data(), StoppedAnswer());
+    if (mAnswering == 0)
+        Q_EMIT allAnswered();
+}
+
+void IdeRequestServer::Answered()
+{
+    --mAnswering;
+    if (mStopping && mAnswering == 0)
+        Q_EMIT allAnswered();
+}
+
 void IdeRequestServer::Accept()
 {
     // Past both caps a connection is left in the queue, where its sender waits for an answer, rather
@@ -310,6 +329,11 @@ IdeAnswer IdeRequestServer::BusyAnswer()
     return IdeAnswer{IdeStatus::Busy, QStringLiteral("Kestrel is busy with too many requests; try again later.")};
 }
 
+IdeAnswer IdeRequestServer::StoppedAnswer()
+{
+    return IdeAnswer{IdeStatus::Failed, QStringLiteral("Kestrel quit before the job could run.")};
+}
+
 void IdeRequestServer::Open(QLocalSocket* socket, const QByteArray& payload)
 {
     Result<QString> path = IdeMessage::DecodeOpenDocument(payload);
@@ -362,6 +386,10 @@ void IdeRequestServer::Receive(QLocalSocket* socket)
         Answer(socket, IdeAnswer{IdeStatus::NotHandled, request.error()});
         return;
     }
+    if (mStopping) {
+        Answer(socket, StoppedAnswer());
+        return;
+    }
     if (qsizetype(mWaiting.size()) >= mLimits.MaxWaiting) {
         Answer(socket, BusyAnswer());
         return;
@@ -374,10 +402,10 @@ void IdeRequestServer::Pump()
 {
     // Should a handler still run the event loop, requests that arrive meanwhile wait here, behind
     // it, rather than overtake it.
-    if (!mReleased || mPumping)
+    if (!mReleased || mPumping || mStopping)
         return;
     mPumping = true;
-    while (mReleased && !mWaiting.empty()) {
+    while (mReleased && !mStopping && !mWaiting.empty()) {
         Waiting next = std::move(mWaiting.front());
         mWaiting.pop_front();
         // The sender has gone: no one waits for this job.
@@ -386,6 +414,7 @@ void IdeRequestServer::Pump()
         // Everything up to the push of the request's job happens here, and nothing of it may
         // wait for the user: the request and those behind it would wait too.
         const NoNestedLoop noWaiting;
+        ++mAnswering;
         Serve(next.Socket, std::move(next.Request));
     }
     mPumping = false;
@@ -393,6 +422,7 @@ void IdeRequestServer::Pump()
 
 QCoro::Task<> IdeRequestServer::Serve(QPointer<QLocalSocket> socket, IdeRequest request)
 {
+    const QPointer<IdeRequestServer> server(this);
     const WatchingHandler handler = mHandler;
     // A sender that has gone is noticed when its job's turn comes (its socket is forgotten then).
     SenderWaiting waiting = [socket] { return socket && socket->state() == QLocalSocket::ConnectedState; };
@@ -405,9 +435,15 @@ QCoro::Task<> IdeRequestServer::Serve(QPointer<QLocalSocket> socket, IdeRequest 
     } catch (const std::exception& e) {
         ReportUnexpectedFailure(e, QStringLiteral("App.HandleAppleEvent"));
     }
+    // A job that never ran because the program began to quit was stopped by it: the sender does
+    // not learn that nothing was asked for.
+    if (server && server->mStopping && answer.Status == IdeStatus::NotHandled)
+        answer = StoppedAnswer();
     // The sender may have given up while the job ran; the server may be gone too.
     if (socket)
         Answer(socket.data(), answer);
+    if (server)
+        server->Answered();
 }
 
 void IdeRequestServer::Answer(QLocalSocket* socket, const IdeAnswer& answer)

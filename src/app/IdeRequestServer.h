@@ -80,6 +80,19 @@ public:
     void Release();
     bool IsReleased() const { return mReleased; }
 
+    // The program quits: the requests still waiting for their turn, and those received from now
+    // on, are answered as stopped at once, and so is a request being carried out whose job ends
+    // without having run (its window closed before the job's turn). Every received request is
+    // answered before the program ends: allAnswered follows once none is being carried out.
+    void StopServing();
+    // A request has been handed to the handler and not yet answered.
+    bool IsAnswering() const { return mAnswering > 0; }
+
+Q_SIGNALS:
+    // After StopServing, the last request being carried out has been answered.
+    void allAnswered();
+
+public:
     void SetLimits(const Limits& limits) { mLimits = limits; }
     // In place of the handler given at construction.
     void SetHandler(WatchingHandler handler) { mHandler = std::move(handler); }
@@ -107,14 +120,16 @@ private:
     void Receive(QLocalSocket* socket);
     void Forget(QLocalSocket* socket);
     void Pump();
-    // Touches nothing of the server once the handler has been called: the server may be gone
-    // when the job ends. (A member rather than a static: clang 14 miscompiles free coroutines
+    // Reaches the server only through a guard once the handler has been called: the server may be
+    // gone when the job ends. (A member rather than a static: clang 14 miscompiles free coroutines
     // under the fuzzing build's instrumentation.)
     QCoro::Task<> Serve(QPointer<QLocalSocket> socket, IdeRequest request);
     static void Answer(QLocalSocket* socket, const IdeAnswer& answer);
 
     void Open(QLocalSocket* socket, const QByteArray& payload);
     static IdeAnswer BusyAnswer();
+    static IdeAnswer StoppedAnswer();
+    void Answered();
 
     WatchingHandler mHandler;
     OpenHandler mOpenHandler;
@@ -132,4 +147,6 @@ private:
     std::deque<Waiting> mWaiting;
     bool mReleased = false;
     bool mPumping = false;
+    bool mStopping = false;
+    int mAnswering = 0; // requests handed to the handler and not yet answered
 };

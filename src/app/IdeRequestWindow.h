@@ -44,6 +44,9 @@ public:
         Q_UNUSED(stillWanted);
         return PushJobButton(which);
     }
+    // Why the last push started no job, when the window refused it at once with a message of its
+    // own (the one it shows); empty otherwise. Asked right after the push.
+    virtual QString PushRefusal() const { return {}; }
 };
 
 // Finds or opens the project window for an application bundle or a project package; null when

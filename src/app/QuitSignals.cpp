@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -14,15 +15,26 @@ namespace {
 
 constexpr std::array<int, 3> Handled = {SIGTERM, SIGINT, SIGHUP};
 
-// Written by the handler, which may run on any thread and may touch nothing else.
-volatile sig_atomic_t writeEnd = -1;
+// Shared with the handler, which may run on any thread and may touch nothing else: lock-free
+// atomics are safe to use there.
+std::atomic<int> writeEnd{-1};
+std::atomic<int> firstCaught{0};
+// Handlers between their look at writeEnd and their write: the pipe is closed only once none is.
+std::atomic<int> handlersWriting{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void onSignal(int signal)
 {
     const int saved = errno;
+    int none = 0;
+    firstCaught.compare_exchange_strong(none, signal);
+    handlersWriting.fetch_add(1);
     const unsigned char number = static_cast<unsigned char>(signal);
     // A full pipe already holds a signal the loop has not read: this one changes nothing.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &number, 1);
+    if (const int fd = writeEnd.load(); fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
+    }
+    handlersWriting.fetch_sub(1);
     errno = saved;
 }
 
@@ -31,10 +43,11 @@ void onSignal(int signal)
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     int ends[2] = {-1, -1};
-    if (writeEnd >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (writeEnd.load() >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     mRead = ends[0];
-    writeEnd = ends[1];
+    firstCaught.store(0);
+    writeEnd.store(ends[1]);
     mNotifier = new QSocketNotifier(mRead, QSocketNotifier::Read, this);
     connect(mNotifier, &QSocketNotifier::activated, this, &QuitSignals::Read);
     struct sigaction action = {};
@@ -52,9 +65,19 @@ QuitSignals::~QuitSignals()
     for (const int signal : Handled)
         ::signal(signal, SIG_DFL);
     delete std::exchange(mNotifier, nullptr);
-    ::close(writeEnd);
-    writeEnd = -1;
+    // A handler still running on another thread must not write to a descriptor that has been
+    // closed, and maybe handed out again for another file: it is taken away first, and closed
+    // once no handler can still hold it.
+    const int fd = writeEnd.exchange(-1);
+    while (handlersWriting.load() != 0) {
+    }
+    ::close(fd);
     ::close(mRead);
+}
+
+int QuitSignals::Caught()
+{
+    return firstCaught.load();
 }
 
 void QuitSignals::Read()

@@ -67,10 +67,16 @@ bool ProjectWindowJob::FailedEnd()
 
 bool ProjectWindowJob::CancelledEnd()
 {
+    // Read before the row is let go.
+    const bool byUser = Canceled();
     SetProgressText(QString());
     CloseBundleAccess();
     SetProgress(0);
     Cancel();
+    // The user stopped the job on its row, as a closed window does: whoever waits for it (the
+    // IDE) hears that it was stopped, not that it failed.
+    if (byUser)
+        RequestStop();
     return false;
 }
 

@@ -40,7 +40,7 @@ protected:
     QCoro::Task<> WaitForIdentityList(std::function<bool()> listed, int maxMs);
     // Ends the row as failed: "Failed" under the title that says what failed.
     bool FailedEnd();
-    // Ends the row as cancelled by the user.
+    // Ends the row as cancelled; when the user pressed its cancel button, the run ends Stopped.
     bool CancelledEnd();
 
 private:

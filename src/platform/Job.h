@@ -28,7 +28,7 @@ class ToolRunner;
 enum class JobOutcome {
     Succeeded, // Run() returned true
     Failed,    // Run() returned false, or an unexpected failure ended it
-    Stopped,   // it was asked to stop (its window closed) before it ended
+    Stopped,   // it was asked to stop (its window closed, its user cancelled it) before it ended
     NotRun,    // it never started (its request was dropped)
 };
 

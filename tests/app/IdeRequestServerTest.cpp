@@ -77,6 +77,24 @@ protected:
     }
 
     virtual QString SocketPath() const { return dir.path() + QStringLiteral("/private/ide-requests"); }
+    // The window closes as a project window does: it stops its jobs, then goes.
+    void CloseWindow()
+    {
+        bool stopped = false;
+        StopJobs(window->Queue, stopped);
+        ASSERT_TRUE(RunUntil([&] { return stopped; }));
+        window.reset();
+    }
+    // A second server at path, wired to the same handler, that has not let its requests through.
+    std::unique_ptr<IdeRequestServer> UnreleasedServer(const QString& path)
+    {
+        auto unreleased = std::make_unique<IdeRequestServer>(IdeRequestServer::Handler());
+        unreleased->SetHandler([this](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
+            return handler.Handle(std::move(request), std::move(waiting));
+        });
+        EXPECT_TRUE(unreleased->Listen(path).ok());
+        return unreleased;
+    }
 
     std::unique_ptr<TestClient> Send(const QString& eventId, const QString& path)
     {
@@ -193,15 +211,61 @@ TEST_F(IdeServerTest, AWindowClosedWhileItsJobRunsAnswersEveryPendingRequest)
     auto waiting = Send(QStringLiteral("ks02"), bundle);
     ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2; }));
 
-    // The window closes as a project window does: it stops its jobs, then goes.
-    bool stopped = false;
-    StopJobs(window->Queue, stopped);
-    ASSERT_TRUE(RunUntil([&] { return stopped; }));
-    window.reset();
+    ASSERT_NO_FATAL_FAILURE(CloseWindow());
 
     ASSERT_TRUE(RunUntil([&] { return running->Done() && waiting->Done(); }));
     EXPECT_EQ(running->Answer.value().Status, IdeStatus::Failed);
     EXPECT_EQ(waiting->Answer.value().Status, IdeStatus::NotHandled);
+}
+
+// The program quits: every request it has received is answered before it ends. A request whose
+// job waits is told it was stopped once its window closes, as is one that arrives meanwhile; the
+// server says when the last answer is out. Nothing new starts.
+TEST_F(IdeServerTest, QuittingAnswersEveryReceivedRequestAsStopped)
+{
+    auto running = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return !window->Runs.empty() && window->Runs.front().Started; }));
+    auto waiting = Send(QStringLiteral("ks02"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return window->Runs.size() == 2; }));
+    int allAnswered = 0;
+    QObject::connect(&server, &IdeRequestServer::allAnswered, [&] { ++allAnswered; });
+
+    server.StopServing();
+    auto late = Send(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return late->Done(); }));
+    ASSERT_TRUE(late->Answer.has_value());
+    EXPECT_EQ(late->Answer->Status, IdeStatus::Failed);
+    EXPECT_EQ(window->Runs.size(), 2u);
+    EXPECT_EQ(allAnswered, 0);
+
+    ASSERT_NO_FATAL_FAILURE(CloseWindow());
+    ASSERT_TRUE(RunUntil([&] { return running->Done() && waiting->Done(); }));
+    EXPECT_EQ(running->Answer.value().Status, IdeStatus::Failed);
+    EXPECT_EQ(waiting->Answer.value().Status, IdeStatus::Failed);
+    EXPECT_EQ(allAnswered, 1);
+    EXPECT_FALSE(server.IsAnswering());
+}
+
+// A request received before the program let requests through (it quits while it starts) is
+// answered as stopped too, and opens no window.
+TEST_F(IdeServerTest, QuittingBeforeTheReleaseAnswersTheWaitingRequestsAsStopped)
+{
+    const QString path = dir.path() + QStringLiteral("/starting/ide-requests");
+    const std::unique_ptr<IdeRequestServer> owned = UnreleasedServer(path);
+    IdeRequestServer& starting = *owned;
+    ASSERT_TRUE(starting.IsListening());
+    TestClient client(path);
+    client.Request(QStringLiteral("ks01"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return starting.WaitingCount() == 1; }));
+    int allAnswered = 0;
+    QObject::connect(&starting, &IdeRequestServer::allAnswered, [&] { ++allAnswered; });
+
+    starting.StopServing();
+    EXPECT_EQ(allAnswered, 1);
+    ASSERT_TRUE(RunUntil([&] { return client.Done(); }));
+    ASSERT_TRUE(client.Answer.has_value());
+    EXPECT_EQ(client.Answer->Status, IdeStatus::Failed);
+    EXPECT_TRUE(lookups.isEmpty());
 }
 
 TEST_F(IdeServerTest, RefusedRequestsAreAnsweredAtOnceWithoutAJob)
@@ -342,12 +406,10 @@ TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeItsTurnRunsNoJob)
 // job when its turn comes, and the one behind it is carried out.
 TEST_F(IdeServerTest, ARequestWhoseSenderLeftBeforeTheReleaseOpensNoWindow)
 {
-    IdeRequestServer held{IdeRequestServer::Handler()};
-    held.SetHandler([this](IdeRequest request, IdeRequestServer::SenderWaiting waiting) {
-        return handler.Handle(std::move(request), std::move(waiting));
-    });
     const QString path = dir.path() + QStringLiteral("/held/ide-requests");
-    ASSERT_TRUE(held.Listen(path).ok());
+    const std::unique_ptr<IdeRequestServer> owned = UnreleasedServer(path);
+    IdeRequestServer& held = *owned;
+    ASSERT_TRUE(held.IsListening());
     window->FinishAtOnce = true;
     const QString other = dir.path() + QStringLiteral("/Other.app");
     ASSERT_TRUE(QDir().mkpath(other + QStringLiteral("/Contents")));

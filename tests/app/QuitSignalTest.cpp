@@ -1,5 +1,7 @@
 // The program itself, ended by a signal (a logout, a service manager) while it signs: it stops the
 // way File > Quit does, and leaves no tool of its jobs behind.
+#include "app/IdeSocket.h"
+#include "app/IdeWire.h"
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "platform/JobTestSupport.h"
@@ -16,10 +18,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include <linux/sockios.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +129,75 @@ protected:
         return process;
     }
 
+    // Starts the program and then, once it listens, a signing sent as the IDE sends it; returns
+    // once the signing's codesign runs.
+    void StartSigning(std::unique_ptr<QProcess>* program, std::unique_ptr<QProcess>* sender)
+    {
+        *program = Start(dir.path() + QStringLiteral("/Kestrel.app/Contents/MacOS/Kestrel"), {});
+        ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(socket) || (*program)->state() == QProcess::NotRunning; }));
+        ASSERT_EQ((*program)->state(), QProcess::Running) << (*program)->readAllStandardError().toStdString();
+        *sender = Start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), {QStringLiteral("ks02"), bundle});
+        ASSERT_TRUE(RunUntil([&] { return !Tools().isEmpty() || (*sender)->state() == QProcess::NotRunning; }));
+        ASSERT_FALSE(Tools().isEmpty()) << "no signing started: " << (*sender)->readAllStandardError().toStdString();
+    }
+    // Every codesign that ran has ended by itself; those still running are killed.
+    bool ToolsEnded() const
+    {
+        const QList<pid_t> tools = Tools();
+        const bool ended = RunUntil([&] { return std::none_of(tools.begin(), tools.end(), Running); });
+        for (const pid_t pid : tools)
+            if (Running(pid))
+                ::kill(pid, SIGKILL);
+        return ended;
+    }
+
+    // Connects to the program and sends a request as the IDE's sender does, without waiting for the
+    // answer; the connection stays open for Answer.
+    IdeSocket::Connection SendRequest(const char* eventId, const QString& path) const
+    {
+        const IdeWire::Outcome<std::string> frame = IdeWire::EncodeRequest({eventId, path.toStdString()});
+        EXPECT_TRUE(frame) << frame.Error;
+        IdeSocket::Connection connection;
+        std::string why;
+        const auto deadline = IdeSocket::Clock::now() + std::chrono::milliseconds(HangCeilingMs);
+        EXPECT_EQ(IdeSocket::Connect(QFile::encodeName(socket).toStdString(), deadline, &connection, &why),
+                  IdeSocket::Reached::Connected)
+            << why;
+        if (frame && connection.IsOpen()) {
+            EXPECT_EQ(::write(connection.Fd(), frame.Value->data(), frame.Value->size()), ssize_t(frame.Value->size()));
+        }
+        return connection;
+    }
+    // The program has read all that was sent on the connection: it takes a request in one go, so
+    // the request has reached the window it names by the time the program looks at anything else.
+    static bool ReadByTheProgram(const IdeSocket::Connection& connection)
+    {
+        int unread = -1;
+        return ::ioctl(connection.Fd(), SIOCOUTQ, &unread) == 0 && unread == 0;
+    }
+    // The program's answer on the connection, once it has closed it; none when it closed without.
+    static std::optional<IdeWire::Answer> Answer(const IdeSocket::Connection& connection)
+    {
+        std::string received;
+        char chunk[512];
+        for (;;) {
+            pollfd readable = {connection.Fd(), POLLIN, 0};
+            if (::poll(&readable, 1, HangCeilingMs) != 1)
+                return std::nullopt;
+            const ssize_t got = ::read(connection.Fd(), chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            received.append(chunk, size_t(got));
+        }
+        std::string payload;
+        if (IdeWire::TakeFrame(received, &payload) != IdeWire::FrameState::Complete)
+            return std::nullopt;
+        IdeWire::Outcome<IdeWire::Answer> answer = IdeWire::DecodeAnswer(payload);
+        if (!answer)
+            return std::nullopt;
+        return *answer.Value;
+    }
+
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kquit-XXXXXX")};
     QProcessEnvironment env;
     QString bundle;
@@ -134,25 +211,39 @@ TEST_F(QuitSignalTest, ASignalDuringASigningEndsItsToolsAndAnswersTheSender)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
         QFile::remove(PidsFile());
-        auto program = Start(dir.path() + QStringLiteral("/Kestrel.app/Contents/MacOS/Kestrel"), {});
-        ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(socket) || program->state() == QProcess::NotRunning; }));
-        ASSERT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
-
-        auto sender = Start(QStringLiteral(KESTREL_BUILD_DIR "/kestrel-send"), {QStringLiteral("ks02"), bundle});
-        ASSERT_TRUE(RunUntil([&] { return !Tools().isEmpty() || sender->state() == QProcess::NotRunning; }));
-        ASSERT_FALSE(Tools().isEmpty()) << "no signing started: " << sender->readAllStandardError().toStdString();
+        std::unique_ptr<QProcess> program;
+        std::unique_ptr<QProcess> sender;
+        ASSERT_NO_FATAL_FAILURE(StartSigning(&program, &sender));
 
         ASSERT_EQ(::kill(pid_t(program->processId()), signal), 0);
         ASSERT_TRUE(RunUntil([&] { return sender->state() == QProcess::NotRunning; }));
         EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(sender->exitCode(), 2) << sender->readAllStandardError().toStdString();
         ASSERT_TRUE(RunUntil([&] { return program->state() == QProcess::NotRunning; }));
-        const QList<pid_t> tools = Tools();
-        const bool toolsEnded = RunUntil([&] { return std::none_of(tools.begin(), tools.end(), Running); });
-        for (const pid_t pid : tools)
-            if (Running(pid))
-                ::kill(pid, SIGKILL);
-        ASSERT_TRUE(toolsEnded) << "a codesign went on after the program had gone";
+        ASSERT_TRUE(ToolsEnded()) << "a codesign went on after the program had gone";
         EXPECT_FALSE(QFileInfo::exists(socket)) << "the socket was left behind";
     }
+}
+
+// A request that waits for its turn behind a running job when the signal comes has not run, and
+// never will: its sender is told it was stopped, before the program ends, and by the signal.
+TEST_F(QuitSignalTest, ARequestWaitingBehindAJobIsAnsweredStopped)
+{
+    std::unique_ptr<QProcess> program;
+    std::unique_ptr<QProcess> signing;
+    ASSERT_NO_FATAL_FAILURE(StartSigning(&program, &signing));
+
+    const IdeSocket::Connection waiting = SendRequest("ks01", bundle);
+    ASSERT_TRUE(RunUntil([&] { return ReadByTheProgram(waiting); }));
+    ASSERT_EQ(::kill(pid_t(program->processId()), SIGTERM), 0);
+
+    const std::optional<IdeWire::Answer> answer = Answer(waiting);
+    ASSERT_TRUE(answer) << "the program went away without answering";
+    EXPECT_EQ(answer->Status, IdeStatus::Failed) << answer->Message;
+    ASSERT_TRUE(RunUntil([&] { return signing->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(signing->exitCode(), 2) << signing->readAllStandardError().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return program->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(program->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program->exitCode(), SIGTERM) << "not ended by the signal";
+    EXPECT_TRUE(ToolsEnded());
 }

@@ -5,6 +5,7 @@
 #include "document/ProjectFixture.h"
 
 #include "activity/Taskloom_ActivityList.h"
+#include "activity/widgets/Taskloom_ActivityListView.h"
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/widgets/App.h"
@@ -95,6 +96,15 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     int Run(const QString& eventId, const QString& path) { return ExitStatus(*Send(eventId, path)); }
+    // The package of the project of bundle, made by a request, with the bundle gone since.
+    QString ProjectWithItsApplicationGone()
+    {
+        EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
+        MainWindow* window = TheApp()->FindWindowForDoc(bundle);
+        EXPECT_TRUE(window);
+        EXPECT_TRUE(QDir(bundle).removeRecursively());
+        return window ? window->savedLoc : QString();
+    }
 
     double previousScale = 1;
     std::unique_ptr<IdeRequestHandler> handler;
@@ -397,11 +407,8 @@ TEST_F(IdeRequests, EscapeOnTheIdentifierQuestionGoesOnWithTheProject)
 // asks the user to locate it is for the job buttons, and would hold the request and those behind it.
 TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet)
 {
-    EXPECT_EQ(Run(QStringLiteral("ks01"), bundle), 0);
-    MainWindow* window = TheApp()->FindWindowForDoc(bundle);
-    ASSERT_TRUE(window);
-    const QString package = window->savedLoc;
-    ASSERT_TRUE(QDir(bundle).removeRecursively());
+    const QString package = ProjectWithItsApplicationGone();
+    ASSERT_FALSE(package.isEmpty());
     int asked = 0;
     FindAppBundleDialog::SetAnswererForTesting([&asked](QWidget*) {
         ++asked;
@@ -413,4 +420,54 @@ TEST_F(IdeRequests, AProjectWhoseApplicationIsGoneIsRefusedWithoutTheLocateSheet
     EXPECT_EQ(asked, 0);
     ASSERT_TRUE(prompter->WaitForMessages(1));
     EXPECT_EQ(prompter->Messages(), QStringList{QStringLiteral("Could not locate App Bundle.\n") + bundle});
+}
+
+// Whatever job the sender asked of a project whose application is gone, it learns what the window
+// says: which application cannot be found.
+TEST_F(IdeRequests, ASenderIsToldWhichApplicationCannotBeFound)
+{
+    const QString package = ProjectWithItsApplicationGone();
+    ASSERT_FALSE(package.isEmpty());
+    for (const char* id : {"ks01", "ks02", "ks03", "ks04"}) {
+        SCOPED_TRACE(id);
+        std::unique_ptr<QProcess> sender = Send(QString::fromLatin1(id), package);
+        EXPECT_EQ(ExitStatus(*sender), 1);
+        const QString said = QString::fromLocal8Bit(sender->readAllStandardError());
+        EXPECT_TRUE(said.contains(QStringLiteral("Could not locate App Bundle.\n") + bundle)) << qPrintable(said);
+    }
+}
+
+// The user cancels a signing the IDE asked for with its row's cancel button: the job was stopped,
+// not failed, and its sender is told so, as when its window closes.
+TEST_F(IdeRequests, AJobCancelledOnItsRowIsAnsweredAsStopped)
+{
+    // A codesign that notes its call and then signs for longer than the test waits.
+    QTemporaryDir tools;
+    const QString contents = tools.path() + QStringLiteral("/Kestrel.app/Contents");
+    const QString calls = tools.path() + QStringLiteral("/codesign-calls");
+    ASSERT_TRUE(TestEnvironment::WriteScript(contents + QStringLiteral("/Helpers/codesign"),
+                                             CallLog::Append(calls, {"\"$0\""}) + "exec sleep " +
+                                                 QByteArray::number(SleepPastCeilingSeconds) + "\n"));
+    ProgramBundle::SetContentsFolderForTesting(contents);
+    const auto restore = qScopeGuard([] { TestEnvironment::UseBuiltBundle(); });
+    auto* window = dynamic_cast<MainWindow*>(TheApp()->IdeWindowFor(bundle));
+    ASSERT_TRUE(window);
+    window->SigningPane()->Appcert = QStringLiteral("Developer ID Application: Test");
+    window->SigningPane()->VerifySigning = false;
+
+    std::unique_ptr<QProcess> sender = Send(QStringLiteral("ks02"), bundle);
+    ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(calls) || sender->state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(QFileInfo::exists(calls)) << sender->readAllStandardError().toStdString();
+    Taskloom_ActivityList* list = window->ActivityPane()->Taskloom_ActivityList1();
+    Taskloom_ActivityListView* view = window->ActivityPane()->ActivityListView();
+    ASSERT_FALSE(list->ProcessItems().isEmpty());
+    const std::shared_ptr<Taskloom_ActivityListItem> row = list->ProcessItems().constLast();
+    ASSERT_TRUE(RunUntil(
+        [&] { return view->ProgressBarOf(row.get()) && !list->IsRefreshArmed() && !view->IsHoldingChanges(); }));
+    QTest::mouseClick(view->ViewContainer(), Qt::LeftButton, {}, QPoint(row->Width() - 10, row->Top() + 30));
+
+    EXPECT_EQ(ExitStatus(*sender), 2);
+    const QString said = QString::fromLocal8Bit(sender->readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("stopped"))) << qPrintable(said);
+    EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
 }

@@ -423,7 +423,7 @@ TEST_F(WindowJobs, ScreenshotOfTheActivityPaneWithARunningAFinishedAndACancelled
     const QString path = TestEnvironment::ScreenshotPath(QStringLiteral("activity-jobs.png"));
     EXPECT_TRUE(window->grab().save(path));
     running->Cancel();
-    EXPECT_EQ(Await(std::move(packagingRun)), JobOutcome::Failed);
+    EXPECT_EQ(Await(std::move(packagingRun)), JobOutcome::Stopped);
 }
 
 } // namespace

@@ -415,7 +415,8 @@ TEST_F(PackagingJobs, CancelStopsTheRunningBuildAndEndsTheRowCancelled)
     row->Cancel();
     const std::optional<JobOutcome> outcome = Await(std::move(run));
     ASSERT_TRUE(outcome.has_value());
-    EXPECT_EQ(*outcome, JobOutcome::Failed);
+    // The user stopped it: it did not fail.
+    EXPECT_EQ(*outcome, JobOutcome::Stopped);
     EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Cancelled"));
     EXPECT_TRUE((*opener)->Opened.isEmpty());
     ExpectPreviousKept();

@@ -226,6 +226,9 @@ void App::QuitApplication()
 
 void App::QuitWithoutQuestions()
 {
+    // No request starts anything from here on; the windows' jobs are stopped below.
+    if (mIdeServer)
+        mIdeServer->StopServing();
     CatchAll(QStringLiteral("App.QuitWithoutQuestions"), [this] {
         QList<QPointer<MainWindow>> projects;
         for (QWidget* window : topLevelWidgets())
@@ -241,6 +244,9 @@ void App::QuitWithoutQuestions()
 
 void App::QuitAfterStoppingWindows()
 {
+    // From here on the program ends: no request starts anything more.
+    if (mIdeServer)
+        mIdeServer->StopServing();
     // A closed project window whose job is still stopping goes once it has; the program ends
     // after the last of them.
     QList<MainWindow*> stopping;
@@ -248,15 +254,26 @@ void App::QuitAfterStoppingWindows()
         if (auto* project = qobject_cast<MainWindow*>(window); project && project->IsStoppingJobs())
             stopping.append(project);
     if (stopping.isEmpty()) {
-        quit();
+        QuitOnceAnswered();
         return;
     }
     auto remaining = std::make_shared<qsizetype>(stopping.size());
     for (MainWindow* window : std::as_const(stopping))
         connect(window, &QObject::destroyed, this, [this, remaining] {
             if (--*remaining == 0)
-                quit();
+                QuitOnceAnswered();
         });
+}
+
+void App::QuitOnceAnswered()
+{
+    // The answers of the requests whose jobs just stopped come on later turns of the event loop,
+    // which must still run them: ended now, the loop would leave those senders without one.
+    if (!mIdeServer || !mIdeServer->IsAnswering()) {
+        quit();
+        return;
+    }
+    connect(mIdeServer, &IdeRequestServer::allAnswered, this, &App::quit, Qt::SingleShotConnection);
 }
 
 void App::Event_Open()

@@ -121,6 +121,8 @@ private:
     void MakeIdeServer();
     // Ends the event loop once every closed project window whose jobs are stopping has gone.
     void QuitAfterStoppingWindows();
+    // Ends the event loop once the IDE's senders still waiting have had their answers.
+    void QuitOnceAnswered();
     // A document a second start of the program handed over (empty: it named none).
     void OpenHandedOver(const QString& path);
 };

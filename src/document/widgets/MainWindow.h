@@ -219,6 +219,7 @@ public:
     void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
     QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
     QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override;
+    QString PushRefusal() const override { return mPushRefusal; }
 
     // What the jobs take from the window (see JobWindow).
     QObject* JobWindowObject() override { return this; }
@@ -329,6 +330,8 @@ private:
     QString mMissingBundlePath;
     // See PendingQuestion.
     QString mPendingQuestion;
+    // See PushRefusal.
+    QString mPushRefusal;
     // Why the entitlements files could not be written the last time; empty when they were. A
     // signing does not run with files that are not the project's.
     QString mEntitlementsWriteError;

@@ -47,6 +47,7 @@ bool MainWindow::Processing() const
 
 bool MainWindow::PrepareJobRequest()
 {
+    mPushRefusal.clear();
     if (mClosed || !mJobs)
         return false;
     if (!EnsureTargetBundle())

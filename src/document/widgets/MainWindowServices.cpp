@@ -98,8 +98,10 @@ bool MainWindow::EnsureTargetBundle()
     if (appBundle && appBundle->Exists() && ProjectPaths::IsApplicationBundle(appBundle->NativePath()))
         return true;
     if (NoNestedLoop::Active()) {
-        // An IDE request waits on this: it is refused rather than held while the sheet is open.
-        Prompter::Current().ShowMessageLater(FindAppBundleDialog::MissingBundleText(TargetBundlePath()), this);
+        // An IDE request waits on this: it is refused rather than held while the sheet is open,
+        // and its sender is told what the window says.
+        mPushRefusal = FindAppBundleDialog::MissingBundleText(TargetBundlePath());
+        Prompter::Current().ShowMessageLater(mPushRefusal, this);
         return false;
     }
     const QPointer<MainWindow> self(this);
