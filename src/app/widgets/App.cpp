@@ -274,6 +274,9 @@ void App::QuitOnceAnswered()
         return;
     }
     connect(mIdeServer, &IdeRequestServer::allAnswered, this, &App::quit, Qt::SingleShotConnection);
+    // Every such answer follows a window's close, but should one never come, the program still
+    // ends: a quit that waits for ever is worse than one sender told that Kestrel went away.
+    QTimer::singleShot(kLastAnswersMs, this, &App::quit);
 }
 
 void App::Event_Open()

@@ -121,8 +121,10 @@ private:
     void MakeIdeServer();
     // Ends the event loop once every closed project window whose jobs are stopping has gone.
     void QuitAfterStoppingWindows();
-    // Ends the event loop once the IDE's senders still waiting have had their answers.
+    // Ends the event loop once the IDE's senders still waiting have had their answers, or after
+    // kLastAnswersMs at the latest.
     void QuitOnceAnswered();
+    static constexpr int kLastAnswersMs = 10000;
     // A document a second start of the program handed over (empty: it named none).
     void OpenHandedOver(const QString& path);
 };
