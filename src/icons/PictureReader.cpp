@@ -38,6 +38,11 @@ QString tooManyBytes()
     return QStringLiteral("it is larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024));
 }
 
+QString notRead(const QString& what)
+{
+    return QStringLiteral("pictures %1 are not read; PNG, JPEG, JPEG 2000, BMP and ICO pictures are").arg(what);
+}
+
 // The formats refused by name, known from their first bytes: Qt may have a reader for each, but
 // nothing here reads their headers, so nothing would bound what that reader allocates.
 QString refusedFormat(QByteArrayView bytes)
@@ -59,13 +64,13 @@ QString refusedFormat(QByteArrayView bytes)
 
 // JPEG and BMP pictures go to Qt's readers once our reading of their headers has found every
 // length inside the bytes and the size within limits: those readers allocate by that size.
-Result<QImage> readChecked(QByteArrayView bytes, const char* format, const Result<QSize>& header, bool& oversize)
+Result<QImage> readChecked(QByteArrayView bytes, const char* format, const Result<QSize>& header, bool& told)
 {
     if (!header)
         return failure(
             QStringLiteral("its %1 data is damaged: %2").arg(QString::fromLatin1(format).toUpper(), header.error()));
     if (!withinLimits(*header)) {
-        oversize = true;
+        told = true;
         return failure(tooLarge(*header));
     }
     QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
@@ -81,20 +86,21 @@ Result<QImage> readChecked(QByteArrayView bytes, const char* format, const Resul
     if (image.isNull())
         return failure(reader.errorString());
     if (!withinLimits(image.size())) {
-        oversize = true;
+        told = true;
         return failure(tooLarge(image.size()));
     }
     return image;
 }
 
-// What FromBytes gives; oversize tells a refusal for the picture's size from bytes that hold none
-// (a JPEG 2000 picture's size is checked by its decoder, whose refusal does not say why).
-Result<QImage> readBytes(QByteArrayView bytes, bool& oversize)
+// What FromBytes gives; told marks a refusal the user is told, for the picture's size or for a format
+// not read, from bytes that hold no picture or a damaged one (a JPEG 2000 picture's size is checked by
+// its decoder, whose refusal does not say why).
+Result<QImage> readBytes(QByteArrayView bytes, bool& told)
 {
     using PictureReader::kMaxBytes, PictureReader::kMaxEdge, PictureReader::kMaxPixels;
-    oversize = false;
+    told = false;
     if (bytes.size() > kMaxBytes) {
-        oversize = true;
+        told = true;
         return failure(tooManyBytes());
     }
     if (PngDecoder::IsPng(bytes)) {
@@ -102,7 +108,7 @@ Result<QImage> readBytes(QByteArrayView bytes, bool& oversize)
             return failure(QStringLiteral("its PNG data is damaged: ") + damage);
         const QSize size = PngDecoder::HeaderSize(bytes);
         if (size.isValid() && !withinLimits(size)) {
-            oversize = true;
+            told = true;
             return failure(tooLarge(size));
         }
         const Result<QImage> image = PngDecoder::Decode(bytes, kMaxPixels);
@@ -120,34 +126,34 @@ Result<QImage> readBytes(QByteArrayView bytes, bool& oversize)
         return image ? image : failure(image.error());
     }
     if (RasterHeaders::IsJpeg(bytes))
-        return readChecked(bytes, "jpeg", RasterHeaders::JpegSize(bytes), oversize);
+        return readChecked(bytes, "jpeg", RasterHeaders::JpegSize(bytes), told);
     if (RasterHeaders::IsBmp(bytes))
-        return readChecked(bytes, "bmp", RasterHeaders::BmpSize(bytes), oversize);
-    if (const QString format = refusedFormat(bytes); !format.isEmpty())
-        return failure(QStringLiteral("pictures in the format “%1” are not read; PNG, JPEG, JPEG 2000, BMP and ICO "
-                                      "pictures are")
-                           .arg(format));
+        return readChecked(bytes, "bmp", RasterHeaders::BmpSize(bytes), told);
+    if (const QString format = refusedFormat(bytes); !format.isEmpty()) {
+        told = true;
+        return failure(notRead(QStringLiteral("in the format “%1”").arg(format)));
+    }
     return failure(QStringLiteral("it is no picture in a format this program reads"));
 }
 
-Result<QImage> readFile(const QString& path, bool& oversize)
+Result<QImage> readFile(const QString& path, bool& told)
 {
-    oversize = false;
+    told = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(file.errorString());
     if (file.size() > PictureReader::kMaxBytes) {
-        oversize = true;
+        told = true;
         return failure(tooManyBytes());
     }
-    return readBytes(file.read(PictureReader::kMaxBytes + 1), oversize);
+    return readBytes(file.read(PictureReader::kMaxBytes + 1), told);
 }
 
-PictureReader::Taken taken(const Result<QImage>& read, bool oversize)
+PictureReader::Taken taken(const Result<QImage>& read, bool told)
 {
     if (read)
         return {*read, {}};
-    return {{}, oversize ? read.error() : QString()};
+    return {{}, told ? read.error() : QString()};
 }
 
 } // namespace
@@ -156,14 +162,14 @@ namespace PictureReader {
 
 Result<QImage> FromBytes(QByteArrayView bytes)
 {
-    bool oversize = false;
-    return readBytes(bytes, oversize);
+    bool told = false;
+    return readBytes(bytes, told);
 }
 
 Result<QImage> FromFile(const QString& path)
 {
-    bool oversize = false;
-    return readFile(path, oversize);
+    bool told = false;
+    return readFile(path, told);
 }
 
 OfferedPicture Offered(const QMimeData* data)
@@ -185,28 +191,33 @@ OfferedPicture Offered(const QMimeData* data)
     }
     // A picture this program put on the clipboard or a drag is a picture already. Another
     // program's, offered only in types not read here, is not: asking for the picture would have Qt
-    // decode it here, unbounded.
-    const bool outside = std::any_of(types.begin(), types.end(),
-                                     [](const QString& type) { return type.startsWith(QLatin1String("image/")); });
-    if (!outside && data->hasImage())
+    // decode it here, unbounded. It is told instead.
+    const auto outside = std::find_if(types.begin(), types.end(),
+                                      [](const QString& type) { return type.startsWith(QLatin1String("image/")); });
+    if (outside != types.end())
+        offered.unreadType = *outside;
+    else if (data->hasImage())
         offered.picture = qvariant_cast<QImage>(data->imageData());
     return offered;
 }
 
 Taken Decode(const OfferedPicture& offered)
 {
-    if (offered.encoded.isEmpty())
+    if (offered.encoded.isEmpty()) {
+        if (offered.picture.isNull() && !offered.unreadType.isEmpty())
+            return {{}, failure(notRead(QStringLiteral("of the type “%1”").arg(offered.unreadType))).error()};
         return {offered.picture, {}};
-    bool oversize = false;
-    const Result<QImage> read = readBytes(offered.encoded, oversize);
-    return taken(read, oversize);
+    }
+    bool told = false;
+    const Result<QImage> read = readBytes(offered.encoded, told);
+    return taken(read, told);
 }
 
 Taken TakeFile(const QString& path)
 {
-    bool oversize = false;
-    const Result<QImage> read = readFile(path, oversize);
-    return taken(read, oversize);
+    bool told = false;
+    const Result<QImage> read = readFile(path, told);
+    return taken(read, told);
 }
 
 QImage FromMimeData(const QMimeData* data)

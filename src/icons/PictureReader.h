@@ -45,14 +45,17 @@ struct OfferedPicture
 {
     QByteArray encoded;
     QImage picture;
+    // Another program's picture offered only in image types not read here: the first of them, told.
+    QString unreadType;
 
-    bool IsEmpty() const { return encoded.isEmpty() && picture.isNull(); }
+    bool IsEmpty() const { return encoded.isEmpty() && picture.isNull() && unreadType.isEmpty(); }
 };
 OfferedPicture Offered(const QMimeData* data);
 
 // A dropped or pasted picture as read: the picture, else, when it was refused for its size (beyond
-// the limits above), what the user is told. Bytes or a file that hold no picture, or a damaged one,
-// give neither: they are passed over, as data that offers no picture is.
+// the limits above) or for a format not read here, what the user is told. Bytes or a file that hold
+// no picture, or a damaged one, give neither: they are passed over, as data that offers no picture
+// is.
 struct Taken
 {
     QImage picture;

@@ -412,6 +412,10 @@ TEST(IconEdit, APictureFromAnotherProgramIsAskedForInOneType)
             const QImage placed = p.pane->Model().Rows()[static_cast<std::size_t>(row)];
             if (c.asked.isEmpty()) {
                 EXPECT_EQ(placed, before) << name << ": nothing placed";
+                ASSERT_TRUE(told(prompter, 1)) << name;
+                EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“image/x-xpixmap” are not read")))
+                    << qPrintable(prompter.Messages().first());
+                prompter.Clear();
             } else {
                 ASSERT_FALSE(placed.isNull()) << name;
                 EXPECT_TRUE(Near(placed.pixel(placed.width() / 2, placed.height() / 2),
@@ -426,7 +430,8 @@ TEST(IconEdit, APictureFromAnotherProgramIsAskedForInOneType)
 // A picture too large to be read (beyond the limits a side, or in bytes), pasted or dropped as bytes
 // or as a file, is told to the user in a message that waits for no one, not passed over as if no
 // picture had been offered; nothing is placed.
-TEST(IconEdit, APictureTooLargeToReadIsTold)
+// A picture refused for its size or its format is told; data that holds no picture is passed over.
+TEST(IconEdit, APictureTooLargeOrInAFormatNotReadIsTold)
 {
     ScriptedPrompter prompter;
     PaneOnProject p;
@@ -443,6 +448,9 @@ TEST(IconEdit, APictureTooLargeToReadIsTold)
         QFile file(heavyFile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(PictureReader::kMaxBytes + 1));
     }
+    const QString gifFile = p.dir.filePath(QStringLiteral("moving.gif"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(gifFile, QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)));
+    const QByteArray tiff("II*\0", 4);
     enum How { Paste, DropBytes, DropFile };
     const struct
     {
@@ -452,22 +460,43 @@ TEST(IconEdit, APictureTooLargeToReadIsTold)
         QString file;
         const char* says;
         const char* why;
+        const char* type = "image/png";
     } cases[] = {
         {"a wide picture pasted", Paste, wide, {}, "The picture on the clipboard was not pasted.", "16385 × 1 pixels"},
         {"a heavy picture pasted", Paste, heavy, {}, "The picture on the clipboard was not pasted.", "64 MB"},
         {"a wide picture dropped", DropBytes, wide, {}, "The dropped picture was not placed.", "16385 × 1 pixels"},
         {"a wide file dropped", DropFile, {}, wideFile, "“wide.png” was not placed.", "16385 × 1 pixels"},
         {"a heavy file dropped", DropFile, {}, heavyFile, "“heavy.png” was not placed.", "64 MB"},
+        {"a GIF file dropped",
+         DropFile,
+         {},
+         gifFile,
+         "“moving.gif” was not placed.",
+         "in the format “GIF” are not read"},
+        {"a picture offered only as TIFF pasted",
+         Paste,
+         tiff,
+         {},
+         "The picture on the clipboard was not pasted.",
+         "of the type “image/tiff” are not read",
+         "image/tiff"},
+        {"a picture offered only as TIFF dropped",
+         DropBytes,
+         tiff,
+         {},
+         "The dropped picture was not placed.",
+         "of the type “image/tiff” are not read",
+         "image/tiff"},
     };
     p.pane->Listbox1()->setCurrentRow(4);
     const IconSizes::Rows rows = p.pane->Model().Rows();
     for (const auto& c : cases) {
         if (c.how == Paste) {
             QGuiApplication::clipboard()->setMimeData(
-                new OfferedPictureData(QStringLiteral("image/png"), c.bytes)); // the clipboard's
+                new OfferedPictureData(QString::fromLatin1(c.type), c.bytes)); // the clipboard's
             EXPECT_TRUE(p.pane->_EditPaste_Action());
         } else if (c.how == DropBytes) {
-            OfferedPictureData dropped(QStringLiteral("image/png"), c.bytes);
+            OfferedPictureData dropped(QString::fromLatin1(c.type), c.bytes);
             p.dropOnCanvas(&dropped);
         } else {
             QMimeData dropped;

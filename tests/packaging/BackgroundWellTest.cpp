@@ -3,6 +3,7 @@
 #include "common/HangCeiling.h"
 #include "common/OfferedPictureData.h"
 #include "common/ScriptedPrompter.h"
+#include "common/TestEnvironment.h"
 #include "icons/PictureReader.h"
 
 #include <QApplication>
@@ -171,6 +172,7 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
 // asked is a round trip in which that program makes its whole picture while the window waits.
 TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
 {
+    ScriptedPrompter prompter;
     BackgroundWell well;
     well.resize(270, 213);
     for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
@@ -180,8 +182,13 @@ TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
         ASSERT_TRUE(settled()) << c.name;
         EXPECT_EQ(data.Asked(), c.asked.toStdString()) << c.name;
         if (c.asked.isEmpty()) {
-            EXPECT_FALSE(taken) << c.name;
+            // Nothing is decoded, and the user is told why nothing was taken.
+            EXPECT_TRUE(taken) << c.name;
             EXPECT_TRUE(well.Picture().isNull()) << c.name;
+            ASSERT_TRUE(prompter.WaitForMessages(1)) << c.name;
+            EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“image/x-xpixmap” are not read")))
+                << qPrintable(prompter.Messages().first());
+            prompter.Clear();
             continue;
         }
         ASSERT_FALSE(well.Picture().isNull()) << c.name;
@@ -196,7 +203,8 @@ TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
 // A dropped picture too large to be read, as bytes or as a file, is told to the user in a message
 // that waits for no one, not passed over as if no picture had been dropped; the well keeps what it
 // showed.
-TEST(BackgroundWell, APictureTooLargeToReadIsTold)
+// A picture refused for its size or its format is told; data that holds no picture is passed over.
+TEST(BackgroundWell, APictureTooLargeOrInAFormatNotReadIsTold)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -216,6 +224,11 @@ TEST(BackgroundWell, APictureTooLargeToReadIsTold)
     wideDrop.setUrls({QUrl::fromLocalFile(wideFile)});
     QMimeData heavyDrop;
     heavyDrop.setUrls({QUrl::fromLocalFile(heavyFile)});
+    const QString gifFile = dir.filePath(QStringLiteral("moving.gif"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(gifFile, QByteArray("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14)));
+    QMimeData gifDrop;
+    gifDrop.setUrls({QUrl::fromLocalFile(gifFile)});
+    OfferedPictureData tiff(QStringLiteral("image/tiff"), QByteArray("II*\0", 4));
     const struct
     {
         const char* name;
@@ -226,6 +239,8 @@ TEST(BackgroundWell, APictureTooLargeToReadIsTold)
         {"a heavy picture", &heavy, "64 MB"},
         {"a wide file", &wideDrop, "16385 × 1 pixels"},
         {"a heavy file", &heavyDrop, "64 MB"},
+        {"a GIF file", &gifDrop, "in the format “GIF” are not read"},
+        {"another program's picture offered only as TIFF", &tiff, "of the type “image/tiff” are not read"},
     };
 
     BackgroundWell well;
