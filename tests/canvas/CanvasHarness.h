@@ -57,8 +57,8 @@ struct IconsPaneCanvas
         canvas = new QuollScrollingCanvas(&pane);
         canvas->setObjectName(QStringLiteral("Canvas1"));
         IconEdit::SetUpCanvas(*canvas, QSize(597, 443));
-        canvas->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
-            IconEdit::PaintOverlay(g, dragInProgress);
+        canvas->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double x, double y) {
+            IconEdit::PaintOverlay(g, canvas->size(), QPointF(x, y), dragInProgress);
             return false;
         };
         canvas->Open = [this] { canvas->setAcceptDrops(true); };

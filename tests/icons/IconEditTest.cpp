@@ -590,6 +590,31 @@ TEST(IconEdit, TheCanvasBarsCoverNoControl)
     }
 }
 
+// The hint and the drop frame are drawn where the whole view puts them, also when the view grew
+// after it was marked for a redraw and before that redraw came (the redraw then covers only part of
+// the view): as on the first showing of the pane.
+TEST(IconEdit, TheOverlayStaysInPlaceWhenTheViewGrowsBeforeItsRedraw)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    QuollScrollingCanvas* canvas = p.pane->Canvas1();
+    const auto drawn = [canvas] { return canvas->InvalidRegionsStatic().isEmpty(); };
+    ASSERT_TRUE(QTest::qWaitFor(drawn, HangCeilingMs));
+    OfferedPictureData data(QStringLiteral("image/png"), Png(DrawPicture(16, 72)));
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    p.window.resize(p.window.width() + 160, p.window.height() + 40);
+    p.pane->resize(p.window.size());
+    ASSERT_GT(canvas->width(), 597);
+    ASSERT_TRUE(QTest::qWaitFor(drawn, HangCeilingMs));
+    const QImage shown = canvas->grab().toImage();
+    canvas->Refresh();
+    EXPECT_TRUE(canvas->grab().toImage() == shown) << "the overlay was drawn for part of the view only";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(canvas, &leave);
+}
+
 // The label of a missing size stays readable on the row's background whatever hue the
 // background cycle has reached.
 TEST(IconEdit, MissingSizesAreLegibleOnEveryRowColour)

@@ -178,8 +178,8 @@ void IconEdit::buildCanvas()
     mCanvas1->setObjectName(QStringLiteral("Canvas1"));
     SetUpCanvas(*mCanvas1, QSize(kPaneWidth, kPaneHeight));
 
-    mCanvas1->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double, double) {
-        PaintOverlay(g, mDragInProgress);
+    mCanvas1->PaintOverlayLayer = [this](QPainter& g, const QRect&, double, double x, double y) {
+        PaintOverlay(g, mCanvas1->size(), QPointF(x, y), mDragInProgress);
         return false;
     };
     mCanvas1->Open = [this] { mCanvas1->setAcceptDrops(true); };
@@ -376,12 +376,21 @@ void IconEdit::addMenuHandlers()
                                             {QStringLiteral("myEditCopy"), whileShown(&IconEdit::_myEditCopy_Action)}});
 }
 
-void IconEdit::PaintOverlay(QPainter& g, bool dragInProgress)
+void IconEdit::PaintOverlay(QPainter& g, QSize view, QPointF origin, bool dragInProgress)
 {
-    const QSize size(g.device()->width(), g.device()->height());
+    // A redraw of part of the view comes on a picture of that part alone.
+    g.translate(-origin);
+    const QSize size = view;
     if (dragInProgress) {
-        g.setPen(QColor(0xFF, 0xFF, 0x66, 0xCC));
-        g.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+        // A one-pixel frame along the view's edges, each pixel covered once: an outline drawn on
+        // part of the view would cover its corner twice.
+        const QColor frame(0xFF, 0xFF, 0x66, 0xCC);
+        const int w = size.width();
+        const int h = size.height();
+        g.fillRect(0, 0, w, 1, frame);
+        g.fillRect(0, h - 1, w, 1, frame);
+        g.fillRect(0, 1, 1, h - 2, frame);
+        g.fillRect(w - 1, 1, 1, h - 2, frame);
     }
     const QString hint =
         QStringLiteral("Use Copy/Paste to populate missing sizes, or drag images or .icns files to this window.");

@@ -37,7 +37,9 @@ public:
     // Configures a canvas the way this pane uses it (also for the canvas's own tests).
     static void SetUpCanvas(QuollScrollingCanvas& canvas, QSize size);
     // Draws what lies over the icons: the hint pill, and the drop frame while a drag is over it.
-    static void PaintOverlay(QPainter& g, bool dragInProgress);
+    // Placed by the whole view (of the given size) also when g covers only part of it, whose
+    // top-left corner lies at origin in the view.
+    static void PaintOverlay(QPainter& g, QSize view, QPointF origin, bool dragInProgress);
 
     // The project package (empty while the project has none); the project window sets it.
     std::function<QString()> PackagePath;
