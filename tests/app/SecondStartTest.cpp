@@ -283,7 +283,8 @@ TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)
 
         // The one left answers at the socket, and another start hands over to it.
         auto third = StartKestrel();
-        ASSERT_TRUE(RunUntil([&] { return ended(third); }));
+        ASSERT_TRUE(RunUntil([&] { return ended(third); }))
+            << "the third start went on; it said: " << third->readAllStandardError().toStdString();
         EXPECT_EQ(third->exitCode(), 0);
         EXPECT_FALSE(ended(programs[1 - loser]));
         End(*programs[1 - loser]);
