@@ -200,6 +200,28 @@ TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
     }
 }
 
+// A drag that offers a picture file beside picture bytes in a type not read here: the file is taken,
+// and nothing is told about the bytes.
+TEST(BackgroundWell, AFileBesideBytesNotReadIsTakenWithoutAWord)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScriptedPrompter prompter;
+    const QString png = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(filled(30, 20, Qt::red).save(png));
+    QMimeData data;
+    data.setData(QStringLiteral("image/tiff"), QByteArray("II*\0", 4));
+    data.setUrls({QUrl::fromLocalFile(png)});
+    BackgroundWell well;
+    well.resize(270, 213);
+    QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
+    EXPECT_TRUE(dropOn(well, &data));
+    ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 1; }, HangCeilingMs));
+    EXPECT_EQ(well.Picture().size(), QSize(30, 20));
+    ASSERT_TRUE(settled()); // a message would have been posted before the picture was shown
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+}
+
 // A dropped picture too large to be read, as bytes or as a file, is told to the user in a message
 // that waits for no one, not passed over as if no picture had been dropped; the well keeps what it
 // showed.

@@ -67,7 +67,8 @@ struct DroppedPicture
         if (!data.picture.isNull() || file.isEmpty())
             return data;
         PictureReader::Taken read = PictureReader::TakeFile(file);
-        if (read.refusal.isEmpty())
+        // The bytes' refusal is told only when the file gave no picture either.
+        if (read.picture.isNull() && read.refusal.isEmpty())
             read.refusal = data.refusal;
         return read;
     }
