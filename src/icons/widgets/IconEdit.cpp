@@ -380,13 +380,12 @@ void IconEdit::PaintOverlay(QPainter& g, QSize view, QPointF origin, bool dragIn
 {
     // A redraw of part of the view comes on a picture of that part alone.
     g.translate(-origin);
-    const QSize size = view;
     if (dragInProgress) {
         // A one-pixel frame along the view's edges, each pixel covered once: an outline drawn on
         // part of the view would cover its corner twice.
         const QColor frame(0xFF, 0xFF, 0x66, 0xCC);
-        const int w = size.width();
-        const int h = size.height();
+        const int w = view.width();
+        const int h = view.height();
         g.fillRect(0, 0, w, 1, frame);
         g.fillRect(0, h - 1, w, 1, frame);
         g.fillRect(0, 1, 1, h - 2, frame);
@@ -395,7 +394,7 @@ void IconEdit::PaintOverlay(QPainter& g, QSize view, QPointF origin, bool dragIn
     const QString hint =
         QStringLiteral("Use Copy/Paste to populate missing sizes, or drag images or .icns files to this window.");
     const int w = QFontMetrics(g.font()).horizontalAdvance(hint);
-    const int x = size.width() / 2 - w / 2;
+    const int x = view.width() / 2 - w / 2;
     QPainterPath pill;
     pill.addRoundedRect(QRectF(x, 10, w + 20, 16), 8, 8);
     g.fillPath(pill, QColor(0, 0, 0, 0x22));
