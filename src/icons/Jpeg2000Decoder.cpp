@@ -565,7 +565,7 @@ QString StructureDamage(QByteArrayView bytes)
     return {};
 }
 
-Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget)
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, [[maybe_unused]] int neededEdge)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));

@@ -21,6 +21,8 @@ bool IsJpeg2000(QByteArrayView bytes);
 // a tile-part whose declared length runs past the end. Empty when none does (the decoder finds
 // any other damage).
 QString StructureDamage(QByteArrayView bytes);
-Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget);
+// neededEdge: the shorter side the caller will use at most, 0 for the whole picture; a larger picture
+// may then be decoded at a lower resolution level, never below neededEdge a side.
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, int neededEdge = 0);
 
 } // namespace Jpeg2000Decoder

@@ -160,13 +160,13 @@ PictureReader::Taken taken(const Result<QImage>& read, bool told)
 
 namespace PictureReader {
 
-Result<QImage> FromBytes(QByteArrayView bytes)
+Result<QImage> FromBytes(QByteArrayView bytes, [[maybe_unused]] int neededEdge)
 {
     bool told = false;
     return readBytes(bytes, told);
 }
 
-Result<QImage> FromFile(const QString& path)
+Result<QImage> FromFile(const QString& path, [[maybe_unused]] int neededEdge)
 {
     bool told = false;
     return readFile(path, told);
@@ -201,7 +201,7 @@ OfferedPicture Offered(const QMimeData* data)
     return offered;
 }
 
-Taken Decode(const OfferedPicture& offered)
+Taken Decode(const OfferedPicture& offered, [[maybe_unused]] int neededEdge)
 {
     if (offered.encoded.isEmpty()) {
         if (offered.picture.isNull() && !offered.unreadType.isEmpty())
@@ -213,7 +213,7 @@ Taken Decode(const OfferedPicture& offered)
     return taken(read, told);
 }
 
-Taken TakeFile(const QString& path)
+Taken TakeFile(const QString& path, [[maybe_unused]] int neededEdge)
 {
     bool told = false;
     const Result<QImage> read = readFile(path, told);

@@ -26,8 +26,10 @@ constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 constexpr int kMaxEdge = 16384;
 constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
 
-Result<QImage> FromBytes(QByteArrayView bytes);
-Result<QImage> FromFile(const QString& path);
+// neededEdge: the shorter side the caller will use at most (an icon row needs 1024 pixels at most),
+// 0 for the whole picture. A larger picture may then come out smaller, never below neededEdge a side.
+Result<QImage> FromBytes(QByteArrayView bytes, int neededEdge = 0);
+Result<QImage> FromFile(const QString& path, int neededEdge = 0);
 
 // The image types a dragged or pasted picture is taken from, best first. Only the first of them the
 // data offers is asked for: each type asked of another program is a round trip in which it makes
@@ -63,9 +65,9 @@ struct Taken
 };
 // The picture an offer holds: its bytes read as above, else the picture itself. Meant for a worker
 // thread: it may decode a large picture.
-Taken Decode(const OfferedPicture& offered);
+Taken Decode(const OfferedPicture& offered, int neededEdge = 0);
 // A dropped file, read as FromFile does.
-Taken TakeFile(const QString& path);
+Taken TakeFile(const QString& path, int neededEdge = 0);
 // Both at once (files the data names are the caller's to read); null when there is no picture.
 QImage FromMimeData(const QMimeData* data);
 
