@@ -161,6 +161,11 @@ int main(int argc, char** argv)
         return 1;
     }
     window->show();
+    // The project is saved once, so that it has a package for its icons and background.
+    if (!window->SavefileHandler()) {
+        std::fprintf(stderr, "the project could not be saved\n");
+        return 1;
+    }
     IconEdit* icons = window->IconsPane();
     BackgroundWell* well = window->InstallerSettingsPane()->findChild<BackgroundWell*>();
     const QString background = window->savedLoc + QStringLiteral("/InstallerResources/Background.png");
@@ -214,6 +219,8 @@ int main(int argc, char** argv)
         } else {
             QMimeData data;
             data.setUrls({QUrl::fromLocalFile(picturePath)});
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(well, &enter);
             QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(well, &drop);
             ended = waitFor([&] {
