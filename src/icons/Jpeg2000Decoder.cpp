@@ -80,24 +80,24 @@ constexpr quint64 kMaxTiles = 256;
 constexpr int kMaxResolutions = 33;
 
 // What OpenJPEG 2.5 spends, on one core of the machine this was written on (8 cores, 2026), as
-// bench_hostile_jpeg2000 --calibrate measures it: OpenJPEG alone, on one thread, processor time of
-// the worst of several rounds, rounded up.
-//   - Each sample of the resolution decoded costs about 18 ns even when its tile holds no data
+// bench_hostile_jpeg2000 --calibrate measures it: OpenJPEG alone, on one thread, processor time
+// over five rounds, taken near the worst where the first round (fresh pages) is far above the rest.
+//   - Each sample of the resolution decoded costs 18 to 27 ns even when its tile holds no data
 //     (allocating and clearing the planes, the inverse wavelet transform, the level shift), and our
 //     copy into the picture about 2 more.
-constexpr double kNanosecondsPerSample = 20;
+constexpr double kNanosecondsPerSample = 25;
 //   - Decoding code-block data costs about 5 ns a sample for each coding pass: pictures of noise
-//     coded without loss (every pass of every code-block present) take 150 ns a sample at 8 bits.
-//     A pass needs no bytes of its own, so a code-block a packet names costs all its passes; the
-//     bytes bound how many code-blocks a packet can name.
+//     coded without loss (every pass of every code-block present) take 150 to 200 ns a sample at 8
+//     bits. A pass needs no bytes of its own, so a code-block a packet names costs all its passes;
+//     the bytes bound how many code-blocks the packets can name.
 constexpr double kNanosecondsPerSamplePass = 5;
-//   - Each channel of each tile costs about 40 µs and 4 KB of records whether or not the tile holds
-//     data (4096 empty tiles of four channels: 0.5 s and 50 MB).
+//   - Each channel of each tile costs up to about 30 µs and 4 KB of records whether or not the tile
+//     holds data (4096 empty tiles of four channels: 0.1 to 0.5 s and 50 MB).
 constexpr double kNanosecondsPerTileChannel = 40'000;
 constexpr qint64 kBytesPerTileChannel = 4096;
-//   - Each precinct, code-block and packet costs about 0.3 µs and 128 bytes (a million code-blocks
-//     of 4 × 4 samples: 0.35 s and 110 MB).
-constexpr double kNanosecondsPerRecord = 300;
+//   - Each precinct, code-block and packet costs up to about 1 µs and 128 bytes (a quarter of a
+//     million code-blocks of 4 × 4 samples: 0.05 to 0.3 s and 110 MB).
+constexpr double kNanosecondsPerRecord = 1000;
 constexpr qint64 kBytesPerRecord = 128;
 // Decoding on several threads costs OpenJPEG about 8 ms of processor time for each tile, whatever
 // its size (256 tiles of 64 × 64: 2.3 s where one thread takes 0.1 s), so only a picture of large
