@@ -175,7 +175,7 @@ Result<QImage> decodeElement(const ElementType& type, QByteArrayView data, const
         if (PngDecoder::IsPng(data))
             return decodePng(data, type.pixels, pixelBudget);
         if (Jpeg2000Decoder::IsJpeg2000(data))
-            return Jpeg2000Decoder::Decode(data, type.pixels, pixelBudget);
+            return Jpeg2000Decoder::Decode(data, type.pixels, pixelBudget, type.pixels);
         if (data.startsWith("ARGB"))
             break;
         return Result<QImage>::failure(QStringLiteral("its data is neither PNG nor JPEG 2000"));

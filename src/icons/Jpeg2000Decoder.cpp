@@ -1,5 +1,7 @@
 #include "icons/Jpeg2000Decoder.h"
 
+#include "icons/DecodeCost.h"
+
 #include <QThread>
 #include <QtEndian>
 
@@ -63,8 +65,6 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
 // walks, a plane per palette channel), so a header of a few bytes could cost gigabytes and
 // minutes: the headers are read here first and refused beyond these.
 
-// Icon encoders write one tile, or a few; more than this is damage, not an icon.
-constexpr quint64 kMaxTiles = 256;
 // Grey, grey and alpha, RGB, RGBA.
 constexpr int kMaxChannels = 4;
 // The precincts and code-blocks over all tiles and channels, and the packets of a tile ((layers
@@ -73,8 +73,36 @@ constexpr int kMaxChannels = 4;
 // write 64 × 64 code-blocks, or 32 × 32, and a few layers: some thousands. OpenJPEG takes about a
 // microsecond for each even when the tile holds no data; precincts of one pixel ask for millions.
 constexpr quint64 kCodingAllowance = 1 << 16;
+// Icon encoders write one tile, or a few; more than this is damage, not an icon. What the tiles
+// cost is estimated besides, with the rest of the picture.
+constexpr quint64 kMaxTiles = 256;
 // Resolutions a channel may be decomposed into; OpenJPEG refuses more.
 constexpr int kMaxResolutions = 33;
+
+// What OpenJPEG 2.5 spends, on one core of the machine this was written on (8 cores, 2026), as
+// bench_hostile_jpeg2000 --calibrate measures it: OpenJPEG alone, on one thread, processor time
+// over five rounds, taken near the worst where the first round (fresh pages) is far above the rest.
+//   - Each sample of the resolution decoded costs 18 to 27 ns even when its tile holds no data
+//     (allocating and clearing the planes, the inverse wavelet transform, the level shift), and our
+//     copy into the picture about 2 more.
+constexpr double kNanosecondsPerSample = 25;
+//   - Decoding code-block data costs about 5 ns a sample for each coding pass: pictures of noise
+//     coded without loss (every pass of every code-block present) take 150 to 200 ns a sample at 8
+//     bits. A pass needs no bytes of its own, so a code-block a packet names costs all its passes;
+//     the bytes bound how many code-blocks the packets can name.
+constexpr double kNanosecondsPerSamplePass = 5;
+//   - Each channel of each tile costs up to about 30 µs and 4 KB of records whether or not the tile
+//     holds data (4096 empty tiles of four channels: 0.1 to 0.5 s and 50 MB).
+constexpr double kNanosecondsPerTileChannel = 40'000;
+constexpr qint64 kBytesPerTileChannel = 4096;
+//   - Each precinct, code-block and packet costs up to about 1 µs and 128 bytes (a quarter of a
+//     million code-blocks of 4 × 4 samples: 0.05 to 0.3 s and 110 MB).
+constexpr double kNanosecondsPerRecord = 1000;
+constexpr qint64 kBytesPerRecord = 128;
+// Decoding on several threads costs OpenJPEG about 8 ms of processor time for each tile, whatever
+// its size (256 tiles of 64 × 64: 2.3 s where one thread takes 0.1 s), so only a picture of large
+// tiles is decoded on several.
+constexpr quint64 kThreadedTilePixels = 512 * 512;
 
 // How a channel is coded, as COD or COC gives it (the parts that decide what is set up).
 struct CodingStyle
@@ -186,7 +214,9 @@ Cost costOf(const CodingStyle& s, qint64 x0, qint64 y0, qint64 x1, qint64 y1)
 struct Declared
 {
     QString refusal;
-    quint64 pixels = 0;
+    quint64 pixels = 0; // at the resolution decoded
+    int reduction = 0;  // resolution levels left out: each halves both sides
+    bool threaded = false;
 };
 
 QString damagedHeader()
@@ -204,11 +234,40 @@ QString tooLarge(quint64 width, quint64 height, int maxEdge)
     return QStringLiteral("it is %1 × %2 pixels, larger than %3.").arg(width).arg(height).arg(maxEdge);
 }
 
-// The codestream's main header (SIZ first, then COD and COC up to the first tile-part) and the
-// COD and COC of each tile-part's header.
-Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
+QString costsTooMuch(double nanoseconds, qint64 bytes)
 {
-    constexpr quint16 kSiz = 0xff51, kCod = 0xff52, kCoc = 0xff53, kSot = 0xff90, kSod = 0xff93, kEoc = 0xffd9;
+    if (bytes > DecodeCost::kMaxMemory)
+        return QStringLiteral("reading it would take about %1 MB of memory, more than the %2 MB a picture may use.")
+            .arg((bytes + (1 << 20) - 1) >> 20)
+            .arg(DecodeCost::kMaxMemory >> 20);
+    const double seconds = nanoseconds / 1e9;
+    if (seconds > DecodeCost::kMaxMilliseconds / 1e3)
+        return QStringLiteral("reading it would take about %1 seconds, more than the %2 a picture may take.")
+            .arg(seconds, 0, 'f', seconds < 10 ? 1 : 0)
+            .arg(DecodeCost::kMaxMilliseconds == 1000 ? QStringLiteral("second")
+                                                      : QStringLiteral("%1 ms").arg(DecodeCost::kMaxMilliseconds));
+    return {};
+}
+
+// The most bit-planes a QCD or QCC body (from its Sqcx) gives a sub-band: guard bits plus the
+// largest exponent, less one. 0 when it is damaged.
+int bitPlanes(Reader& in)
+{
+    const quint32 style = in.take(1);
+    const int guard = static_cast<int>(style >> 5);
+    const bool bytes = (style & 0x1f) == 0;
+    int exponent = 0;
+    while (in.ok && in.at < in.bytes.size())
+        exponent = std::max(exponent, static_cast<int>(bytes ? in.take(1) >> 3 : in.take(2) >> 11));
+    return in.ok ? guard + exponent - 1 : 0;
+}
+
+// The codestream's main header (SIZ first, then COD, COC, QCD and QCC up to the first tile-part)
+// and those of each tile-part's header; neededEdge and codeBytes as Decode takes them.
+Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget, int neededEdge, qint64 codeBytes)
+{
+    constexpr quint16 kSiz = 0xff51, kCod = 0xff52, kCoc = 0xff53, kQcd = 0xff5c, kQcc = 0xff5d, kSot = 0xff90,
+                      kSod = 0xff93, kEoc = 0xffd9;
     Declared d;
     if (code.size() < 4 || !code.startsWith(QByteArrayView(kCodestreamSignature, 4)))
         return {damagedHeader()};
@@ -232,8 +291,11 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
         return {damagedHeader()};
     if (channels < 1 || channels > kMaxChannels)
         return {tooManyChannels(channels)};
+    int bitPlanesMost = 0;
     for (quint32 c = 0; c < channels; ++c) {
         const quint32 precision = (siz.take(1) & 0x7f) + 1;
+        // Without quantisation given, the wavelet adds up to two bits and the colour transform one.
+        bitPlanesMost = std::max(bitPlanesMost, static_cast<int>(precision) + 4);
         const quint32 across = siz.take(1), down = siz.take(1);
         // Each channel is decoded into a full plane of up to 16 bits a sample.
         if (siz.ok && (precision > 16 || across != 1 || down != 1))
@@ -256,7 +318,7 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
     if (across * down > kMaxTiles)
         return {QStringLiteral("it is cut into %1 tiles.").arg(across * down)};
     const int tiles = static_cast<int>(across * down);
-    d.pixels = width * height;
+    const quint64 tileChannels = across * down * channels;
 
     // The main header's styles, then each tile's; a header that gives one twice is refused, so that
     // at most four styles may apply to a channel of a tile and the costliest of them is counted.
@@ -311,13 +373,20 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
             if (marker == kCod || marker == kCoc)
                 if (refusal = readStyleMarker(marker, body, into); !refusal.isEmpty())
                     return -1;
+            if (marker == kQcd || marker == kQcc) {
+                Reader in{body};
+                if (marker == kQcc)
+                    in.take(1); // the channel: at most four
+                bitPlanesMost = std::max(bitPlanesMost, bitPlanes(in));
+            }
             at += 2 + 2 + body.size();
         }
         return end;
     };
     qsizetype at = walk(2 + 2 + 2 + siz.bytes.size(), code.size(), kSot, main);
     // Each tile-part: its own header, then its data up to where the next starts (Psot; 0 is the
-    // last, to the end).
+    // last, to the end). One of 12 bytes is its SOT alone and the walk goes on past it, as
+    // codestreamDamage's does.
     while (at >= 0 && code.size() - at >= 2 && qFromBigEndian<quint16>(code.data() + at) == kSot) {
         const QByteArrayView body = segment(at);
         Reader sot{body};
@@ -325,7 +394,8 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
         const quint32 length = sot.take(4);
         if (!sot.ok || index >= static_cast<quint32>(tiles))
             return {damagedHeader()};
-        const bool last = length < 14 || length > static_cast<quint64>(code.size() - at);
+        const bool last =
+            length < static_cast<quint64>(2 + 2 + body.size()) || length > static_cast<quint64>(code.size() - at);
         const qsizetype next = last ? code.size() : at + static_cast<qsizetype>(length);
         if (walk(at + 2 + 2 + body.size(), next, kSod, tile[index]) < 0 || last)
             break;
@@ -337,7 +407,7 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
         return {damagedHeader()};
 
     const quint64 allowance = std::max(kCodingAllowance, width * height * channels / (32 * 32));
-    quint64 records = 0;
+    quint64 records = 0, packetsAll = 0;
     for (int t = 0; t < tiles; ++t) {
         const quint64 p = static_cast<quint64>(t) % across, q = static_cast<quint64>(t) / across;
         const qint64 x0 = static_cast<qint64>(std::max(tileLeft + p * tileWidth, left));
@@ -358,20 +428,62 @@ Declared readCodestream(QByteArrayView code, int maxEdge, qint64 pixelBudget)
             records += worst.records;
             packets += worst.packets;
         }
+        packetsAll += packets;
         if (records > allowance)
             return {QStringLiteral("it is cut into more than %1 precincts and code-blocks.").arg(allowance)};
         if (packets > allowance)
             return {QStringLiteral("it is cut into %1 packets in one tile, more than %2.").arg(packets).arg(allowance)};
     }
+
+    // The lowest resolution that still gives neededEdge a side, if every style a header gives
+    // allows leaving that many out (OpenJPEG refuses the picture otherwise).
+    const auto fewestIn = [](const Styles& styles, int fewest) {
+        for (const std::optional<CodingStyle>* style :
+             {&styles.all, &styles.channel[0], &styles.channel[1], &styles.channel[2], &styles.channel[3]})
+            if (*style)
+                fewest = std::min(fewest, (*style)->levels);
+        return fewest;
+    };
+    int fewestLevels = fewestIn(main, kMaxResolutions);
+    for (const Styles& own : tile)
+        fewestLevels = fewestIn(own, fewestLevels);
+    const auto reducedSide = [](quint64 from, quint64 to, int r) {
+        return static_cast<quint64>(ceilShift(static_cast<qint64>(to), r) - ceilShift(static_cast<qint64>(from), r));
+    };
+    while (neededEdge > 0 && d.reduction < fewestLevels &&
+           reducedSide(left, right, d.reduction + 1) >= static_cast<quint64>(neededEdge) &&
+           reducedSide(top, bottom, d.reduction + 1) >= static_cast<quint64>(neededEdge))
+        ++d.reduction;
+    d.pixels = reducedSide(left, right, d.reduction) * reducedSide(top, bottom, d.reduction);
+
+    // What OpenJPEG holds at once: the planes of the picture, those of the tile it decodes when
+    // there are several, its records and the bytes; then our picture. And the work of one core.
+    const quint64 samples = d.pixels * channels;
+    const quint64 tileSamples = tiles > 1 ? reducedSide(0, std::min(tileWidth, width), d.reduction) *
+                                                reducedSide(0, std::min(tileHeight, height), d.reduction) * channels
+                                          : 0;
+    const qint64 bytes = static_cast<qint64>(4 * (samples + tileSamples) + 4 * d.pixels) +
+                         static_cast<qint64>(records + packetsAll) * kBytesPerRecord +
+                         static_cast<qint64>(tileChannels) * kBytesPerTileChannel + codeBytes;
+    const quint64 codedSamples = std::min(samples, static_cast<quint64>(codeBytes) * 4096);
+    const int passes = 3 * std::max(bitPlanesMost, 1) - 2;
+    const double nanoseconds = static_cast<double>(samples) * kNanosecondsPerSample +
+                               static_cast<double>(codedSamples) * passes * kNanosecondsPerSamplePass +
+                               static_cast<double>(tileChannels) * kNanosecondsPerTileChannel +
+                               static_cast<double>(records + packetsAll) * kNanosecondsPerRecord;
+    if (const QString refusal = costsTooMuch(nanoseconds, bytes); !refusal.isEmpty())
+        return {refusal};
+    d.threaded = tiles == 1 ? d.pixels >= 256 * 256
+                            : std::min(tileWidth, width) * std::min(tileHeight, height) >= kThreadedTilePixels;
     return d;
 }
 
 // The JP2 boxes up to the codestream: the image header's channels and size, the palette's
 // channels (each becomes a full plane once decoded), then the codestream itself.
-Declared readHeaders(QByteArrayView bytes, int maxEdge, qint64 pixelBudget)
+Declared readHeaders(QByteArrayView bytes, int maxEdge, qint64 pixelBudget, int neededEdge)
 {
     if (!bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1)))
-        return readCodestream(bytes, maxEdge, pixelBudget);
+        return readCodestream(bytes, maxEdge, pixelBudget, neededEdge, bytes.size());
     // The boxes of one level: (type, contents), up to the first that does not fit.
     const auto boxes = [](QByteArrayView level) {
         QList<std::pair<QByteArrayView, QByteArrayView>> found;
@@ -416,7 +528,7 @@ Declared readHeaders(QByteArrayView bytes, int maxEdge, qint64 pixelBudget)
                 }
             }
         } else if (type == "jp2c") {
-            return readCodestream(contents, maxEdge, pixelBudget);
+            return readCodestream(contents, maxEdge, pixelBudget, neededEdge, bytes.size());
         }
     }
     return {damagedHeader()};
@@ -496,26 +608,25 @@ struct ImageDeleter
     void operator()(opj_image_t* i) const { opj_image_destroy(i); }
 };
 
-// One channel's samples scaled to eight bits.
-std::vector<uchar> eightBits(const opj_image_comp_t& comp, std::size_t count)
+// Scales one channel's samples to eight bits.
+struct EightBits
 {
-    std::vector<uchar> out(count);
-    if (comp.prec == 8 && !comp.sgnd) { // by far the most common: a plain clamp
-        for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<uchar>(std::clamp(comp.data[i], 0, 255));
-        return out;
-    }
-    const long long offset = comp.sgnd ? 1LL << (comp.prec - 1) : 0;
-    const int shift = comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0;
-    const long long max = comp.prec < 8 ? (1LL << comp.prec) - 1 : 255;
-    for (std::size_t i = 0; i < count; ++i) {
-        long long v = (comp.data[i] + offset) >> shift;
+    explicit EightBits(const opj_image_comp_t& comp)
+        : offset(comp.sgnd ? 1LL << (comp.prec - 1) : 0), shift(comp.prec > 8 ? static_cast<int>(comp.prec) - 8 : 0),
+          max(comp.prec < 8 ? (1LL << comp.prec) - 1 : 255)
+    {}
+    uchar operator()(int sample) const
+    {
+        long long v = (sample + offset) >> shift;
         if (max != 255)
             v = v * 255 / max;
-        out[i] = static_cast<uchar>(std::clamp(v, 0LL, 255LL));
+        return static_cast<uchar>(std::clamp(v, 0LL, 255LL));
     }
-    return out;
-}
+
+    long long offset;
+    int shift;
+    long long max;
+};
 
 Result<QImage> failure(const QString& why)
 {
@@ -565,14 +676,14 @@ QString StructureDamage(QByteArrayView bytes)
     return {};
 }
 
-Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, [[maybe_unused]] int neededEdge)
+Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, int neededEdge)
 {
     if (!IsJpeg2000(bytes))
         return failure(QStringLiteral("it does not start with a JPEG 2000 signature."));
     if (const QString damage = StructureDamage(bytes); !damage.isEmpty())
         return failure(QStringLiteral("it is damaged: %1.").arg(damage));
     const bool boxed = bytes.startsWith(QByteArrayView(kJp2Signature, sizeof kJp2Signature - 1));
-    const Declared declared = readHeaders(bytes, maxEdge, pixelBudget);
+    const Declared declared = readHeaders(bytes, maxEdge, pixelBudget, neededEdge);
     if (!declared.refusal.isEmpty())
         return failure(declared.refusal);
     MemorySource src{bytes.data(), static_cast<OPJ_SIZE_T>(bytes.size()), 0};
@@ -595,10 +706,9 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, [[
     if (!opj_setup_decoder(codec.get(), &parameters))
         return failure(QStringLiteral("the decoder could not be set up."));
         // The code-blocks of a large picture are decoded side by side: a 1024-pixel picture takes a
-        // fraction of the time it takes on one core. Small ones are not worth starting threads for.
+        // fraction of the time it takes on one core. Small ones, or small tiles, are not worth it.
 #ifndef KESTREL_DECODE_ON_ONE_THREAD // the fuzz build times each input's work on its own thread
-    constexpr unsigned long long kThreadedPixels = 256 * 256;
-    if (declared.pixels >= kThreadedPixels)
+    if (declared.threaded)
         opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
 #endif
 
@@ -609,19 +719,28 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, [[
         return failure(QStringLiteral("its header is damaged."));
     if (image->x1 <= image->x0 || image->y1 <= image->y0)
         return failure(QStringLiteral("it has no pixels."));
-    const long long width = static_cast<long long>(image->x1) - image->x0;
-    const long long height = static_cast<long long>(image->y1) - image->y0;
-    if (width > maxEdge || height > maxEdge)
-        return failure(QStringLiteral("it is %1 × %2 pixels, larger than %3.").arg(width).arg(height).arg(maxEdge));
-    if (width * height > pixelBudget)
-        return failure(QStringLiteral("the file holds more pictures than an icon family."));
+    const long long fullWidth = static_cast<long long>(image->x1) - image->x0;
+    const long long fullHeight = static_cast<long long>(image->y1) - image->y0;
+    if (fullWidth > maxEdge || fullHeight > maxEdge)
+        return failure(tooLarge(fullWidth, fullHeight, maxEdge));
     // Each channel is decoded into a full plane; icons have four at most.
     if (image->numcomps < 1 || image->numcomps > 4)
-        return failure(QStringLiteral("it has %1 colour channels.").arg(image->numcomps));
+        return failure(tooManyChannels(image->numcomps));
+    if (declared.reduction > 0 &&
+        !opj_set_decoded_resolution_factor(codec.get(), static_cast<OPJ_UINT32>(declared.reduction)))
+        return failure(QStringLiteral("its header is damaged."));
+    const int r = declared.reduction;
+    const long long width = ceilShift(image->x1, r) - ceilShift(image->x0, r);
+    const long long height = ceilShift(image->y1, r) - ceilShift(image->y0, r);
+    if (fullWidth * fullHeight > pixelBudget)
+        return failure(QStringLiteral("the file holds more pictures than an icon family."));
 
-    pixelBudget -= width * height;
+    pixelBudget -= fullWidth * fullHeight;
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return failure(QStringLiteral("its data is damaged."));
+    // What OpenJPEG still holds beside the picture's planes goes before our picture is made.
+    codec.reset();
+    stream.reset();
 
     const OPJ_UINT32 channels = image->numcomps;
     for (OPJ_UINT32 c = 0; c < channels; ++c) {
@@ -634,21 +753,21 @@ Result<QImage> Decode(QByteArrayView bytes, int maxEdge, qint64& pixelBudget, [[
     QImage out(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
     if (out.isNull())
         return failure(QStringLiteral("out of memory."));
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<uchar> planes[4];
-    for (OPJ_UINT32 c = 0; c < channels; ++c)
-        planes[c] = eightBits(image->comps[c], count);
-    // Grey, grey with alpha, RGB or RGBA.
-    const uchar* red = planes[0].data();
-    const uchar* green = planes[channels >= 3 ? 1 : 0].data();
-    const uchar* blue = planes[channels >= 3 ? 2 : 0].data();
-    const uchar* alpha = channels == 2 ? planes[1].data() : channels == 4 ? planes[3].data() : nullptr;
+    // Grey, grey with alpha, RGB or RGBA, each scaled as it is copied.
+    const opj_image_comp_t* comps = image->comps;
+    const opj_image_comp_t& red = comps[0];
+    const opj_image_comp_t& green = comps[channels >= 3 ? 1 : 0];
+    const opj_image_comp_t& blue = comps[channels >= 3 ? 2 : 0];
+    const opj_image_comp_t* alpha = channels == 2 ? &comps[1] : channels == 4 ? &comps[3] : nullptr;
+    const EightBits redBits(red), greenBits(green), blueBits(blue);
+    const EightBits alphaBits(alpha ? *alpha : red);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
             const std::size_t i = row + x;
-            line[x] = qRgba(red[i], green[i], blue[i], alpha ? alpha[i] : 255);
+            line[x] = qRgba(redBits(red.data[i]), greenBits(green.data[i]), blueBits(blue.data[i]),
+                            alpha ? alphaBits(alpha->data[i]) : 255);
         }
     }
     return out;

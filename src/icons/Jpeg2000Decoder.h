@@ -7,13 +7,14 @@
 
 // Decodes a JPEG 2000 picture (a JP2 file or a bare codestream), as older icon files store their
 // large sizes. OpenJPEG sets up what a header declares before it decodes a byte, so the headers are
-// read here first (the JP2 image header and palette; the codestream's SIZ, and its COD and COC in
-// the main and tile-part headers) and the picture is refused, before OpenJPEG sees it, when a box
-// or segment runs past the bytes (StructureDamage), when it is wider or taller than maxEdge or of
-// more pixels than the budget holds, has more than four channels or channels of over 16 bits or
-// not sampled at every pixel, more than 256 tiles, or more precincts, code-blocks or packets than
-// a picture of its size needs. A picture that is decoded is taken off the budget, also when its
-// data then turn out damaged.
+// read here first (the JP2 image header and palette; the codestream's SIZ, and its COD, COC, QCD and
+// QCC in the main and tile-part headers) and the picture is refused, before OpenJPEG sees it, when a
+// box or segment runs past the bytes (StructureDamage), when it is wider or taller than maxEdge or
+// of more pixels than the budget holds, has more than four channels or channels of over 16 bits or
+// not sampled at every pixel, more than 256 tiles, or more precincts, code-blocks or packets than a
+// picture of its size needs, or when reading it would take more memory or time than DecodeCost allows (estimated from
+// its size, channels, bit-planes, tiles, resolution levels and code-blocks). A picture that is
+// decoded is taken off the budget, also when its data then turn out damaged.
 namespace Jpeg2000Decoder {
 
 bool IsJpeg2000(QByteArrayView bytes);

@@ -3,6 +3,7 @@
 #include "IcnsTestSupport.h"
 #include "Jpeg2000Forge.h"
 #include "common/TestEnvironment.h"
+#include "icons/DecodeCost.h"
 #include "icons/IcnsCodec.h"
 #include "icons/PictureReader.h"
 
@@ -49,6 +50,17 @@ QByteArray large(const std::function<void(Codestream&)>& change)
     return Build(c);
 }
 
+// A COD of precincts of two pixels over four channels, for a tile-part's header.
+QByteArray twoPixelPrecincts()
+{
+    Codestream c;
+    c.components = 4;
+    c.levels = 1;
+    c.precinctExponent = 1;
+    c.blockExponent = 2;
+    return Cod(c);
+}
+
 QByteArray withLength(QByteArray bytes, qsizetype at, quint32 length)
 {
     qToBigEndian<quint32>(length, bytes.data() + at);
@@ -77,14 +89,7 @@ TEST(Jpeg2000Decoder, HostileHeadersAreRefusedBeforeOpenJpegReadsThem)
     fine.width = fine.height = 1024;
     fine.components = 4;
     Codestream styledInTile = fine;
-    styledInTile.tilePartHeader = Cod([] {
-        Codestream c;
-        c.components = 4;
-        c.levels = 1;
-        c.precinctExponent = 1;
-        c.blockExponent = 2;
-        return c;
-    }());
+    styledInTile.tilePartHeader = twoPixelPrecincts();
     const QByteArray cut = Build(small);
     const QByteArray jp2 = Jp2(small);
     const struct
@@ -188,4 +193,85 @@ TEST(Jpeg2000Decoder, EncodersPicturesPassTheHeaderChecks)
             EXPECT_EQ(decoded->size(), QSize(static_cast<int>(c.code.width), static_cast<int>(c.code.height)))
                 << c.name;
         }
+}
+
+// A picture from outside costs at most DecodeCost's memory and time to read, whatever its header
+// declares within the size limits: what would cost more is refused, saying so, or read at a lower
+// resolution where the caller needs only neededEdge a side. A tile-part of its SOT alone does not
+// hide the tile-parts after it from the header checks.
+TEST(Jpeg2000Decoder, CostsNoMoreThanAPictureMayAndIsReadSmallerWhenLessIsNeeded)
+{
+    Codestream wide;
+    wide.width = 16384;
+    wide.height = 2048;
+    wide.components = 4;
+    Codestream tiled;
+    tiled.width = tiled.height = 4096;
+    tiled.tileWidth = tiled.tileHeight = 256;
+    tiled.everyTile = true;
+    Codestream hidden;
+    hidden.width = hidden.height = 256;
+    hidden.tileWidth = 128;
+    hidden.components = 4;
+    hidden.leadingEmpty = true;
+    hidden.everyTile = true;
+    hidden.headerTile = 1;
+    hidden.tilePartHeader = twoPixelPrecincts();
+    QImage pattern(1024, 1024, QImage::Format_ARGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, qRgba(x / 4, y / 4, (x * y) & 0xff, (x + y) & 0xff));
+    const QByteArray patternTiled = Encode(pattern, {4, 64, 5});
+    ASSERT_FALSE(patternTiled.isEmpty());
+    const QRgb empty = qRgba(128, 128, 128, 128); // no coded data: each channel at its middle
+
+    const struct
+    {
+        const char* name;
+        QByteArray picture;
+        int neededEdge;
+        const char* says; // the refusal, or nullptr when it is read
+        QSize size;
+        const QImage* pixels; // what it holds, or nullptr for `empty` everywhere
+    } cases[] = {
+        {"4 channels of 16384 × 2048, whole",
+         Build(wide),
+         0,
+         "MB of memory, more than the 300 MB a picture may use",
+         {},
+         nullptr},
+        {"4 channels of 16384 × 2048, 1024 needed", Build(wide), 1024, nullptr, {8192, 1024}, nullptr},
+        {"4 channels of 16384 × 2048 in JP2, 512 needed", Jp2(wide), 512, nullptr, {4096, 512}, nullptr},
+        {"4096 × 4096 in 256 tiles", Build(tiled), 0, "seconds, more than the second a picture may take", {}, nullptr},
+        {"1024 × 1024 in 256 tiles", patternTiled, 1024, nullptr, {1024, 1024}, &pattern},
+        {"a tile-part of its SOT alone before a costly one",
+         Build(hidden),
+         0,
+         "precincts and code-blocks",
+         {},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        qint64 budget = PictureReader::kMaxPixels;
+        const qint64 rise = peakRiseMb([&] {
+            const Result<QImage> decoded =
+                Jpeg2000Decoder::Decode(c.picture, PictureReader::kMaxEdge, budget, c.neededEdge);
+            if (c.says) {
+                ASSERT_FALSE(decoded) << c.name;
+                EXPECT_TRUE(decoded.error().contains(QString::fromUtf8(c.says)))
+                    << c.name << ": " << qPrintable(decoded.error());
+                return;
+            }
+            ASSERT_TRUE(decoded) << c.name << ": " << qPrintable(decoded.error());
+            ASSERT_EQ(decoded->size(), c.size) << c.name;
+            for (const QPoint at : {QPoint(0, 0), QPoint(c.size.width() - 1, c.size.height() / 2),
+                                    QPoint(c.size.width() / 3, c.size.height() - 1)})
+                EXPECT_EQ(decoded->pixel(at), c.pixels ? c.pixels->pixel(at) : empty) << c.name;
+            if (c.pixels) {
+                EXPECT_EQ(*decoded, c.pixels->convertToFormat(decoded->format())) << c.name;
+            }
+        });
+        ASSERT_GE(rise, 0) << "the peak of resident memory cannot be read";
+        EXPECT_LT(rise, DecodeCost::kMaxMemory >> 20) << c.name << " raised the resident memory by " << rise << " MB";
+    }
 }

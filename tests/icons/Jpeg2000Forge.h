@@ -4,8 +4,14 @@
 // would write: sizes of billions of pixels, thousands of colour channels or tiles, precincts of
 // one pixel, lengths past the end. Only the main header is real; the tile data is a few bytes.
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QtEndian>
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace Jpeg2000Forge {
 
@@ -26,7 +32,10 @@ struct Codestream
     int layers = 1;
     int codingStyles = 1;       // COD markers in the main header (one is the rule)
     bool tilePart = true;       // one tile-part of tile 0 with a few bytes of data
+    bool everyTile = false;     // and one for each further tile, alike
+    bool leadingEmpty = false;  // first, a tile-part of the last tile that is only its SOT (Psot 12)
     QByteArray tilePartHeader;  // marker segments of the tile-part's own header
+    int headerTile = -1;        // the one tile whose tile-part has that header; −1: each
     quint32 tilePartLength = 0; // its Psot; 0: its true length
 };
 
@@ -123,16 +132,27 @@ inline QByteArray Build(const Codestream& c)
     for (int i = 0; i < c.codingStyles; ++i)
         out += Cod(c);
     out += Qcd(c);
-    if (c.tilePart) {
+    const quint32 across = c.tileWidth ? (c.left + c.width + c.tileWidth - 1) / c.tileWidth : 1;
+    const quint32 down = c.tileHeight ? (c.top + c.height + c.tileHeight - 1) / c.tileHeight : 1;
+    const quint32 tiles = !c.tilePart ? 0 : c.everyTile ? across * down : 1;
+    if (c.leadingEmpty) {
+        out += QByteArray("\xff\x90", 2);
+        put16(out, 10);
+        put16(out, across * down - 1);
+        put32(out, 12);
+        out += QByteArray(2, '\0');
+    }
+    for (quint32 t = 0; t < tiles; ++t) {
         const QByteArray data(4, '\0');
         QByteArray sot("\xff\x90", 2);
         put16(sot, 10);
-        put16(sot, 0); // tile 0
-        const quint32 length = static_cast<quint32>(12 + c.tilePartHeader.size() + 2 + data.size());
+        put16(sot, t);
+        const QByteArray header = c.headerTile < 0 || t == static_cast<quint32>(c.headerTile) ? c.tilePartHeader : "";
+        const quint32 length = static_cast<quint32>(12 + header.size() + 2 + data.size());
         put32(sot, c.tilePartLength ? c.tilePartLength : length); // SOT, its header, SOD and the data
         sot += char(0);
         sot += char(1);
-        out += sot + c.tilePartHeader + QByteArray("\xff\x93", 2) + data;
+        out += sot + header + QByteArray("\xff\x93", 2) + data;
     }
     return out + QByteArray("\xff\xd9", 2);
 }
@@ -186,6 +206,91 @@ inline QByteArray Jp2(const QByteArray& codestream, quint32 width, quint32 heigh
 inline QByteArray Jp2(const Codestream& c)
 {
     return Jp2(Build(c), c.width, c.height, c.components);
+}
+
+// A true picture, coded by OpenJPEG without loss as a bare codestream: `components` channels taken
+// from red, green, blue and alpha (one: red), in tiles of tileEdge a side (0: one tile), with
+// `levels` decomposition levels. Empty when OpenJPEG refuses it.
+struct Encoding
+{
+    int components = 4;
+    int tileEdge = 0;
+    int levels = 5;
+};
+
+inline QByteArray Encode(const QImage& picture, const Encoding& how = {})
+{
+    struct Sink
+    {
+        QByteArray bytes;
+        qsizetype at = 0;
+    } sink;
+    const int width = picture.width(), height = picture.height();
+    opj_image_cmptparm_t parms[4] = {};
+    for (int c = 0; c < how.components; ++c) {
+        parms[c].dx = parms[c].dy = 1;
+        parms[c].w = static_cast<OPJ_UINT32>(width);
+        parms[c].h = static_cast<OPJ_UINT32>(height);
+        parms[c].prec = 8;
+    }
+    opj_image_t* image = opj_image_create(static_cast<OPJ_UINT32>(how.components), parms,
+                                          how.components >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (!image)
+        return {};
+    image->x1 = static_cast<OPJ_UINT32>(width);
+    image->y1 = static_cast<OPJ_UINT32>(height);
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int values[] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x]), qAlpha(line[x])};
+            for (int c = 0; c < how.components; ++c)
+                image->comps[c].data[y * width + x] = values[how.components == 2 && c == 1 ? 3 : c];
+        }
+    }
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0;
+    parameters.cp_disto_alloc = 1;
+    parameters.numresolution = how.levels + 1;
+    parameters.tcp_mct = how.components >= 3 ? 1 : 0;
+    if (how.tileEdge > 0) {
+        parameters.tile_size_on = OPJ_TRUE;
+        parameters.cp_tdx = parameters.cp_tdy = how.tileEdge;
+    }
+    opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &sink, nullptr);
+    opj_stream_set_write_function(stream, [](void* buffer, OPJ_SIZE_T count, void* user) -> OPJ_SIZE_T {
+        auto* out = static_cast<Sink*>(user);
+        const qsizetype end = out->at + static_cast<qsizetype>(count);
+        if (end > out->bytes.size())
+            out->bytes.resize(end);
+        std::memcpy(out->bytes.data() + out->at, buffer, count);
+        out->at = end;
+        return count;
+    });
+    opj_stream_set_skip_function(stream, [](OPJ_OFF_T count, void* user) -> OPJ_OFF_T {
+        auto* out = static_cast<Sink*>(user);
+        out->at += static_cast<qsizetype>(count);
+        if (out->at > out->bytes.size())
+            out->bytes.resize(out->at);
+        return count;
+    });
+    opj_stream_set_seek_function(stream, [](OPJ_OFF_T to, void* user) -> OPJ_BOOL {
+        auto* out = static_cast<Sink*>(user);
+        out->at = static_cast<qsizetype>(to);
+        if (out->at > out->bytes.size())
+            out->bytes.resize(out->at);
+        return OPJ_TRUE;
+    });
+    const bool done = opj_setup_encoder(codec, &parameters, image) && opj_start_compress(codec, image, stream) &&
+                      opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return done ? sink.bytes : QByteArray();
 }
 
 } // namespace Jpeg2000Forge
