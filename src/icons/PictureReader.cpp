@@ -129,14 +129,19 @@ QString refusedFormat(QByteArrayView bytes)
     return {};
 }
 
-// What Qt's JPEG reader costs on one core, found with bench_hostile_pictures on an idle machine
-// (its JPEG pictures at the limits, full size and reduced, a baseline one and progressive ones of
-// 10 and 96 scans; median of several runs, rounded up): each scan's setting up, each sample of
-// the components a scan holds taken out of the entropy-coded data, and each sample of the output
-// transformed back, brought up to full sampling and converted to the picture's colours.
+// What Qt's JPEG reader costs on one core, found with bench_hostile_pictures (its JPEG pictures
+// at the limits, whole and reduced: baseline ones of three and four components, progressive ones
+// of 10 and 96 scans). Its processor times were taken while other builds kept every core busy,
+// which slows a core (shared caches, a shared core's other thread); they are scaled by 0.6 for an
+// idle machine and rounded up. A picture of one scan decodes each coefficient once; one of more
+// scans keeps them all and visits each block of a component again in each scan that holds it,
+// decoding there the coefficients of the scan's band. Each pixel of the picture made is then
+// transformed back from its blocks and converted to Qt's colours.
+constexpr double kJpegNsPerCoefficient = 0.6;
+constexpr double kJpegNsPerScanCoefficient = 2.4;
+constexpr double kJpegNsPerScanBlock = 7.0;
 constexpr double kJpegNsPerScan = 20000;
-constexpr double kJpegNsPerScanSample = 3.0;
-constexpr double kJpegNsPerOutputSample = 3.0;
+constexpr double kJpegNsPerPixelMade = 9.0;
 
 // What Qt's reader needs at most for the picture it makes; it refuses a larger one.
 QString beyondQtsLimit(qint64 pictureBytes)
@@ -214,9 +219,13 @@ Result<QImage> readJpeg(QByteArrayView bytes, int neededEdge)
     const qint64 decodedBytes = qint64(decoded.width()) * decoded.height() * 4;
     const qint64 copied = asked.isValid() && asked != decoded ? qint64(asked.width()) * asked.height() * 4 : 0;
     const qint64 memory = bytes.size() + coefficients + decodedBytes + copied;
-    const double ms = (layout->scans * kJpegNsPerScan + layout->scanSamples * kJpegNsPerScanSample +
-                       layout->samples * m * m / 64 * kJpegNsPerOutputSample) /
-                      1e6;
+    const bool oneScan = layout->scans == 1;
+    const double decoding =
+        oneScan ? layout->scanCoefficients * kJpegNsPerCoefficient
+                : layout->scanCoefficients * kJpegNsPerScanCoefficient + layout->scanBlocks * kJpegNsPerScanBlock;
+    const double ms =
+        (layout->scans * kJpegNsPerScan + decoding + double(decoded.width()) * decoded.height() * kJpegNsPerPixelMade) /
+        1e6;
     if (const QString cost = RasterHeaders::CostRefusal(memory, ms); !cost.isEmpty())
         return failure(cost);
     return readChecked(bytes, "jpeg", size, asked);

@@ -254,11 +254,13 @@ QColorSpace colourSpace(const Decoding& d)
     return {};
 }
 
-// What decoding costs on one core, found with bench_hostile_pictures on an idle machine (its PNG
-// pictures at the limits, median of several runs, rounded up): inflating and unfiltering each byte
-// of the picture's data as stored, then each pixel brought to ARGB32 and looked up or reduced.
-constexpr double kInflateNsPerByte = 1.0;
-constexpr double kPixelNs = 2.0;
+// What decoding costs on one core, found with bench_hostile_pictures (its PNG pictures at the
+// limits, of 8 and 16 bits, detailed and flat; median processor times). They were taken while
+// other builds kept every core busy, which slows a core (shared caches, a shared core's other
+// thread); they are scaled by 0.6 for an idle machine and rounded up: inflating and unfiltering
+// each byte of the picture's data as stored, then each pixel brought to ARGB32.
+constexpr double kInflateNsPerByte = 0.8;
+constexpr double kPixelNs = 15.0;
 
 // What decoding holds besides the bytes: the picture, and the 16-bit samples whole when the
 // picture is interlaced (libpng fills them pass by pass), else one row of them.

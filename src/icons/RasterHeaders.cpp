@@ -174,6 +174,8 @@ Result<JpegLayout> ReadJpeg(QByteArrayView bytes)
             const int count = segment.isEmpty() ? 0 : byteAt(segment, 0);
             if (count < 1 || count > 4 || segment.size() != 4 + 2 * count)
                 return failure(QStringLiteral("its scan header at byte %1 is damaged").arg(at - 2));
+            const int bandStart = byteAt(segment, 1 + 2 * count), bandEnd = byteAt(segment, 2 + 2 * count);
+            const int band = bandEnd >= bandStart && bandEnd < 64 ? bandEnd - bandStart + 1 : 64;
             for (int s = 0; s < count; ++s) {
                 const uchar id = byteAt(segment, 1 + 2 * s);
                 const auto component = std::find_if(components.begin(), components.begin() + layout.components,
@@ -181,7 +183,8 @@ Result<JpegLayout> ReadJpeg(QByteArrayView bytes)
                 if (component == components.begin() + layout.components)
                     return failure(
                         QStringLiteral("its scan at byte %1 names a component its frame has not").arg(at - 2));
-                layout.scanSamples += component->samples;
+                layout.scanBlocks += component->samples / 64;
+                layout.scanCoefficients += component->samples / 64 * band;
             }
             inScan = true;
         }

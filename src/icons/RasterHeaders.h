@@ -27,9 +27,11 @@ struct JpegLayout
     int components = 0;
     int scans = 0;
     // The samples of every component at full size, padded to whole blocks as the decoder keeps
-    // them, and their sum over the scans (each scan a pass over the components it holds).
+    // them; over all scans, the blocks each visits (those of the components it holds) and the
+    // coefficients it decodes in them (those of its band).
     qint64 samples = 0;
-    qint64 scanSamples = 0;
+    qint64 scanBlocks = 0;
+    qint64 scanCoefficients = 0;
     // A kind of JPEG that Qt's reader cannot decode ("lossless JPEG"); empty for one it decodes.
     QString unreadKind;
 };
