@@ -16,10 +16,11 @@ class QMimeData;
 // boxes checked against the bytes, PngDecoder, Jpeg2000Decoder), ICO and CUR (their directory
 // read and their pictures decoded here, IcoDecoder), JPEG and BMP (every segment or the rows
 // checked, RasterHeaders, then Qt's readers). The size is refused beyond kMaxEdge a side or
-// kMaxPixels before any decoder allocates for it. Every other format (GIF, TIFF, WebP, SVG …) is
-// refused: Qt's readers for those would allocate and work by what the bytes declare, unchecked.
-// PNG, JPEG 2000, ICO and CUR pictures come out as Format_ARGB32, others as Qt's reader gives
-// them. Reentrant.
+// kMaxPixels, and the picture refused when what its decoder would hold or the time it would take
+// exceed DecodeCost's bounds, before any decoder allocates for it. Every other format (GIF, TIFF,
+// WebP, SVG, PPM, TGA …, lossless or 12-bit JPEG) is refused by name: Qt's readers for those would
+// allocate and work by what the bytes declare, unchecked. PNG, JPEG 2000, ICO and CUR pictures come
+// out as Format_ARGB32, others as Qt's reader gives them. Reentrant.
 namespace PictureReader {
 
 constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
@@ -54,10 +55,9 @@ struct OfferedPicture
 };
 OfferedPicture Offered(const QMimeData* data);
 
-// A dropped or pasted picture as read: the picture, else, when it was refused for its size (beyond
-// the limits above) or for a format not read here, what the user is told. Bytes or a file that hold
-// no picture, or a damaged one, give neither: they are passed over, as data that offers no picture
-// is.
+// A dropped or pasted picture as read: the picture, else what the user is told of why it was not
+// read (its size or cost, its format, damage, or bytes or a file that hold no picture). Data that
+// offers no picture at all gives neither.
 struct Taken
 {
     QImage picture;

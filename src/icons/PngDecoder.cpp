@@ -1,8 +1,8 @@
 #include "icons/PngDecoder.h"
 
-#include <QBuffer>
+#include "icons/RasterHeaders.h"
+
 #include <QColorSpace>
-#include <QImageReader>
 #include <QtEndian>
 
 #include <png.h>
@@ -104,7 +104,7 @@ bool setUpTransforms(Decoding& d, bool direct, int colourType)
     return true;
 }
 
-// Sixteen bits per channel with a transparent colour, four channels of native 16-bit samples.
+// Sixteen bits per channel, four channels of native 16-bit samples.
 bool setUpSixteenBits(Decoding& d, int colourType)
 {
     if (setjmp(png_jmpbuf(d.png)))
@@ -112,6 +112,8 @@ bool setUpSixteenBits(Decoding& d, int colourType)
     png_set_expand(d.png);
     if (!(colourType & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(d.png);
+    if (!(colourType & PNG_COLOR_MASK_ALPHA) && !png_get_valid(d.png, d.info, PNG_INFO_tRNS))
+        png_set_filler(d.png, 0xffff, PNG_FILLER_AFTER);
     if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
         png_set_swap(d.png);
     png_read_update_info(d.png, d.info);
@@ -124,11 +126,32 @@ uchar eightBits(quint16 v)
     return static_cast<uchar>((v - (v >> 8) + 0x80) >> 8);
 }
 
+void toEightBits(const quint16* samples, int width, uchar* line)
+{
+    auto* pixels = reinterpret_cast<QRgb*>(line);
+    for (int x = 0; x < width; ++x, samples += 4)
+        pixels[x] = qRgba(eightBits(samples[0]), eightBits(samples[1]), eightBits(samples[2]), eightBits(samples[3]));
+}
+
 bool readRows(Decoding& d, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(d.png)))
         return false;
     png_read_image(d.png, rows);
+    png_read_end(d.png, d.endInfo);
+    return true;
+}
+
+// A 16-bit picture that is not interlaced, one row at a time through `row`, each brought down to
+// eight bits into the picture as it comes: the 16-bit samples are never held whole.
+bool readSixteenBitRows(Decoding& d, png_bytep row, QImage& image)
+{
+    if (setjmp(png_jmpbuf(d.png)))
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        png_read_row(d.png, row, nullptr);
+        toEightBits(reinterpret_cast<const quint16*>(row), image.width(), image.scanLine(y));
+    }
     png_read_end(d.png, d.endInfo);
     return true;
 }
@@ -231,19 +254,27 @@ QColorSpace colourSpace(const Decoding& d)
     return {};
 }
 
-// Sixteen-bit pictures, rare in icons, go through Qt's own reader: its rounding down to eight bits
-// differs from libpng's. The chunks have been checked by then.
-Result<QImage> decodeWithQt(QByteArrayView bytes)
+// What decoding costs on one core, found with bench_hostile_pictures (its PNG pictures at the
+// limits, of 8 and 16 bits, detailed and flat; median processor times). They were taken while
+// other builds kept every core busy, which slows a core (shared caches, a shared core's other
+// thread); they are scaled by 0.6 for an idle machine and rounded up: inflating and unfiltering
+// each byte of the picture's data as stored, then each pixel brought to ARGB32.
+constexpr double kInflateNsPerByte = 0.8;
+constexpr double kPixelNs = 15.0;
+
+// What decoding holds besides the bytes: the picture, and the 16-bit samples whole when the
+// picture is interlaced (libpng fills them pass by pass), else one row of them.
+QString costRefusal(QByteArrayView bytes, const Decoding& d)
 {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    QImage image = reader.read();
-    if (image.isNull())
-        return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
-    image.convertTo(QImage::Format_ARGB32);
-    return image;
+    const qint64 width = png_get_image_width(d.png, d.info);
+    const qint64 height = png_get_image_height(d.png, d.info);
+    const int bitDepth = png_get_bit_depth(d.png, d.info);
+    const qint64 storedRow = (width * png_get_channels(d.png, d.info) * bitDepth + 7) / 8 + 1;
+    const bool interlaced = png_get_interlace_type(d.png, d.info) != PNG_INTERLACE_NONE;
+    const qint64 sixteenBits = bitDepth > 8 ? (interlaced ? height : 1) * width * 8 : 0;
+    const qint64 memory = bytes.size() + width * height * 4 + sixteenBits + height * qint64(sizeof(png_bytep));
+    const double ms = (storedRow * height * kInflateNsPerByte + width * height * kPixelNs) / 1e6;
+    return RasterHeaders::CostRefusal(memory, ms);
 }
 
 struct DecodingCleanup
@@ -330,12 +361,13 @@ Result<QImage> Decode(QByteArrayView bytes, qint64 maxPixels)
     const int colourType = png_get_color_type(d.png, d.info);
     if (QSize(width, height) != size)
         return Result<QImage>::failure(QStringLiteral("its PNG header is damaged"));
-    const bool transparentColour = png_get_valid(d.png, d.info, PNG_INFO_tRNS) != 0;
-    // Qt's reader leaves the pixels of a 16-bit picture with a transparent colour undefined; those
-    // are read here, rounded as Qt rounds its other 16-bit pictures, which it reads itself.
-    if (bitDepth > 8 && !transparentColour)
-        return decodeWithQt(bytes);
+    if (const QString cost = costRefusal(bytes, d); !cost.isEmpty())
+        return Result<QImage>::failure(cost);
+    // Sixteen bits are brought down to eight rounded as Qt's reader rounds (libpng's own reduction
+    // differs from it for some values). Qt's reader leaves the pixels of a 16-bit picture with a
+    // transparent colour undefined; here they are the picture's colours, that colour transparent.
     const bool sixteen = bitDepth > 8;
+    const bool interlaced = png_get_interlace_type(d.png, d.info) != PNG_INTERLACE_NONE;
     // Palette and grey pictures are read as one byte per pixel and looked up, as Qt does.
     const bool direct = !sixteen && colourType != PNG_COLOR_TYPE_PALETTE && colourType != PNG_COLOR_TYPE_GRAY;
     if (sixteen ? !setUpSixteenBits(d, colourType) : !setUpTransforms(d, direct, colourType))
@@ -347,27 +379,28 @@ Result<QImage> Decode(QByteArrayView bytes, qint64 maxPixels)
     QImage image(width, height, QImage::Format_ARGB32);
     if (image.isNull())
         return Result<QImage>::failure(QStringLiteral("there is not enough memory to decode it"));
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    std::vector<quint16> samples;
-    if (sixteen) {
-        samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        for (int y = 0; y < height; ++y)
-            rows[static_cast<std::size_t>(y)] =
-                reinterpret_cast<png_bytep>(samples.data() + static_cast<std::size_t>(y) * width * 4);
+    if (sixteen && !interlaced) {
+        std::vector<quint16> row(static_cast<std::size_t>(width) * 4);
+        if (!readSixteenBitRows(d, reinterpret_cast<png_bytep>(row.data()), image))
+            return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
     } else {
-        for (int y = 0; y < height; ++y)
-            rows[static_cast<std::size_t>(y)] = image.scanLine(y);
-    }
-    if (!readRows(d, rows.data()))
-        return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
-    if (sixteen) {
-        const quint16* p = samples.data();
-        for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x, p += 4)
-                line[x] = qRgba(eightBits(p[0]), eightBits(p[1]), eightBits(p[2]), eightBits(p[3]));
+        std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+        std::vector<quint16> samples;
+        if (sixteen) {
+            samples.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+            for (int y = 0; y < height; ++y)
+                rows[static_cast<std::size_t>(y)] =
+                    reinterpret_cast<png_bytep>(samples.data() + static_cast<std::size_t>(y) * width * 4);
+        } else {
+            for (int y = 0; y < height; ++y)
+                rows[static_cast<std::size_t>(y)] = image.scanLine(y);
         }
-    } else if (!direct) {
+        if (!readRows(d, rows.data()))
+            return Result<QImage>::failure(QStringLiteral("its PNG data is damaged"));
+        for (int y = 0; sixteen && y < height; ++y)
+            toEightBits(samples.data() + static_cast<std::size_t>(y) * width * 4, width, image.scanLine(y));
+    }
+    if (!direct && !sixteen) {
         // Each line holds its indexes at its start; widened from the end, none is overwritten
         // before it is read.
         const std::array<QRgb, 256> table = lookupTable(d, colourType, bitDepth);

@@ -26,8 +26,10 @@ QString StructureDamage(QByteArrayView bytes);
 // The picture's size as its header (IHDR, the first chunk) gives it; invalid when there is none.
 QSize HeaderSize(QByteArrayView bytes);
 
-// Decodes the picture, refusing damage (StructureDamage) and a picture of more than maxPixels
-// before any pixel is decoded. The failure is a clause ("its PNG data is damaged").
+// Decodes the picture, refusing damage (StructureDamage), a picture of more than maxPixels and one
+// whose decoding would cost more than DecodeCost allows (estimated from its header: the picture,
+// the 16-bit samples of an interlaced picture, the data to inflate) before any pixel is decoded.
+// The failure is a clause ("its PNG data is damaged").
 Result<QImage> Decode(QByteArrayView bytes, qint64 maxPixels);
 
 } // namespace PngDecoder

@@ -1,7 +1,11 @@
 #include "icons/RasterHeaders.h"
 
+#include "icons/DecodeCost.h"
+
 #include <QtEndian>
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -36,21 +40,58 @@ qsizetype endOfScanData(QByteArrayView bytes, qsizetype at)
     return bytes.size();
 }
 
+struct FrameComponent
+{
+    uchar id = 0;
+    int horizontal = 1;
+    int vertical = 1;
+    qint64 samples = 0;
+};
+
+// The kinds of frame libjpeg, and so Qt's reader, does not decode: its samples are of 8 bits, its
+// coding sequential or progressive (either entropy coding), never lossless or hierarchical.
+QString unreadKind(uchar frameMarker, int precision)
+{
+    const int process = frameMarker & 0x0F;
+    if (process == 3 || process == 7 || process == 11 || process == 15)
+        return QStringLiteral("lossless JPEG");
+    if (process == 5 || process == 6 || process == 13 || process == 14)
+        return QStringLiteral("hierarchical JPEG");
+    if (precision != 8)
+        return QStringLiteral("JPEG of %1 bits a sample").arg(precision);
+    return {};
+}
+
 } // namespace
 
 namespace RasterHeaders {
+
+QString CostRefusal(qint64 memoryBytes, double milliseconds)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    if (memoryBytes > DecodeCost::kMaxMemory)
+        return QStringLiteral("reading it would take about %1 MB of memory, more than the %2 MB a picture may take")
+            .arg((memoryBytes + kMegabyte - 1) / kMegabyte)
+            .arg(DecodeCost::kMaxMemory / kMegabyte);
+    if (milliseconds > DecodeCost::kMaxMilliseconds)
+        return QStringLiteral("reading it would take about %1 seconds, more than the %2 a picture may take")
+            .arg(milliseconds / 1000, 0, 'f', 1)
+            .arg(DecodeCost::kMaxMilliseconds / 1000.0, 0, 'f', 1);
+    return {};
+}
 
 bool IsJpeg(QByteArrayView bytes)
 {
     return bytes.size() >= 3 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xD8 && byteAt(bytes, 2) == 0xFF;
 }
 
-Result<QSize> JpegSize(QByteArrayView bytes)
+Result<JpegLayout> ReadJpeg(QByteArrayView bytes)
 {
+    const auto failure = [](const QString& why) { return Result<JpegLayout>::failure(why); };
     if (!IsJpeg(bytes))
         return failure(QStringLiteral("it does not start as a JPEG picture does"));
-    QSize size;
-    int scans = 0;
+    JpegLayout layout;
+    std::array<FrameComponent, 4> components{};
     bool inScan = false;
     for (qsizetype at = 2;;) {
         if (inScan) {
@@ -59,8 +100,8 @@ Result<QSize> JpegSize(QByteArrayView bytes)
         }
         // A picture cut short in its last scan is shown as far as it goes, as Qt's reader does.
         if (at + 2 > bytes.size()) {
-            if (scans > 0)
-                return size;
+            if (layout.scans > 0)
+                return layout;
             return failure(QStringLiteral("it ends at byte %1, before its first scan").arg(bytes.size()));
         }
         if (byteAt(bytes, at) != 0xFF)
@@ -70,9 +111,9 @@ Result<QSize> JpegSize(QByteArrayView bytes)
         const uchar marker = byteAt(bytes, at + 1);
         at += 2;
         if (marker == 0xD9) {
-            if (scans == 0)
+            if (layout.scans == 0)
                 return failure(QStringLiteral("it ends at byte %1, before its first scan").arg(at));
-            return size;
+            return layout;
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no length
@@ -90,29 +131,61 @@ Result<QSize> JpegSize(QByteArrayView bytes)
                                .arg(left));
         const QByteArrayView segment = bytes.sliced(at + 2, length - 2);
         if (isFrameHeader(marker)) {
-            if (size.isValid())
+            if (layout.size.isValid())
                 return failure(QStringLiteral("it has a second frame header, at byte %1").arg(at - 2));
-            const int components = segment.size() >= 6 ? byteAt(segment, 5) : 0;
-            if (components < 1 || components > 4)
-                return failure(
-                    QStringLiteral("its frame has %1 components, where a picture has 1 to 4").arg(components));
-            if (segment.size() != 6 + 3 * components)
+            const int count = segment.size() >= 6 ? byteAt(segment, 5) : 0;
+            if (count < 1 || count > 4)
+                return failure(QStringLiteral("its frame has %1 components, where a picture has 1 to 4").arg(count));
+            if (segment.size() != 6 + 3 * count)
                 return failure(QStringLiteral("its frame header of %1 components gives a length of %2 bytes")
-                                   .arg(components)
+                                   .arg(count)
                                    .arg(length));
             const int height = qFromBigEndian<quint16>(segment.data() + 1);
             const int width = qFromBigEndian<quint16>(segment.data() + 3);
             if (width == 0 || height == 0)
                 return failure(QStringLiteral("its frame gives a size of %1 × %2 pixels").arg(width).arg(height));
-            size = QSize(width, height);
+            layout.size = QSize(width, height);
+            layout.components = count;
+            layout.unreadKind = unreadKind(marker, byteAt(segment, 0));
+            int maxH = 1, maxV = 1;
+            for (int c = 0; c < count; ++c) {
+                const uchar sampling = byteAt(segment, 7 + 3 * c);
+                components[c] = {byteAt(segment, 6 + 3 * c), std::max(1, sampling >> 4), std::max(1, sampling & 15)};
+                maxH = std::max(maxH, components[c].horizontal);
+                maxV = std::max(maxV, components[c].vertical);
+            }
+            for (int c = 0; c < count; ++c) {
+                FrameComponent& component = components[c];
+                // As the decoder keeps them: whole blocks, rounded up to whole units of the interleaved scan.
+                const auto blocks = [](qint64 pixels, int factor, int maxFactor) {
+                    const qint64 sampled = (pixels * factor + maxFactor - 1) / maxFactor;
+                    const qint64 blockCount = (sampled + 7) / 8;
+                    return (blockCount + factor - 1) / factor * factor;
+                };
+                component.samples =
+                    blocks(width, component.horizontal, maxH) * blocks(height, component.vertical, maxV) * 64;
+                layout.samples += component.samples;
+            }
         } else if (marker == 0xDA) {
-            if (!size.isValid())
+            if (!layout.size.isValid())
                 return failure(QStringLiteral("its scan at byte %1 comes before its frame header").arg(at - 2));
-            if (++scans > kMaxJpegScans)
+            if (++layout.scans > kMaxJpegScans)
                 return failure(QStringLiteral("it has more than %1 scans").arg(kMaxJpegScans));
-            const int components = segment.isEmpty() ? 0 : byteAt(segment, 0);
-            if (components < 1 || components > 4 || segment.size() != 4 + 2 * components)
+            const int count = segment.isEmpty() ? 0 : byteAt(segment, 0);
+            if (count < 1 || count > 4 || segment.size() != 4 + 2 * count)
                 return failure(QStringLiteral("its scan header at byte %1 is damaged").arg(at - 2));
+            const int bandStart = byteAt(segment, 1 + 2 * count), bandEnd = byteAt(segment, 2 + 2 * count);
+            const int band = bandEnd >= bandStart && bandEnd < 64 ? bandEnd - bandStart + 1 : 64;
+            for (int s = 0; s < count; ++s) {
+                const uchar id = byteAt(segment, 1 + 2 * s);
+                const auto component = std::find_if(components.begin(), components.begin() + layout.components,
+                                                    [id](const FrameComponent& c) { return c.id == id; });
+                if (component == components.begin() + layout.components)
+                    return failure(
+                        QStringLiteral("its scan at byte %1 names a component its frame has not").arg(at - 2));
+                layout.scanBlocks += component->samples / 64;
+                layout.scanCoefficients += component->samples / 64 * band;
+            }
             inScan = true;
         }
         at += length;
@@ -179,6 +252,32 @@ Result<QSize> BmpSize(QByteArrayView bytes)
                                .arg(left));
     }
     return QSize(static_cast<int>(width), static_cast<int>(height));
+}
+
+QByteArray BmpWithReadableHeader(QByteArrayView bytes)
+{
+    constexpr qsizetype kFileHeader = 14;
+    constexpr quint32 kLaterHeader = 108;
+    if (!IsBmp(bytes) || bytes.size() < kFileHeader + 4)
+        return {};
+    const quint32 headerSize = qFromLittleEndian<quint32>(bytes.data() + kFileHeader);
+    if ((headerSize != 52 && headerSize != 56) || bytes.size() < kFileHeader + headerSize)
+        return {};
+    // The later header's fields past these (the colour space, its end points and gammas) left 0 say
+    // calibrated RGB with nothing calibrated, which Qt's reader passes over.
+    const qsizetype added = kLaterHeader - headerSize;
+    QByteArray rewritten;
+    rewritten.reserve(bytes.size() + added);
+    rewritten.append(bytes.first(kFileHeader + headerSize));
+    rewritten.append(added, '\0');
+    rewritten.append(bytes.sliced(kFileHeader + headerSize));
+    const auto addTo = [&rewritten, added](qsizetype at) {
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(rewritten.constData() + at) + added, rewritten.data() + at);
+    };
+    addTo(2);  // the file's size
+    addTo(10); // where the pixels start
+    qToLittleEndian<quint32>(kLaterHeader, rewritten.data() + kFileHeader);
+    return rewritten;
 }
 
 } // namespace RasterHeaders
