@@ -5,8 +5,10 @@
 // project's window (which reads the icons) before their job runs. Prints the machine's load and
 // median and worst of each answer's time.
 //
-// Usage: bench_damaged_icon_request [rounds]. KESTREL_BENCH_PROGRAM names another build of the
-// program's executable to measure (an earlier one, for figures before and after a change).
+// Usage: bench_damaged_icon_request [rounds] [ICON_FILE]. ICON_FILE, when given, is the first
+// project's App.icns instead of the damaged one (a hostile but sound family, say); the program's
+// peak memory is printed too. KESTREL_BENCH_PROGRAM names another build of the program's
+// executable to measure (an earlier one, for figures before and after a change).
 #include "ActivityBenchSupport.h"
 #include "BenchFigures.h"
 #include "SigningBenchSupport.h"
@@ -92,6 +94,18 @@ QByteArray loadAverage()
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
+// The most the process has held in memory so far.
+double peakResidentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,7 +120,9 @@ int main(int argc, char** argv)
     app.Event_Open();
 
     QTemporaryDir work;
-    QFile sample(QStringLiteral(KESTREL_SOURCE_DIR "/tests/data/icns-malformed/png-chunk-past-element.icns"));
+    QFile sample(argc > 2
+                     ? QString::fromLocal8Bit(argv[2])
+                     : QStringLiteral(KESTREL_SOURCE_DIR "/tests/data/icns-malformed/png-chunk-past-element.icns"));
     if (!sample.open(QIODevice::ReadOnly))
         return 1;
     const QString damaged =
@@ -131,7 +147,7 @@ int main(int argc, char** argv)
 
     std::printf("kestrel-send ks01, damaged icon family, and 100 ms later for a healthy project; %d rounds\n", rounds);
     std::printf("  load average before: %s\n", loadAverage().constData());
-    std::vector<double> damagedMs, healthyMs;
+    std::vector<double> damagedMs, healthyMs, peakMb;
     bool allAnswered = true;
     for (int round = 0; round < rounds; ++round) {
         QProcess kestrel;
@@ -167,6 +183,7 @@ int main(int argc, char** argv)
                 allAnswered = false;
                 std::printf("  kestrel-send answered %d: %s\n", p->exitCode(), p->readAllStandardError().constData());
             }
+        peakMb.push_back(peakResidentMb(kestrel.processId()));
         kestrel.terminate();
         if (!kestrel.waitForFinished(10000))
             kestrel.kill();
@@ -178,6 +195,8 @@ int main(int argc, char** argv)
                 d.worst);
     std::printf("  %-40s median %8.1f ms  worst %8.1f ms  (goal: within 2 s)\n", "healthy project's ks01 meanwhile",
                 h.median, h.worst);
+    const Figures m = Summarise(peakMb);
+    std::printf("  %-40s median %8.1f MB  worst %8.1f MB\n", "the program's peak memory", m.median, m.worst);
     std::printf("  load average after: %s\n", loadAverage().constData());
     std::printf("every request answered 0: %s\n", allAnswered ? "yes" : "no");
     return allAnswered ? 0 : 1;
