@@ -24,6 +24,9 @@ int run(App& app)
     case RunningProgram::Start::NotAnswering:
         std::fprintf(stderr, "Kestrel: %s\n", qPrintable(RunningProgram::NotAnsweringMessage()));
         return 1;
+    case RunningProgram::Start::HolderQuits:
+        std::fprintf(stderr, "Kestrel: %s\n", qPrintable(RunningProgram::HolderQuitsMessage()));
+        return 1;
     }
     app.Start(documents);
     const int status = app.exec();

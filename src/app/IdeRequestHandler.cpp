@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QObject>
 
+#include <memory>
+
 namespace {
 
 IdeAnswer refused(const QString& message)
@@ -48,12 +50,15 @@ std::optional<IdeRequestHandler::Action> IdeRequestHandler::ActionFor(const QStr
     return std::nullopt;
 }
 
-IdeAnswer IdeRequestHandler::AnswerFor(JobOutcome outcome)
+IdeAnswer IdeRequestHandler::AnswerFor(JobOutcome outcome, const QString& failureReason)
 {
     switch (outcome) {
     case JobOutcome::Succeeded:
         return IdeAnswer{IdeStatus::Handled, {}};
     case JobOutcome::Failed:
+        // A build script has no Activity pane to look at: it is told what the row says.
+        if (!failureReason.isEmpty())
+            return IdeAnswer{IdeStatus::Failed, failureReason};
         return IdeAnswer{IdeStatus::Failed, QStringLiteral("The job failed; its Activity pane tells why.")};
     case JobOutcome::Stopped:
         return IdeAnswer{IdeStatus::Failed, QStringLiteral("The job was stopped before it ended.")};
@@ -84,13 +89,19 @@ QCoro::Task<IdeAnswer> IdeRequestHandler::Handle(IdeRequest request, std::functi
     }
     if (action->DebugEnabled)
         window->SetDebugEnabled(*action->DebugEnabled);
-    QCoro::Task<JobOutcome> job = senderWaiting ? window->PushJobButtonFor(action->Job, std::move(senderWaiting))
-                                                : window->PushJobButton(action->Job);
+    // The first failure of the push is the one told: a job pushed ahead of the asked one (a
+    // signing before the packaging) that fails is why the rest did not end well.
+    auto failure = std::make_shared<QString>();
+    JobFailureListener failed = [failure](const QString& reason) {
+        if (failure->isEmpty())
+            *failure = reason;
+    };
+    QCoro::Task<JobOutcome> job = window->PushJobButtonFor(action->Job, std::move(senderWaiting), std::move(failed));
     // What the window said when it refused the push is what the sender learns too.
     const QString refusal = window->PushRefusal();
     // The window may be gone once the job has ended: nothing here touches it again.
     const JobOutcome outcome = co_await std::move(job);
     if (outcome == JobOutcome::NotRun && !refusal.isEmpty())
         co_return refused(refusal);
-    co_return AnswerFor(outcome);
+    co_return AnswerFor(outcome, *failure);
 }

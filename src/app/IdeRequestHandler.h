@@ -42,8 +42,8 @@ public:
     // The action of an event id; none for an id that is not one of the four.
     static std::optional<Action> ActionFor(const QString& eventId);
 
-    // How a job's outcome is answered.
-    static IdeAnswer AnswerFor(JobOutcome outcome);
+    // How a job's outcome is answered; a failure with the reason its row showed, when there is one.
+    static IdeAnswer AnswerFor(JobOutcome outcome, const QString& failureReason = {});
 
 private:
     IdeWindowLookup mOpenWindow;

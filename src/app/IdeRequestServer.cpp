@@ -334,6 +334,11 @@ IdeAnswer IdeRequestServer::StoppedAnswer()
     return IdeAnswer{IdeStatus::Failed, QStringLiteral("Kestrel quit before the job could run.")};
 }
 
+IdeAnswer IdeRequestServer::QuittingAnswer()
+{
+    return IdeAnswer{IdeStatus::Failed, QStringLiteral("Kestrel is quitting.")};
+}
+
 void IdeRequestServer::Open(QLocalSocket* socket, const QByteArray& payload)
 {
     Result<QString> path = IdeMessage::DecodeOpenDocument(payload);
@@ -345,9 +350,21 @@ void IdeRequestServer::Open(QLocalSocket* socket, const QByteArray& payload)
         Answer(socket, IdeAnswer{IdeStatus::NotHandled, QStringLiteral("Documents cannot be handed over.")});
         return;
     }
-    Answer(socket, IdeAnswer{IdeStatus::Handled, {}});
-    // Opening may show dialogs: not inside the socket's handler.
-    QTimer::singleShot(0, this, [this, document = std::move(path).value()] {
+    if (mStopping) {
+        Answer(socket, QuittingAnswer());
+        return;
+    }
+    // Opening may show dialogs: not inside the socket's handler. The answer waits for that turn
+    // too: should the program begin to quit meanwhile, the document is not taken, and the second
+    // start opens it itself.
+    QTimer::singleShot(0, this, [this, socket = QPointer<QLocalSocket>(socket), document = std::move(path).value()] {
+        if (mStopping) {
+            if (socket)
+                Answer(socket.data(), QuittingAnswer());
+            return;
+        }
+        if (socket)
+            Answer(socket.data(), IdeAnswer{IdeStatus::Handled, {}});
         if (mOpenHandler)
             mOpenHandler(document);
     });

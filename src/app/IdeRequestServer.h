@@ -23,7 +23,8 @@ class QLocalSocket;
 // that listens holds the user's ProgramLock beside the socket: one program per user answers.
 //
 // A second start of the program hands its documents over on the same socket (see IdeMessage);
-// they are answered at once and passed to the open handler on the next turn of the event loop.
+// on the next turn of the event loop each is answered and passed to the open handler, or, once
+// the program quits, answered as failed and not taken: the second start then serves itself.
 //
 // Requests wait until Release (the program's open event), then are handed to the handler one at
 // a time, in the order they arrived; the next is handed over as soon as the handler has pushed
@@ -82,7 +83,8 @@ public:
 
     // The program quits: the requests still waiting for their turn, and those received from now
     // on, are answered as stopped at once, and so is a request being carried out whose job ends
-    // without having run (its window closed before the job's turn). Every received request is
+    // without having run (its window closed before the job's turn). Hand-overs not yet passed to
+    // the open handler are refused as failed from now on. Every received request is
     // answered before the program ends: allAnswered follows once none is being carried out.
     void StopServing();
     // A request has been handed to the handler and not yet answered.
@@ -129,6 +131,8 @@ private:
     void Open(QLocalSocket* socket, const QByteArray& payload);
     static IdeAnswer BusyAnswer();
     static IdeAnswer StoppedAnswer();
+    // A hand-over that came while the program quits.
+    static IdeAnswer QuittingAnswer();
     void Answered();
 
     WatchingHandler mHandler;

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+// Told why a pushed job failed: what the job's activity row shows.
+using JobFailureListener = std::function<void(const QString& reason)>;
+
 // The three jobs the IDE can ask a project window for.
 enum class IdeJob {
     UpdateAppBundle, // the "Update App Bundle" button
@@ -36,12 +39,15 @@ public:
     // job was started (nothing to run it on, or its request was dropped), Stopped when the
     // window closed while the job ran.
     virtual QCoro::Task<JobOutcome> PushJobButton(IdeJob which) = 0;
-    // As PushJobButton, for a request whose sender may go away: when stillWanted answers false at
-    // the job's turn, the job is not started and the push ends NotRun. A window that cannot drop
-    // a queued job runs it as PushJobButton does.
-    virtual QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted)
+    // As PushJobButton, for a request whose sender may go away and wants to know why a job
+    // failed: when stillWanted (if given) answers false at the job's turn, the job is not started
+    // and the push ends NotRun; each job of the push that fails with a reason tells failed (if
+    // given) before the push ends. A window that can do neither runs the job as PushJobButton does.
+    virtual QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted,
+                                                     JobFailureListener failed)
     {
         Q_UNUSED(stillWanted);
+        Q_UNUSED(failed);
         return PushJobButton(which);
     }
     // Why the last push started no job, when the window refused it at once with a message of its

@@ -13,7 +13,9 @@
 //
 // A second start of the program hands each of its documents to the running one as an open
 // payload: "KSOD", version (2 bytes), path length (4 bytes) and the path (UTF-8; empty when the
-// start named no document). It is answered like a request, at once.
+// start named no document). It is answered like a request, without waiting for a job: Handled
+// when the document was taken, Failed when the program is quitting and takes nothing more,
+// NotHandled when it refuses it.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -24,7 +26,7 @@
 enum class IdeStatus : std::uint8_t {
     Handled = 0,    // the job ran and ended well
     NotHandled = 1, // the request was refused, or no job ran
-    Failed = 2,     // the job ran and failed, or was stopped
+    Failed = 2,     // the job ran and failed, or was stopped (a hand-over: the program is quitting)
     Busy = 3,       // too many requests are open; nothing was done, try again later
 };
 

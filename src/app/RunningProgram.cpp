@@ -35,7 +35,16 @@ Handed sendOne(const std::string& socketPath, const QString& document, Clock::ti
     const IdeWire::Outcome<IdeWire::Answer> answer = IdeWire::DecodeAnswer(payload);
     if (!answer)
         return Handed::NoAnswer;
-    return answer.Value->Status == IdeStatus::Handled ? Handed::Taken : Handed::Refused;
+    switch (answer.Value->Status) {
+    case IdeStatus::Handled:
+        return Handed::Taken;
+    case IdeStatus::Failed:
+        return Handed::Quitting;
+    case IdeStatus::NotHandled:
+    case IdeStatus::Busy:
+        break;
+    }
+    return Handed::Refused;
 }
 
 Handed handOverUntil(const QStringList& documents, const QString& socketPath, Clock::time_point deadline,
@@ -46,6 +55,9 @@ Handed handOverUntil(const QStringList& documents, const QString& socketPath, Cl
     bool taken = false;
     for (const QString& item : items) {
         const Handed handed = sendOne(path, item, deadline, why);
+        // The documents it took before go with it: this start opens them all.
+        if (handed == Handed::Quitting)
+            return handed;
         // A program that answered once is there: what it refuses later is not a reason to start.
         if (handed == Handed::Taken)
             taken = true;
@@ -67,6 +79,9 @@ Start Claim(IdeRequestServer& server, const QStringList& documents, const QStrin
             int timeoutMs)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Once the program that serves has said it quits, its socket may go unanswered or away before
+    // its lock does: that is its end coming, not a program that hangs.
+    bool holderQuits = false;
     for (;;) {
         const Status listening = server.Listen(socketPath);
         if (listening)
@@ -85,22 +100,33 @@ Start Claim(IdeRequestServer& server, const QStringList& documents, const QStrin
                 *unavailable = QString::fromStdString(why);
             return Start::NotAnswering;
         case Handed::Refused:
-        case Handed::NoAnswer:
             return Start::NotAnswering;
+        case Handed::NoAnswer:
+            if (!holderQuits)
+                return Start::NotAnswering;
+            break;
+        case Handed::Quitting:
+            holderQuits = true;
+            break;
         case Handed::NotListening:
             break;
         }
-        // The lock is held but nothing listens yet: the other program is starting (or ending, and
-        // then the next round takes the lock).
+        // The lock is held but nothing listens yet: the other program is starting, or ending, and
+        // then a later round takes the lock.
         if (Clock::now() >= deadline)
-            return Start::NotAnswering;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return holderQuits ? Start::HolderQuits : Start::NotAnswering;
+        std::this_thread::sleep_for(std::chrono::milliseconds(holderQuits ? 20 : 5));
     }
 }
 
 QString NotAnsweringMessage()
 {
     return QStringLiteral("The running Kestrel does not answer.");
+}
+
+QString HolderQuitsMessage()
+{
+    return QStringLiteral("The running Kestrel is quitting; start Kestrel again once it has ended.");
 }
 
 } // namespace RunningProgram

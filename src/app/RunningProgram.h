@@ -15,6 +15,7 @@ enum class Handed {
     NotListening, // nothing listens at the socket (yet)
     NotPrivate,   // the socket, its folder or who listens is not this user's: nothing was sent there
     NoAnswer,     // it did not answer in time
+    Quitting,     // it is quitting and takes nothing; what it took before goes with it
 };
 
 // Hands each document (absolute paths; none: the running program only comes forward) to the
@@ -26,11 +27,14 @@ enum class Start {
     Serve,        // this start serves; the server listens (or the channel cannot be had: see the server)
     HandedOver,   // the program that serves took this start's documents: end this one
     NotAnswering, // a program serves but did not answer within the time: end this one, without serving
+    HolderQuits,  // the program that serves is quitting, and had not ended within the time: end this one
 };
 
 // Decides who serves: listens with server at socketPath when this start takes the lock; otherwise
 // hands the documents over to the program that holds it, waiting up to timeoutMs for it to listen
-// and answer (and taking the lock after all if that program ends meanwhile). A start that cannot
+// and answer (and taking the lock after all if that program ends meanwhile). A program that says it
+// is quitting is waited for, within the same time, and this start then serves and opens every one
+// of its documents itself: what the quitting program took goes with it. A start that cannot
 // have the channel for another reason (its folder is someone else's) serves without it, and
 // *unavailable says why; so it does for a start that ends because what holds the channel is not
 // this user's. Blocks, like HandOver.
@@ -39,5 +43,7 @@ Start Claim(IdeRequestServer& server, const QStringList& documents, const QStrin
 
 // What a start that gets NotAnswering says.
 QString NotAnsweringMessage();
+// What a start that gets HolderQuits says.
+QString HolderQuitsMessage();
 
 } // namespace RunningProgram

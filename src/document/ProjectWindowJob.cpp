@@ -61,6 +61,8 @@ bool ProjectWindowJob::FailedEnd()
     SetProgressText(QString());
     CloseBundleAccess();
     SetProgress(1);
+    // The title says what failed; whoever waits for the job (the IDE) is told the same.
+    mFailureReason = Label();
     Finish(QStringLiteral("Failed"));
     return false;
 }

@@ -21,6 +21,8 @@ public:
 
     // The window is still there.
     bool HasWindow() const { return !mWindowObject.isNull(); }
+    // The row's title when the run ended Failed (FailedEnd): what failed.
+    QString FailureReason() const override { return mFailureReason; }
 
 protected:
     // The window; JobStopped when it has gone, which ends the job like a stop.
@@ -47,4 +49,5 @@ private:
     JobWindow* mWindow;
     QPointer<QObject> mWindowObject;
     bool mAccessStarted = false;
+    QString mFailureReason;
 };

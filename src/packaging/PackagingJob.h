@@ -25,6 +25,12 @@ public:
     static QString NoDestinationTitle() { return QStringLiteral("No Destination Selected"); }
     static QString MissingDestinationTitle() { return QStringLiteral("Installer Save Location Not Found"); }
     static QString CompleteTitle() { return QStringLiteral("Installer package complete"); }
+    // Logged once the installer has taken its place: the tools' own lines name only the private
+    // file they wrote (see InstallerOutput).
+    static QString WrittenLine(const QString& installer)
+    {
+        return QStringLiteral("Installer written to “%1”.").arg(installer);
+    }
 
     // How long a run whose installer identity comes from the identity list waits for that list.
     static constexpr int IdentityWaitMs = 20000;

@@ -39,6 +39,7 @@ QCoro::Task<bool> PackagingThread::Package()
         co_return FailWith(ErrorPrefix() + QStringLiteral("productbuild did not write “%1”.").arg(outputPath));
     if (const Status placed = installer.Commit(); !placed)
         co_return FailWith(ErrorPrefix() + placed.error());
+    Window().LogLine(WrittenLine(outputPath));
 
     Window().LogLine(QStringLiteral("To test the installer, Open Terminal.app and run:"));
     Window().LogLine(QStringLiteral("sudo installer -store -pkg ") + ShellPath(outputPath));

@@ -149,6 +149,7 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
     }
     if (const Status placed = installer.Commit(); !placed)
         co_return FailWith(BuildErrorPrefix() + placed.error());
+    Window().LogLine(WrittenLine(outputPath));
     SetLabel(QStringLiteral("Installer complete"));
 
     const auto clean = [project] { return WorkingFolder::Remove(project); };

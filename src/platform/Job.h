@@ -70,6 +70,9 @@ public:
 
     // The name under which an unexpected failure is reported ("<Name>.Run").
     virtual QString Name() const;
+    // Why a run that ended Failed failed, as the job reported it to the user; empty when it
+    // reported no reason.
+    virtual QString FailureReason() const { return {}; }
 
     // The pool the jobs' work off the GUI thread runs on (RunOffThread, StartOffThread, and what
     // that work spreads over several threads). Not Qt's global pool: the raster engine splits a

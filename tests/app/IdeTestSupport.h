@@ -56,8 +56,9 @@ public:
 
     bool HasSavedProject() const override { return Saved; }
     void SetDebugEnabled(bool enabled) override { DebugEnabled = enabled; }
-    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override { return PushJobButtonFor(which, {}); }
-    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override
+    QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override { return PushJobButtonFor(which, {}, {}); }
+    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted,
+                                             JobFailureListener) override
     {
         Runs.push_back(Run{which, DebugEnabled});
         Run* run = &Runs.back();

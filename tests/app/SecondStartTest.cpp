@@ -62,10 +62,24 @@ protected:
         return OffThread([&, timeoutMs] { return Claim(claiming, timeoutMs); });
     }
 
+    // The server listens at path and begins to quit at once, as a program that serves and quits;
+    // it counts the hand-overs that reach it.
+    void ListenAndQuit(const QString& path)
+    {
+        ASSERT_TRUE(server.Listen(path).ok());
+        server.StopServing();
+        auto* listener = server.findChild<QLocalServer*>();
+        ASSERT_TRUE(listener);
+        QObject::connect(listener, &QLocalServer::newConnection, &server, [this] { ++handOvers; });
+    }
+    // The quitting server has answered a hand-over, and holds no connection.
+    bool TurnedAHandOverAway() const { return handOvers > 0 && server.ConnectionCount() == 0; }
+
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/kstart-XXXXXX")};
     QString socketPath = dir.path() + QStringLiteral("/private/ide-requests");
     QStringList opened;
     IdeRequestServer server{IdeRequestServer::Handler()};
+    int handOvers = 0;
 };
 
 } // namespace
@@ -212,6 +226,55 @@ TEST_F(SecondStartTest, AStartBesideAProgramThatDoesNotAnswerDoesNotServe)
     EXPECT_FALSE(server.IsListening());
 }
 
+// A hand-over that comes as the program begins to quit, whether its bytes were read before the quit
+// began or after, is answered as failed and never taken: the second start keeps its document.
+TEST_F(SecondStartTest, AHandOverWhileTheProgramQuitsIsNotTaken)
+{
+    ASSERT_TRUE(server.Listen(socketPath).ok());
+    auto* listener = server.findChild<QLocalServer*>();
+    ASSERT_TRUE(listener);
+    // The quit begins as the first connection is taken.
+    QObject::connect(listener, &QLocalServer::newConnection, &server, [this] { server.StopServing(); });
+    for (const char* when : {"as the quit begins", "after it began"}) {
+        SCOPED_TRACE(when);
+        IdeTestSupport::TestClient client(socketPath);
+        client.Send(IdeMessage::EncodeOpenDocument(QStringLiteral("/work/A.app")).value());
+        ASSERT_TRUE(RunUntil([&] { return client.Done(); }));
+        ASSERT_TRUE(client.Answer.has_value());
+        EXPECT_EQ(client.Answer->Status, IdeStatus::Failed);
+    }
+    EXPECT_EQ(HandOver({QStringLiteral("/work/B.app")}, socketPath), Handed::Quitting);
+    RunUntil([] { return false; }, 50);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// A start beside a program that quits waits for it to go and then serves, keeping its documents;
+// one that goes on quitting past the start's time is not taken for one that does not answer.
+TEST_F(SecondStartTest, AStartBesideAQuittingProgramServesOnceItHasGone)
+{
+    ASSERT_NO_FATAL_FAILURE(ListenAndQuit(socketPath));
+    IdeRequestServer waiting{IdeRequestServer::Handler()};
+    EXPECT_EQ(ClaimBeside(waiting, 300), Start::HolderQuits);
+    EXPECT_FALSE(waiting.IsListening());
+    EXPECT_GT(handOvers, 0);
+
+    handOvers = 0;
+    auto claimed = QtConcurrent::run([this] {
+        // Made, used and let go on the thread that claims: it listens there once the lock is its own.
+        IdeRequestServer claiming{IdeRequestServer::Handler()};
+        const Start start =
+            RunningProgram::Claim(claiming, {QStringLiteral("/work/B.app")}, socketPath, nullptr, HangCeilingMs);
+        return std::pair(start, claiming.IsListening());
+    });
+    // The quitting program ends once it has turned a hand-over of the start away.
+    ASSERT_TRUE(RunUntil([&] { return claimed.isFinished() || TurnedAHandOverAway(); }));
+    server.Close();
+    ASSERT_TRUE(RunUntil([&] { return claimed.isFinished(); }));
+    EXPECT_EQ(claimed.result().first, Start::Serve);
+    EXPECT_TRUE(claimed.result().second);
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 namespace {
 
 // The program itself, started in a runtime folder of the test's own.
@@ -267,6 +330,35 @@ TEST_F(SecondKestrelTest, ASecondKestrelOpensItsBundleInTheRunningOne)
     EXPECT_EQ(second->exitCode(), 0);
     ASSERT_TRUE(RunUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList{bundle});
+}
+
+// Started again with a bundle while the running program quits, the program does not hand the bundle
+// to the one that goes: it serves in its place once that one has ended.
+TEST_F(SecondKestrelTest, ASecondKestrelBesideAQuittingOneServesInItsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(ListenAndQuit(childSocket));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + QStringLiteral("/Foo.app/Contents")));
+
+    auto second = StartKestrel({QStringLiteral("Foo.app")});
+    ASSERT_TRUE(RunUntil([&] { return second->state() == QProcess::NotRunning || TurnedAHandOverAway(); }));
+    ASSERT_EQ(second->state(), QProcess::Running)
+        << "the second program ended; it said: " << second->readAllStandardError().toStdString();
+    EXPECT_TRUE(opened.isEmpty());
+
+    server.Close();
+    const auto serving = [&] {
+        struct stat info = {};
+        return ::lstat(QFile::encodeName(childSocket).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+    };
+    ASSERT_TRUE(RunUntil([&] { return serving() || second->state() == QProcess::NotRunning; }));
+    ASSERT_EQ(second->state(), QProcess::Running) << second->readAllStandardError().toStdString();
+    // It answers at the socket now: another start hands over to it.
+    auto third = StartKestrel();
+    ASSERT_TRUE(RunUntil([&] { return third->state() == QProcess::NotRunning; }))
+        << "the third start went on; it said: " << third->readAllStandardError().toStdString();
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(second->state(), QProcess::Running);
+    End(*second);
 }
 
 TEST_F(SecondKestrelTest, TwoKestrelsStartedTogetherLeaveOneServing)

@@ -46,9 +46,9 @@ PackagingTools::PackagingTools(const QString& folder) : mFolder(folder)
             "if fails build; then echo partial > \"$last\"; echo 'productbuild: signing identity not found'; exit 1; "
             "fi\n"
             "if fails silent; then exit 0; fi\n"
-            "if [ \"$1\" = --component ]; then echo component > \"$last\"; exit 0; fi\n"
-            "{ cat \"$4\"; ls \"$2\"; } > \"$last\"\n"
-            "echo 'productbuild: Wrote product'\n");
+            "if [ \"$1\" = --component ]; then echo component > \"$last\"; else { cat \"$4\"; ls \"$2\"; } > "
+            "\"$last\"; fi\n"
+            "echo \"productbuild: Wrote product to $last\"\n");
     TestEnvironment::WriteScript(bin + QStringLiteral("/pkgutil"),
                                  head + "if fails check; then echo 'Status: no signature'; exit 1; fi\n"
                                         "echo 'Status: signed by a certificate trusted by the system'\n");

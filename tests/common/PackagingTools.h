@@ -11,7 +11,7 @@
 // - pkgbuild --root R … P writes the sorted list of R's items into P;
 // - productbuild --synthesize --package P D writes the distribution file (SetSynthesized) into D;
 // - productbuild --resources R --distribution D … O writes D's text and then R's item names into
-//   O; productbuild --component … O writes "component" into O;
+//   O; productbuild --component … O writes "component" into O; both then print that they wrote O;
 // - pkgutil --check-signature O prints that the signature is good.
 // Fail("pkgbuild"), Fail("synthesize"), Fail("build"), Fail("check") make that step print an error
 // and exit 1; Fail("hang") makes the build wait until it is killed; Fail("silent") makes the build

@@ -249,6 +249,48 @@ TEST_F(IdeRequests, CreateInstallerAnswersZeroOnlyWhenTheInstallerWasBuilt)
     EXPECT_EQ(Run(QStringLiteral("ks03"), bundle), 2);
 }
 
+// A build script has no Activity pane: the sender of a job that fails is told what the job's row
+// shows.
+TEST_F(IdeRequests, AFailedJobsSenderIsToldWhatItsRowShows)
+{
+    PackagingTools tools(apps->path() + QStringLiteral("/tools"));
+    Installed<RecordingUrlOpener> opener;
+    auto* window = dynamic_cast<MainWindow*>(TheApp()->IdeWindowFor(bundle));
+    ASSERT_TRUE(window);
+    const QString destination = apps->path() + QStringLiteral("/out");
+    QDir().mkpath(destination);
+    const auto chooseDestination = [&] {
+        InstallerSettings settings;
+        settings.DestName = QStringLiteral("Built.pkg");
+        settings.DestinationBookmark = SSFolderitem(destination, false).Bookmark();
+        window->InstallerSettingsPane()->LoadInfo(settings.ToDictionary());
+        tools.Fail(QStringLiteral("pkgbuild"));
+    };
+    struct Case
+    {
+        const char* What;
+        std::function<void()> Arrange;
+        QString RowShows; // a part of the row's title
+    };
+    const Case cases[] = {
+        {"no destination chosen", [] {}, QStringLiteral("No Destination Selected")},
+        {"a tool that fails", chooseDestination, QStringLiteral("pkgbuild: cannot create package")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Arrange();
+        std::unique_ptr<QProcess> sender = Send(QStringLiteral("ks03"), bundle);
+        EXPECT_EQ(ExitStatus(*sender), 2);
+        const auto rows = window->ActivityPane()->Taskloom_ActivityList1()->ProcessItems();
+        ASSERT_FALSE(rows.isEmpty());
+        const auto row = rows.constLast();
+        EXPECT_EQ(row->ProgressLabel(), QStringLiteral("Failed"));
+        EXPECT_TRUE(row->Label().contains(c.RowShows)) << row->Label().toStdString();
+        EXPECT_EQ(QString::fromUtf8(sender->readAllStandardError()),
+                  QStringLiteral("kestrel-send: ") + row->Label() + QLatin1Char('\n'));
+    }
+}
+
 namespace {
 
 // Notes each nested event loop that runs while the test waits one loop deep (RunUntil) and ends

@@ -202,6 +202,23 @@ TEST_F(PackagingJobs, ASignedDistributionRunsTheFourToolsAndExtendsTheDistributi
     EXPECT_FALSE(log.contains(QStringLiteral("Installer not signed")));
 }
 
+// The tools say they wrote the private file beside the destination; the log names the installer
+// where the run put it too, for both jobs.
+TEST_F(PackagingJobs, TheLogNamesTheInstallerWhereItWasPut)
+{
+    int runs = 0;
+    for (const bool appStore : {false, true}) {
+        SCOPED_TRACE(appStore ? "App Store" : "distribution");
+        Configure(Identity, appStore);
+        EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+        ++runs;
+        const QString log = Log();
+        EXPECT_TRUE(log.contains(QStringLiteral("productbuild: Wrote product to ") + Built())) << qPrintable(log);
+        EXPECT_EQ(log.count(Output()), runs) << qPrintable(log);
+        EXPECT_TRUE(QFileInfo(Output()).isFile());
+    }
+}
+
 TEST_F(PackagingJobs, AnUnsignedDistributionWithOnlyABackgroundGetsOneElementAndNoCheck)
 {
     Configure(QString());

@@ -218,7 +218,8 @@ public:
     // change what that signing uses.
     void SetDebugEnabled(bool enabled) override { mNextSigningDebug = enabled; }
     QCoro::Task<JobOutcome> PushJobButton(IdeJob which) override;
-    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted) override;
+    QCoro::Task<JobOutcome> PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted,
+                                             JobFailureListener failed) override;
     QString PushRefusal() const override { return mPushRefusal; }
 
     // What the jobs take from the window (see JobWindow).
@@ -273,6 +274,8 @@ private:
     bool PrepareJobRequest();
     QCoro::Task<JobOutcome> QueueJob(JobFactory::Kind kind, std::optional<QCoro::Task<JobOutcome>> before,
                                      std::optional<bool> debug = std::nullopt);
+    // The queued job, made when its turn comes from what the window holds then.
+    std::unique_ptr<Job> MakeQueuedJob(JobFactory::Kind kind, std::optional<bool> debug);
     QCoro::Task<> StopJobsAndGo();
     void PlaceOnScreen();
     // Once the window manager has framed the window, brings the frame wholly onto the screen.
@@ -315,6 +318,8 @@ private:
     std::optional<bool> mNextSigningDebug;
     // While an IDE request pushes: whether its sender still waits (each job it queues asks at its turn).
     std::function<bool()> mPushStillWanted;
+    // While an IDE request pushes: told why each job it queues failed.
+    JobFailureListener mPushFailed;
     bool mStoppingJobs = false;
     bool mClosed = false;
     bool mFramePlaced = false;

@@ -64,32 +64,44 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
         return chainOutcome(std::move(before), settled(JobOutcome::NotRun));
     // Called when the job's turn comes: what the job takes from the window is taken then.
     QCoro::Task<JobOutcome> own =
-        mJobs->Submit([this, kind, debug, wanted = mPushStillWanted]() -> std::unique_ptr<Job> {
+        mJobs->Submit([this, kind, debug, wanted = mPushStillWanted, failed = mPushFailed]() -> std::unique_ptr<Job> {
             // No one waits for a job whose requester has gone.
             if (wanted && !wanted())
                 return nullptr;
-            // Icon saves still running are waited for by the job itself, not here.
-            CommitPendingEdits(false);
-            switch (kind) {
-            case JobFactory::Kind::Signing:
-                if (debug)
-                    debugEnabled = *debug;
-                // The signing job reads the entitlements as they are now, not as the user changes them.
-                // Both entitlements files are written now too, so the file the signing passes is the one
-                // shown in the pane, also for values typed since the last tick.
-                if (myEntitlementsEdit) {
-                    myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
-                    SaveEntitlements();
-                }
-                return JobFactory::Make(kind, this);
-            case JobFactory::Kind::Packaging:
-                return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
-            case JobFactory::Kind::BundleUpdate:
-                break;
-            }
-            return JobFactory::Make(kind, this);
+            std::unique_ptr<Job> job = MakeQueuedJob(kind, debug);
+            // Told as the job ends, before the push's task goes on.
+            if (job && failed)
+                connect(job.get(), &Job::ended, job.get(), [job = job.get(), failed](JobOutcome outcome) {
+                    if (outcome == JobOutcome::Failed && !job->FailureReason().isEmpty())
+                        failed(job->FailureReason());
+                });
+            return job;
         });
     return chainOutcome(std::move(before), std::move(own));
+}
+
+std::unique_ptr<Job> MainWindow::MakeQueuedJob(JobFactory::Kind kind, std::optional<bool> debug)
+{
+    // Icon saves still running are waited for by the job itself, not here.
+    CommitPendingEdits(false);
+    switch (kind) {
+    case JobFactory::Kind::Signing:
+        if (debug)
+            debugEnabled = *debug;
+        // The signing job reads the entitlements as they are now, not as the user changes them.
+        // Both entitlements files are written now too, so the file the signing passes is the one
+        // shown in the pane, also for values typed since the last tick.
+        if (myEntitlementsEdit) {
+            myEntitlementsEdit->Dict = myEntitlementsEdit->TheDict();
+            SaveEntitlements();
+        }
+        return JobFactory::Make(kind, this);
+    case JobFactory::Kind::Packaging:
+        return JobFactory::Make(kind, this, myInstallerPane && myInstallerPane->AppStoreCompatible());
+    case JobFactory::Kind::BundleUpdate:
+        break;
+    }
+    return JobFactory::Make(kind, this);
 }
 
 QCoro::Task<JobOutcome> MainWindow::BundleUpdateButton_Push()
@@ -155,11 +167,14 @@ QCoro::Task<JobOutcome> MainWindow::PushJobButton(IdeJob which)
     return settled(JobOutcome::NotRun);
 }
 
-QCoro::Task<JobOutcome> MainWindow::PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted)
+QCoro::Task<JobOutcome> MainWindow::PushJobButtonFor(IdeJob which, std::function<bool()> stillWanted,
+                                                     JobFailureListener failed)
 {
     mPushStillWanted = std::move(stillWanted);
+    mPushFailed = std::move(failed);
     QCoro::Task<JobOutcome> pushed = PushJobButton(which);
     mPushStillWanted = nullptr;
+    mPushFailed = nullptr;
     return pushed;
 }
 
