@@ -236,7 +236,7 @@ bool IconPaneModel::placePicture(const QImage& picture)
 {
     if (picture.isNull() || mSelectedRow < 0)
         return false;
-    const bool fitted = picture.format() == QImage::Format_ARGB32 && IconSizes::RowFor(picture) == mSelectedRow;
-    mRows[static_cast<std::size_t>(mSelectedRow)] = fitted ? picture : IconSizes::FittedToRow(picture, mSelectedRow);
+    // A picture fitted to this row already (read off the window's thread) comes out of this as it is.
+    mRows[static_cast<std::size_t>(mSelectedRow)] = IconSizes::FittedToRow(picture, mSelectedRow);
     return true;
 }

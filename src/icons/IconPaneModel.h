@@ -66,7 +66,7 @@ public:
     QImage Cut(Status& status);
     Status Delete();
     // A null picture places nothing; without a selected file a new one is made first. A picture is
-    // fitted to the row it goes to, unless it has that row's size and resolution already.
+    // fitted to the row it goes to, which costs nothing when it has that row's size and resolution.
     Status Paste(const QImage& picture);
     DropResult Drop(const QList<DroppedItem>& items);
     // The row a picture pasted (drop false) or dropped now would go to; −1 for none. A window fits

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include "common/DropOn.h"
 #include "common/HangCeiling.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
@@ -66,18 +67,6 @@ QByteArray pngBytes(const QImage& picture)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     return png;
-}
-
-// Dropped as a drag from another program ends, through the well's drag and drop events.
-bool dropOn(BackgroundWell& well, QMimeData* data)
-{
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&well, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&well, &drop);
-    return drop.isAccepted();
 }
 
 // Like a photo: smooth gradients with the grain of a sensor over them, which compress only so far.
@@ -203,7 +192,7 @@ TEST_F(InstallerPaneTest, ASaveRightAfterADropDoesNotWaitAndThePictureLands)
     picture.fill(Qt::darkCyan);
     QMimeData data;
     data.setData(QStringLiteral("image/png"), pngBytes(picture));
-    ASSERT_TRUE(dropOn(*well, &data));
+    ASSERT_TRUE(DropOn(*well, &data));
 
     ASSERT_TRUE(window->SavefileHandler());
     EXPECT_TRUE(pane->BackgroundPending()) << "the save waited for the picture";
@@ -224,7 +213,7 @@ TEST_F(InstallerPaneTest, AWindowClosedRightAfterADropKeepsThePicture)
     picture.fill(Qt::darkMagenta);
     QMimeData data;
     data.setData(QStringLiteral("image/png"), pngBytes(picture));
-    ASSERT_TRUE(dropOn(*well, &data));
+    ASSERT_TRUE(DropOn(*well, &data));
 
     CloseAndWait(window);
     const QImage written(background);
@@ -257,7 +246,7 @@ TEST_F(InstallerPaneTest, ALargePhotoIsWrittenCompressedOffTheWindowsThreadAndRe
             ++ticksWhileWriting;
     });
     ticks.start();
-    ASSERT_TRUE(dropOn(*well, &data));
+    ASSERT_TRUE(DropOn(*well, &data));
     EXPECT_FALSE(QFileInfo::exists(background)) << "written before the drop returned";
     ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->BackgroundPending(); }, HangCeilingMs));
     ticks.stop();
