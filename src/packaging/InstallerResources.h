@@ -30,12 +30,12 @@ Status Remove(const QString& folder, const QString& name);
 
 // The largest PNG file WriteBackground makes of a picture of width × height pixels: every pixel
 // stored in four bytes with a filter byte a row, deflate's stored blocks (what it falls back to for
-// bytes that do not compress), the IDAT chunks around them, and the header and resolution chunks
-// with room for a colour profile.
+// bytes that do not compress; zlib ends a block every 16 KiB of them at worst), the IDAT chunks
+// around them, and the header and resolution chunks with room for a colour profile.
 constexpr qint64 MaxBackgroundBytes(qint64 width, qint64 height)
 {
     const qint64 rows = height * (1 + 4 * width);
-    const qint64 deflated = 2 + rows + 5 * (rows / 65535 + 1) + 4;
+    const qint64 deflated = 2 + rows + 5 * (rows / 16383 + 1) + 4;
     const qint64 chunks = 12 * (deflated / 8192 + 1);
     const qint64 metadata = 128 * 1024;
     return 8 + deflated + chunks + metadata;
