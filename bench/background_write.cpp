@@ -7,6 +7,7 @@
 // Usage: bench_background_write [rounds]
 #include "BenchFigures.h"
 
+#include "../tests/common/PhotoLike.h"
 #include "packaging/InstallerResources.h"
 
 #include <QBuffer>
@@ -23,23 +24,6 @@
 
 namespace {
 
-// Smooth gradients with the grain of a sensor over them.
-QImage photoLike(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    quint32 state = 2024;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(state >> 29) - 4;
-            line[x] = qRgb(qBound(0, x * 255 / width + grain, 255), qBound(0, y * 255 / height + grain, 255),
-                           qBound(0, (x + y) * 255 / (width + height) - grain, 255));
-        }
-    }
-    return picture;
-}
-
 void print(const char* what, const std::vector<double>& times)
 {
     const Figures f = Summarise(times);
@@ -52,7 +36,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const QImage photo = photoLike(6000, 4000);
+    const QImage photo = PhotoLike(6000, 4000);
     QTemporaryDir dir;
     std::vector<double> uncompressed, compressed, read;
     qint64 uncompressedSize = 0, compressedSize = 0;

@@ -2,6 +2,7 @@
 
 #include "common/DropOn.h"
 #include "common/HangCeiling.h"
+#include "common/PhotoLike.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
@@ -67,23 +68,6 @@ QByteArray pngBytes(const QImage& picture)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     return png;
-}
-
-// Like a photo: smooth gradients with the grain of a sensor over them, which compress only so far.
-QImage photoLike(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    quint32 state = 2024;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(state >> 29) - 4;
-            line[x] = qRgb(qBound(0, x * 255 / width + grain, 255), qBound(0, y * 255 / height + grain, 255),
-                           qBound(0, (x + y) * 255 / (width + height) - grain, 255));
-        }
-    }
-    return picture;
 }
 
 } // namespace
@@ -231,7 +215,7 @@ TEST_F(InstallerPaneTest, ALargePhotoIsWrittenCompressedOffTheWindowsThreadAndRe
     InstallerPane* pane = window->InstallerSettingsPane();
     auto* well = pane->findChild<BackgroundWell*>();
     const QString background = Resource(window, QStringLiteral("Background.png"));
-    const QImage photo = photoLike(6000, 4000);
+    const QImage photo = PhotoLike(6000, 4000);
     const QString dropped = apps->path() + QStringLiteral("/photo.png");
     ASSERT_TRUE(photo.save(dropped, "PNG"));
     QMimeData data;
