@@ -103,4 +103,7 @@ public:
     // An icon file is still being written (an edit saved in the background): a job that reads the
     // project's icons waits, as a step, until this is false.
     virtual bool IconSavesPending() const { return false; }
+    // The installer's background is still on its way to its file (dropped or cleared just before):
+    // a job that reads it waits, as a step, until this is false.
+    virtual bool InstallerBackgroundPending() const { return false; }
 };

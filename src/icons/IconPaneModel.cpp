@@ -223,10 +223,20 @@ void IconPaneModel::emptyRows()
     mRows = IconSizes::Rows();
 }
 
+int IconPaneModel::RowTaking(bool drop) const
+{
+    // Without a selected file a new one is made: a drop goes to its last row, a paste to the
+    // selected row (the last one when none is).
+    if (mSelectedFile < 0)
+        return drop || mSelectedRow < 0 ? IconSizes::kCount - 1 : mSelectedRow;
+    return mSelectedRow;
+}
+
 bool IconPaneModel::placePicture(const QImage& picture)
 {
     if (picture.isNull() || mSelectedRow < 0)
         return false;
+    // A picture fitted to this row already (read off the window's thread) comes out of this as it is.
     mRows[static_cast<std::size_t>(mSelectedRow)] = IconSizes::FittedToRow(picture, mSelectedRow);
     return true;
 }

@@ -65,9 +65,13 @@ public:
     // Cut gives the picture it removed (null when none).
     QImage Cut(Status& status);
     Status Delete();
-    // A null picture places nothing; without a selected file a new one is made first.
+    // A null picture places nothing; without a selected file a new one is made first. A picture is
+    // fitted to the row it goes to, which costs nothing when it has that row's size and resolution.
     Status Paste(const QImage& picture);
     DropResult Drop(const QList<DroppedItem>& items);
+    // The row a picture pasted (drop false) or dropped now would go to; −1 for none. A window fits
+    // the picture to it where it reads it, off the window's thread.
+    int RowTaking(bool drop) const;
 
     // Writes the selected file with missing sizes filled in and puts what was written back on the rows.
     Status Save();

@@ -151,9 +151,9 @@ TEST_F(EditorPanes, EditsStillInAFieldAreSaved)
         Str("https://example.com/foo"));
 }
 
-// An icon edit is read and saved in the background; a save of the project, a close or a quit (each
-// commits the pending edits first) finds it placed and written.
-TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
+// An icon edit is read and saved in the background: a save of the project made meanwhile does not
+// wait for it, and a window closed meanwhile stays until the picture has been placed and written.
+TEST_F(EditorPanes, ASaveOrACloseDoesNotWaitForTheIconBeingRead)
 {
     MainWindow* window = Open(Bundle(QStringLiteral("Foo.app"), QStringLiteral("com.example.Foo")));
     ASSERT_NE(window, nullptr);
@@ -165,11 +165,16 @@ TEST_F(EditorPanes, CommittingPendingEditsFinishesTheIconSaves)
     icons->Canvas1_DropObject(&dropped);
     ASSERT_TRUE(icons->SavePending()) << "the picture is still being read";
 
-    window->CommitPendingEdits();
-    EXPECT_FALSE(icons->SavePending());
-    ASSERT_GE(icons->Model().SelectedFile(), 0);
-    const QString file = icons->Model().Files().at(icons->Model().SelectedFile());
-    EXPECT_FALSE(IconSizes::LoadRows(file)[IconSizes::kCount - 1].isNull());
+    ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_TRUE(icons->SavePending()) << "the save waited for the picture";
+    const QString folder = window->savedLoc + QStringLiteral("/Icons");
+    CloseAndWait(window);
+    bool landed = false;
+    for (const QString& file : QDir(folder).entryList({QStringLiteral("*.icns")}, QDir::Files)) {
+        const QImage largest = IconSizes::LoadRows(QDir(folder).filePath(file))[IconSizes::kCount - 1];
+        landed = landed || (!largest.isNull() && largest.pixelColor(500, 500) == QColor(200, 40, 90));
+    }
+    EXPECT_TRUE(landed);
 }
 
 TEST_F(EditorPanes, SigningStartWritesTheEntitlementsAsShown)

@@ -1,6 +1,8 @@
 #include "ProjectFixture.h"
 
+#include "common/DropOn.h"
 #include "common/HangCeiling.h"
+#include "common/PhotoLike.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
 #include "navigation/widgets/MainView.h"
@@ -24,6 +26,8 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
+#include <QUrl>
 
 using namespace ProjectFixture;
 
@@ -56,6 +60,15 @@ protected:
 
     QString bundle;
 };
+
+QByteArray pngBytes(const QImage& picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
 
 } // namespace
 
@@ -150,35 +163,120 @@ TEST_F(InstallerPaneTest, UnreadableTextStaysUntouchedUntilEdited)
     EXPECT_TRUE(Bytes(license).contains("New licence"));
 }
 
-// A text or picture that is a link is the project's no more than what it leads to: it is not
-// shown, the user is told once, and an edit writes the project's own file in its place.
-// A picture dropped on the well is read on a worker thread; a save made before it has been read
-// waits for it, so the project written has the picture.
-TEST_F(InstallerPaneTest, ASaveRightAfterADropHasTheDroppedBackground)
+// A picture dropped on the well is read, then written, on worker threads: a save made before it has
+// landed does not wait for it, and the picture reaches its file all the same.
+TEST_F(InstallerPaneTest, ASaveRightAfterADropDoesNotWaitAndThePictureLands)
 {
     MainWindow* window = OpenFoo();
     ASSERT_NE(window, nullptr);
-    auto* well = window->InstallerSettingsPane()->findChild<BackgroundWell*>();
+    InstallerPane* pane = window->InstallerSettingsPane();
+    auto* well = pane->findChild<BackgroundWell*>();
     ASSERT_NE(well, nullptr);
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
     QMimeData data;
-    data.setData(QStringLiteral("image/png"), png);
-    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(well, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(well, &drop);
-    ASSERT_TRUE(drop.isAccepted());
+    data.setData(QStringLiteral("image/png"), pngBytes(picture));
+    ASSERT_TRUE(DropOn(*well, &data));
 
     ASSERT_TRUE(window->SavefileHandler());
+    EXPECT_TRUE(pane->BackgroundPending()) << "the save waited for the picture";
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->BackgroundPending(); }, HangCeilingMs));
     EXPECT_EQ(QImage(Resource(window, QStringLiteral("Background.png"))).size(), QSize(64, 48));
     EXPECT_EQ(well->Picture().size(), QSize(64, 48));
 }
 
+// A window closed while its background is being read keeps it: the window goes once the picture
+// has reached its file.
+TEST_F(InstallerPaneTest, AWindowClosedRightAfterADropKeepsThePicture)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const QString background = Resource(window, QStringLiteral("Background.png"));
+    auto* well = window->InstallerSettingsPane()->findChild<BackgroundWell*>();
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkMagenta);
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngBytes(picture));
+    ASSERT_TRUE(DropOn(*well, &data));
+
+    CloseAndWait(window);
+    const QImage written(background);
+    ASSERT_EQ(written.size(), QSize(64, 48));
+    EXPECT_EQ(written.pixelColor(10, 10), QColor(Qt::darkMagenta));
+}
+
+// A large photo dropped on the well is written compressed (PNG loses nothing at any level), on a
+// worker thread: the drop returns before the file exists, and the window's event loop goes on
+// while the picture is encoded. The project opened again shows the same picture.
+TEST_F(InstallerPaneTest, ALargePhotoIsWrittenCompressedOffTheWindowsThreadAndReopens)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    InstallerPane* pane = window->InstallerSettingsPane();
+    auto* well = pane->findChild<BackgroundWell*>();
+    const QString background = Resource(window, QStringLiteral("Background.png"));
+    const QImage photo = PhotoLike(6000, 4000);
+    const QString dropped = apps->path() + QStringLiteral("/photo.png");
+    ASSERT_TRUE(photo.save(dropped, "PNG"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+
+    // Ticks of the event loop once the picture is shown and while its file is still being written.
+    int ticksWhileWriting = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (!well->Picture().isNull() && pane->BackgroundPending())
+            ++ticksWhileWriting;
+    });
+    ticks.start();
+    ASSERT_TRUE(DropOn(*well, &data));
+    EXPECT_FALSE(QFileInfo::exists(background)) << "written before the drop returned";
+    ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->BackgroundPending(); }, HangCeilingMs));
+    ticks.stop();
+    EXPECT_GT(ticksWhileWriting, 0) << "the window waited for the picture to be written";
+
+    const qint64 written = QFileInfo(background).size();
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, qint64(photo.width()) * photo.height() * 3 / 2) << "not compressed";
+    CloseAndWait(window);
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    well = window->InstallerSettingsPane()->findChild<BackgroundWell*>();
+    ASSERT_TRUE(QTest::qWaitFor([well] { return !well->Picture().isNull(); }, HangCeilingMs));
+    EXPECT_TRUE(prompter->Messages().isEmpty()) << qPrintable(prompter->Messages().join(QLatin1Char('\n')));
+    EXPECT_EQ(well->Picture().convertToFormat(QImage::Format_RGB32), photo);
+}
+
+// A saved background larger than anything the program writes (a sparse file: gigabytes of nothing
+// on disk) is told as such when the project opens, without being read; it stays as it is.
+TEST_F(InstallerPaneTest, ASavedBackgroundTooLargeIsToldUnread)
+{
+    MainWindow* window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    const QString background = Resource(window, QStringLiteral("Background.png"));
+    CloseAndWait(window);
+    const qint64 size = qint64(3) * 1024 * 1024 * 1024;
+    QFile file(background);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size));
+    file.close();
+    prompter->Clear();
+
+    window = OpenFoo();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(prompter->WaitForMessages(1));
+    const QString told = prompter->Messages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(told.contains(QStringLiteral("Background.png\" is 3072 MB, larger than any background this "
+                                             "program saves")))
+        << qPrintable(told);
+    EXPECT_TRUE(window->InstallerSettingsPane()->findChild<BackgroundWell*>()->Picture().isNull());
+    EXPECT_FALSE(window->InstallerSettingsPane()->BackgroundPending());
+    EXPECT_EQ(QFileInfo(background).size(), size);
+}
+
+// A text or picture that is a link is the project's no more than what it leads to: it is not
+// shown, the user is told once, and an edit writes the project's own file in its place.
 TEST_F(InstallerPaneTest, LinkedTextsAndPictureAreNotReadOrWrittenThrough)
 {
     MainWindow* window = OpenFoo();

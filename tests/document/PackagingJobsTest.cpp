@@ -5,6 +5,7 @@
 #include "activity/Taskloom_ActivityList.h"
 #include "activity/Taskloom_ActivityListItem.h"
 #include "activity/widgets/ActivityContainer.h"
+#include "common/DropOn.h"
 #include "common/Installed.h"
 #include "common/PackagingTools.h"
 #include "common/RecordingUrlOpener.h"
@@ -12,6 +13,7 @@
 #include "document/widgets/MainWindow.h"
 #include "packaging/PackagingThread.h"
 #include "packaging/PackagingThread_nonAppStore.h"
+#include "packaging/widgets/BackgroundWell.h"
 #include "packaging/widgets/InstallerPane.h"
 #include "platform/JobDelay.h"
 #include "platform/JobTestSupport.h"
@@ -20,10 +22,12 @@
 #include "support/SSFolderitem.h"
 #include "support/TemporaryFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
@@ -240,6 +244,27 @@ TEST_F(PackagingJobs, AnUnsignedDistributionWithOnlyABackgroundGetsOneElementAnd
     EXPECT_EQ(TestEnvironment::ReadFile(Output()), expected + "Background.png\n");
     EXPECT_TRUE(Log().contains(QStringLiteral("Installer not signed. (No ceritficate selected)")));
     EXPECT_FALSE(QFileInfo::exists(Work()));
+}
+
+// A background dropped just before the installer is asked for is still being read and written on
+// worker threads: the job waits for it, and the installer has it.
+TEST_F(PackagingJobs, ABackgroundDroppedJustBeforeReachesTheInstaller)
+{
+    Configure(QString());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), png);
+    ASSERT_TRUE(DropOn(*window->InstallerSettingsPane()->findChild<BackgroundWell*>(), &data));
+    ASSERT_TRUE(window->InstallerSettingsPane()->BackgroundPending());
+
+    EXPECT_EQ(CreateInstaller(), JobOutcome::Succeeded);
+
+    EXPECT_TRUE(TestEnvironment::ReadFile(Output()).endsWith("Background.png\n"));
+    EXPECT_TRUE(TestEnvironment::ReadFile(Output()).contains("<background file=\"Background.png\""));
 }
 
 TEST_F(PackagingJobs, AFailingStepEndsTheOneRowFailedWithItsErrorAndRunsNothingAfterIt)

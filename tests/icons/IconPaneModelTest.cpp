@@ -71,6 +71,36 @@ TEST(IconPaneModel, FixtureProjectListsPlacesSavesAndReopens)
     EXPECT_EQ(presentRows(reopened.Rows()), 0);
 }
 
+// A picture of the size and resolution of the row it goes to (a window fits it where it reads it,
+// off its thread) is placed as it is, not fitted a second time; one of another row's size is
+// fitted. The row a paste or a drop takes is the one they are placed on.
+TEST(IconPaneModel, APictureFittedToItsRowAlreadyIsPlacedAsItIs)
+{
+    Project p;
+    p.model.SetSaver([](const QString&, IconSizes::Rows&) { return Status(); });
+    p.model.SelectRow(5);
+    EXPECT_EQ(p.model.RowTaking(false), 5);
+    EXPECT_EQ(p.model.RowTaking(true), 5);
+    const QImage fitted = IconSizes::FittedToRow(DrawPicture(900, 72), 5);
+    ASSERT_TRUE(p.model.Paste(fitted));
+    EXPECT_EQ(p.model.SelectedPicture().cacheKey(), fitted.cacheKey()) << "fitted again";
+
+    const QImage otherRow = IconSizes::FittedToRow(DrawPicture(900, 72), 4); // 256 pixels at 72 dpi
+    ASSERT_TRUE(p.model.Paste(otherRow));
+    EXPECT_EQ(IconSizes::RowFor(p.model.SelectedPicture()), 5);
+    ASSERT_TRUE(p.model.Drop({{{}, fitted}}).status);
+    EXPECT_EQ(p.model.SelectedPicture().cacheKey(), fitted.cacheKey());
+
+    // Without a selected file, a new one is made: a drop goes to its last row, a paste to the
+    // selected row.
+    p.model.SelectFile(-1);
+    EXPECT_EQ(p.model.RowTaking(true), IconSizes::kCount - 1);
+    EXPECT_EQ(p.model.RowTaking(false), IconSizes::kCount - 1);
+    p.model.SelectRow(2);
+    EXPECT_EQ(p.model.RowTaking(true), IconSizes::kCount - 1);
+    EXPECT_EQ(p.model.RowTaking(false), 2);
+}
+
 // "+" saves the selected file first, then makes the next free name and selects it.
 TEST(IconPaneModel, AddSavesTheSelectedFileAndCreatesTheNextName)
 {

@@ -1,5 +1,6 @@
 #include "packaging/widgets/BackgroundWell.h"
 
+#include "common/DropOn.h"
 #include "common/HangCeiling.h"
 #include "common/OfferedPictureData.h"
 #include "common/ScriptedPrompter.h"
@@ -44,19 +45,6 @@ QImage filled(int w, int h, Qt::GlobalColor colour)
     QImage picture(w, h, QImage::Format_RGB32);
     picture.fill(colour);
     return picture;
-}
-
-// Dropped as a drag from another program ends: through the well's drag and drop events. False when
-// the well refuses it.
-bool dropOn(BackgroundWell& well, QMimeData* data)
-{
-    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&well, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent event(QPointF(100, 100), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&well, &event);
-    return event.isAccepted();
 }
 
 } // namespace
@@ -121,7 +109,7 @@ TEST(BackgroundWell, DroppedPicturesAreReadOffTheWindowsThread)
     BackgroundWell well;
     well.resize(270, 213);
     QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
-    auto drop = [&well](QMimeData* data) { return dropOn(well, data); };
+    auto drop = [&well](QMimeData* data) { return DropOn(well, data); };
 
     const QString green = dir.filePath(QStringLiteral("green.png"));
     ASSERT_TRUE(filled(40, 30, Qt::green).save(green));
@@ -178,7 +166,7 @@ TEST(BackgroundWell, APictureFromAnotherProgramIsAskedForInOneType)
     for (const OfferedPictureData::Choice& c : OfferedPictureData::Choices()) {
         well.SetPicture(QImage());
         OfferedPictureData data(c.offered);
-        const bool taken = dropOn(well, &data);
+        const bool taken = DropOn(well, &data);
         ASSERT_TRUE(settled()) << c.name;
         EXPECT_EQ(data.Asked(), c.asked.toStdString()) << c.name;
         if (c.asked.isEmpty()) {
@@ -215,7 +203,7 @@ TEST(BackgroundWell, AFileBesideBytesNotReadIsTakenWithoutAWord)
     BackgroundWell well;
     well.resize(270, 213);
     QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
-    EXPECT_TRUE(dropOn(well, &data));
+    EXPECT_TRUE(DropOn(well, &data));
     ASSERT_TRUE(QTest::qWaitFor([&dropped] { return dropped.count() == 1; }, HangCeilingMs));
     EXPECT_EQ(well.Picture().size(), QSize(30, 20));
     ASSERT_TRUE(settled()); // a message would have been posted before the picture was shown
@@ -270,7 +258,7 @@ TEST(BackgroundWell, APictureTooLargeOrInAFormatNotReadIsTold)
     well.SetPicture(filled(8, 8, Qt::blue));
     QSignalSpy dropped(&well, &BackgroundWell::pictureDropped);
     for (const auto& c : cases) {
-        EXPECT_TRUE(dropOn(well, c.data)) << c.name;
+        EXPECT_TRUE(DropOn(well, c.data)) << c.name;
         ASSERT_TRUE(settled()) << c.name;
         ASSERT_TRUE(prompter.WaitForMessages(1)) << c.name;
         ASSERT_EQ(prompter.Messages().size(), 1) << c.name;

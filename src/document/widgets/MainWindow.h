@@ -148,11 +148,14 @@ public:
     // poll, and sets the modified mark to whether the project differs from the one saved.
     void CheckPendingChanges();
     // Hands every edit still held by a pane's control (an open cell editor, a field that writes
-    // when it is left) to its pane and waits for the icon saves still being written: called before
-    // a save, when a job starts, before closing and when the pane list switches panes. A job's
-    // start and a pane switch leave the icon saves running (finishIconSaves false): the job that
-    // reads the icons waits for them as a step (IconSavesPending).
-    void CommitPendingEdits(bool finishIconSaves = true);
+    // when it is left) to its pane: called before a save, when a job starts, before closing and when
+    // the pane list switches panes. Pictures still being read and written (icons, the installer's
+    // background) are not waited for: the project file holds none of them, a job that reads them
+    // waits for them as a step (IconSavesPending, InstallerBackgroundPending), and a closed window
+    // stays until they have landed (PicturesPending).
+    void CommitPendingEdits();
+    // True while a dropped or pasted picture is being read, or an icon or the background written.
+    bool PicturesPending() const;
 
     // Binds File > Close and File > Save to this window while it is frontmost.
     void AddMenuHandlers();
@@ -235,6 +238,7 @@ public:
     void ShowSigningPane() override;
     void SigningEnded() override { debugEnabled = false; }
     bool IconSavesPending() const override;
+    bool InstallerBackgroundPending() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -29,9 +29,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         myInstallerPane->WritePendingEdits();
     Event_Close();
     event->accept();
-    if (Processing()) {
-        // The running job still reports to this window until it has stopped: the window goes
-        // only then.
+    if (Processing() || PicturesPending()) {
+        // The running job still reports to this window until it has stopped, and a picture being
+        // read or written still goes to the project: the window goes only then.
         setAttribute(Qt::WA_DeleteOnClose, false);
         StopJobsAndGo();
     }

@@ -15,12 +15,16 @@
 #include "support/Failure.h"
 #include "support/SSFolderitem.h"
 
+#include <QCoro/QCoroTimer>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <utility>
 
 namespace {
+
+// How often a closed window looks whether its last pictures have landed.
+constexpr int kPicturesPollMs = 20;
 
 QCoro::Task<JobOutcome> settled(JobOutcome outcome)
 {
@@ -82,8 +86,8 @@ QCoro::Task<JobOutcome> MainWindow::QueueJob(JobFactory::Kind kind, std::optiona
 
 std::unique_ptr<Job> MainWindow::MakeQueuedJob(JobFactory::Kind kind, std::optional<bool> debug)
 {
-    // Icon saves still running are waited for by the job itself, not here.
-    CommitPendingEdits(false);
+    // Pictures still being read or written are waited for by the job itself, not here.
+    CommitPendingEdits();
     switch (kind) {
     case JobFactory::Kind::Signing:
         if (debug)
@@ -271,6 +275,9 @@ QCoro::Task<> MainWindow::StopJobsAndGo()
     mStoppingJobs = true;
     const QPointer<MainWindow> self(this);
     co_await mJobs->Stop();
+    // Nor does it go with a picture still on its way to the project: it lands first.
+    while (self && PicturesPending())
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kPicturesPollMs));
     if (!self)
         co_return;
     mStoppingJobs = false;

@@ -10,7 +10,7 @@
 #include "icons/widgets/IconEdit.h"
 #include "packaging/widgets/InstallerPane.h"
 
-void MainWindow::CommitPendingEdits(bool finishIconSaves)
+void MainWindow::CommitPendingEdits()
 {
     if (myplistEdit)
         myplistEdit->CommitPendingEdits();
@@ -23,14 +23,21 @@ void MainWindow::CommitPendingEdits(bool finishIconSaves)
     // Texts typed in the installer's areas reach their files before a save, a job or a close.
     if (myInstallerPane)
         myInstallerPane->WritePendingEdits();
-    // An edited icon is in its file before anything reads the package.
-    if (myIconEdit && finishIconSaves)
-        myIconEdit->FinishSaves();
 }
 
 bool MainWindow::IconSavesPending() const
 {
     return myIconEdit && myIconEdit->SavePending();
+}
+
+bool MainWindow::InstallerBackgroundPending() const
+{
+    return myInstallerPane && myInstallerPane->BackgroundPending();
+}
+
+bool MainWindow::PicturesPending() const
+{
+    return IconSavesPending() || InstallerBackgroundPending();
 }
 
 PlistValue MainWindow::Entitlements() const

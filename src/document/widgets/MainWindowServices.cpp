@@ -24,8 +24,7 @@
 
 void MainWindow::MainView1_SelectionChanged(const QString&, QWidget* pane)
 {
-    // Icon saves go on in the background: a pane switch does not wait for them.
-    CommitPendingEdits(false);
+    CommitPendingEdits();
     if (pane == myInfoPane)
         myInfoPane->UpdateInfos();
     if (mMainView1->LastPane() == myInstallerPane && myInstallerPane)

@@ -163,7 +163,7 @@ IconEdit::IconEdit(QWidget* parent) : QWidget(parent)
 IconEdit::~IconEdit()
 {
     // Close: nothing waiting to be written is lost, and the cycle stops. Pictures still being read
-    // are left unplaced: the project window has placed them before it closes (FinishSaves).
+    // are left unplaced: a closed project window stays until they have been placed (SavePending).
     for (const PendingIntake& intake : std::as_const(mIntakes))
         delete intake.watcher;
     mIntakes.clear();
@@ -511,7 +511,14 @@ void IconEdit::startIntake(bool paste, const QStringList& files, const PictureRe
 {
     PendingIntake intake{paste, PackagePath ? PackagePath() : QString(), new QFutureWatcher<Intake>(this)};
     connect(intake.watcher, &QFutureWatcher<Intake>::finished, this, [this] { intakeFinished(); });
-    intake.watcher->setFuture(QtConcurrent::run([files, offered] {
+    // The pictures are fitted to their row here too: scaling a large one takes as long as reading it.
+    // Should the row change before they are placed, the model fits them again.
+    const int row = mModel.RowTaking(!paste);
+    const int neededEdge = IconSizes::kRows[static_cast<std::size_t>(row < 0 ? IconSizes::kCount - 1 : row)].pixels;
+    const auto fitted = [row](const QImage& picture) {
+        return row < 0 || picture.isNull() ? picture : IconSizes::FittedToRow(picture, row);
+    };
+    intake.watcher->setFuture(QtConcurrent::run([files, offered, neededEdge, fitted] {
         // The files in order, up to the first icon file (copied by its path) or the first that is
         // no picture: the drop ends there.
         Intake read;
@@ -520,8 +527,8 @@ void IconEdit::startIntake(bool paste, const QStringList& files, const PictureRe
                 read.items.append({path, {}});
                 break;
             }
-            const PictureReader::Taken taken = PictureReader::TakeFile(path);
-            read.items.append({path, taken.picture});
+            const PictureReader::Taken taken = PictureReader::TakeFile(path, neededEdge);
+            read.items.append({path, fitted(taken.picture)});
             if (taken.picture.isNull()) {
                 read.refusal = taken.refusal;
                 read.refused = path;
@@ -529,9 +536,9 @@ void IconEdit::startIntake(bool paste, const QStringList& files, const PictureRe
             }
         }
         if (files.isEmpty()) {
-            const PictureReader::Taken taken = PictureReader::Decode(offered);
+            const PictureReader::Taken taken = PictureReader::Decode(offered, neededEdge);
             if (!taken.picture.isNull())
-                read.items.append({{}, taken.picture});
+                read.items.append({{}, fitted(taken.picture)});
             read.refusal = taken.refusal;
         }
         return read;

@@ -109,13 +109,13 @@ void BackgroundWell::dropRead(quint64 drop, const PictureReader::Taken& read)
     const auto pending =
         std::find_if(mPending.begin(), mPending.end(), [drop](const PendingDrop& p) { return p.Drop == drop; });
     if (pending == mPending.end())
-        return; // shown already by FinishDrops
+        return;
     pending->Watcher->deleteLater();
     mPending.erase(pending);
     if (drop <= mShownDrop)
         return;
     // A picture too large to be read is told, not passed over like data that holds none. Not in a
-    // box that waits: this may run while a save or a job waits for the drops.
+    // box that waits: this runs on its own time, whoever is running then.
     if (!read.refusal.isEmpty())
         Prompter::Current().ShowMessageLater(
             QStringLiteral("The picture was not taken as the background.\n\n") + read.refusal, this);
@@ -125,15 +125,6 @@ void BackgroundWell::dropRead(quint64 drop, const PictureReader::Taken& read)
     mShownDrop = drop;
     SetPicture(picture);
     Q_EMIT pictureDropped(picture);
-}
-
-void BackgroundWell::FinishDrops()
-{
-    while (!mPending.empty()) {
-        const PendingDrop first = mPending.front();
-        first.Watcher->waitForFinished();
-        dropRead(first.Drop, first.Watcher->result());
-    }
 }
 
 bool BackgroundWell::TakeDrop(const QMimeData* data)

@@ -35,8 +35,8 @@ public:
     bool TakeDrop(const QMimeData* data);
     // Drops still being read are not shown (the project has been loaded again).
     void ForgetPendingDrops() { mShownDrop = mDrops; }
-    // Waits for the drops still being read and shows them: what is stored next has them.
-    void FinishDrops();
+    // True while a drop is being read (it is shown and handed on when read).
+    bool DropsPending() const { return !mPending.empty(); }
 
 Q_SIGNALS:
     void pictureDropped(const QImage& picture);

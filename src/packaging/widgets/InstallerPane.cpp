@@ -1,7 +1,6 @@
 #include "packaging/widgets/InstallerPane.h"
 
 #include "document/widgets/MainWindow.h"
-#include "icons/PictureReader.h"
 #include "navigation/widgets/FontBar.h"
 #include "navigation/widgets/StyledTextArea.h"
 #include "packaging/InstallerResources.h"
@@ -288,30 +287,16 @@ void InstallerPane::LoadInfo(const PlistValue& stored)
     mBackgroundWell->ForgetPendingDrops();
     mBackgroundWell->SetPicture(QImage());
     const quint64 load = ++mBackgroundChanges;
+    mBackgroundRead.reset();
     if (folder.ok()) {
-        const Result<QByteArray> png = InstallerResources::Read(*folder, InstallerResources::Background);
-        if (!png.ok()) {
-            problems.append(png.error());
-        } else if (!png->isEmpty()) {
-            // Decoded off the window's thread, within bounds; a picture dropped meanwhile wins. A
-            // picture that cannot be read is told with its file, which stays as it is.
-            const QByteArray bytes = *png;
-            const QString file = QDir(*folder).filePath(InstallerResources::Background);
-            OffThread::Run(
-                this, [bytes] { return PictureReader::FromBytes(bytes); },
-                [this, load, file](const Result<QImage>& picture) {
-                    if (load != mBackgroundChanges)
-                        return;
-                    if (picture) {
-                        mBackgroundWell->SetPicture(*picture);
-                        return;
-                    }
-                    Prompter::Current().ShowMessageLater(
-                        tr("The installer's background \"%1\" could not be read; it is left as it is until "
-                           "you drop another picture.\n\n%2")
-                            .arg(file, picture.error()),
-                        mBackgroundWell);
-                });
+        // Only the folder is asked here (a link or a file too large is refused unread); the file
+        // is read and decoded off the window's thread, after any write of it still under way.
+        const Result<QString> file = InstallerResources::BackgroundFile(*folder);
+        if (!file.ok()) {
+            problems.append(file.error());
+        } else if (!file->isEmpty()) {
+            mBackgroundRead = BackgroundRead{*file, load};
+            startBackgroundRead();
         }
     }
     mLoading = false;
@@ -426,27 +411,88 @@ void InstallerPane::StoreText(const Text& text)
 
 void InstallerPane::WritePendingEdits()
 {
-    mBackgroundWell->FinishDrops();
     for (const Text& t : mTexts)
         StoreText(t);
+}
+
+bool InstallerPane::BackgroundPending() const
+{
+    return mBackgroundWell->DropsPending() || mBackgroundWriting || !mBackgroundWrites.empty();
 }
 
 void InstallerPane::StorePicture(const QImage& picture)
 {
     ++mBackgroundChanges;
-    const QString folder = InstallerResources();
-    if (folder.isEmpty())
-        return;
-    if (const Status done = InstallerResources::WriteBackground(folder, picture); !done.ok())
-        Tell(done.error());
+    queueBackground(picture);
 }
 
 void InstallerPane::ClearPicture()
 {
     ++mBackgroundChanges;
+    queueBackground(QImage());
+}
+
+void InstallerPane::queueBackground(const QImage& picture)
+{
     const QString folder = InstallerResources();
     if (folder.isEmpty())
         return;
-    if (const Status done = InstallerResources::Remove(folder, InstallerResources::Background); !done.ok())
-        Tell(done.error());
+    // A change still waiting for its turn is replaced: only the latest one reaches the file.
+    if (!mBackgroundWrites.empty() && mBackgroundWrites.back().folder == folder)
+        mBackgroundWrites.back().picture = picture;
+    else
+        mBackgroundWrites.push_back({folder, picture});
+    writeNextBackground();
+}
+
+void InstallerPane::writeNextBackground()
+{
+    if (mBackgroundWriting)
+        return;
+    if (mBackgroundWrites.empty()) {
+        startBackgroundRead();
+        return;
+    }
+    const BackgroundChange next = mBackgroundWrites.front();
+    mBackgroundWrites.pop_front();
+    mBackgroundWriting = true;
+    // Encoding a large picture takes seconds: the window goes on meanwhile.
+    OffThread::Run(
+        this,
+        [next] {
+            return next.picture.isNull() ? InstallerResources::Remove(next.folder, InstallerResources::Background)
+                                         : InstallerResources::WriteBackground(next.folder, next.picture);
+        },
+        [this](const Status& done) {
+            mBackgroundWriting = false;
+            if (!done.ok())
+                Prompter::Current().ShowMessageLater(
+                    tr("The installer's background could not be saved.\n\n%1").arg(done.error()), mBackgroundWell);
+            writeNextBackground();
+        });
+}
+
+void InstallerPane::startBackgroundRead()
+{
+    if (!mBackgroundRead || mBackgroundWriting || !mBackgroundWrites.empty())
+        return;
+    const BackgroundRead read = *std::exchange(mBackgroundRead, std::nullopt);
+    // Decoded off the window's thread, within bounds; a picture dropped meanwhile wins. A picture
+    // that cannot be read is told with its file, which stays as it is.
+    const QString file = read.file;
+    OffThread::Run(
+        this, [file] { return InstallerResources::ReadBackground(file); },
+        [this, load = read.load, file](const Result<QImage>& picture) {
+            if (load != mBackgroundChanges)
+                return;
+            if (picture) {
+                mBackgroundWell->SetPicture(*picture);
+                return;
+            }
+            Prompter::Current().ShowMessageLater(
+                tr("The installer's background \"%1\" could not be read; it is left as it is until "
+                   "you drop another picture.\n\n%2")
+                    .arg(file, picture.error()),
+                mBackgroundWell);
+        });
 }

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+#include <QImage>
+
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -36,8 +39,12 @@ public:
     // The settings as a new dictionary; never null.
     PlistValue GetInfo() const;
     // Writes every text edited since it was loaded or written; the window calls it before a
-    // save, a job and closing, not only when an area loses the focus.
+    // save, a job and closing, not only when an area loses the focus. The background is not
+    // waited for: it is written on a worker thread as soon as it is dropped or cleared.
     void WritePendingEdits();
+    // True while a background dropped or cleared has not reached its file yet, the dropped picture
+    // being read included: a job that reads the file, or a window that closes, waits until it is false.
+    bool BackgroundPending() const;
 
     bool AppStoreCompatible() const { return mSettings.AppStoreCompatible; }
     const InstallerSettings& Settings() const { return mSettings; }
@@ -72,6 +79,12 @@ private:
     void StoreText(const Text& text);
     void StorePicture(const QImage& picture);
     void ClearPicture();
+    // Puts the picture in the project's file on a worker thread (a null one removes the file), after
+    // the changes before it.
+    void queueBackground(const QImage& picture);
+    void writeNextBackground();
+    // Reads the saved background once no write of it is waiting or running.
+    void startBackgroundRead();
     void Tell(const QString& message) const;
 
     InstallerSettings mSettings;
@@ -81,6 +94,19 @@ private:
     bool mLoading = false;
     // Counts the background's loads, drops and clears: a load that ends after another change is dropped.
     quint64 mBackgroundChanges = 0;
+    struct BackgroundChange
+    {
+        QString folder;
+        QImage picture; // null: the file is removed
+    };
+    std::deque<BackgroundChange> mBackgroundWrites; // waiting for their turn, in order
+    bool mBackgroundWriting = false;
+    struct BackgroundRead
+    {
+        QString file;
+        quint64 load = 0;
+    };
+    std::optional<BackgroundRead> mBackgroundRead; // waiting for the writes before it
 
     SigningCerificateBox* mInstallerSigningCerificate = nullptr;
     QLineEdit* mSaveLocationField = nullptr;
