@@ -13,14 +13,6 @@ using ActivityPointerTest = ActivityListTest;
 using JobTestSupport::RunUntil;
 
 namespace {
-// Alive and not only waiting to be reaped.
-bool Running(pid_t pid)
-{
-    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype end = stat.lastIndexOf(')');
-    return end >= 0 && end + 2 < stat.size() && stat.at(end + 2) != 'Z';
-}
-
 // The glyph's colour where the disc is solid (its top, above the symbol).
 QColor DiscColour(const PictureShape& button)
 {
@@ -155,7 +147,7 @@ TEST_F(ActivityPointerTest, RevealRunsItsToolUnderTheApplicationsOwnership)
     EXPECT_FALSE(owned.at(0)->IsFinished());
     // As the application object does when it goes.
     delete owned.at(0);
-    ASSERT_TRUE(RunUntil([&] { return !Running(pid_t(tool)); })) << "the reveal's tool went on";
+    ASSERT_TRUE(RunUntil([&] { return !TestEnvironment::ProcessRunning(tool); })) << "the reveal's tool went on";
 }
 
 TEST_F(ActivityPointerTest, PaintingDrawsTheBackgroundFrameAndVisibleRows)

@@ -72,7 +72,8 @@ bool GroupRunning(qint64 group)
         // "pid (name) state ppid pgrp ...": the name may hold spaces and brackets of its own.
         const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(entry));
         const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(0) != "Z" && fields.at(2).toLongLong() == group)
+        if (fields.size() > 2 && fields.at(2).toLongLong() == group &&
+            TestEnvironment::ProcessRunning(entry.toLongLong()))
             return true;
     }
     return false;

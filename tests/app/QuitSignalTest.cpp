@@ -35,16 +35,6 @@ using JobTestSupport::RunUntil;
 
 namespace {
 
-// Alive and not only waiting to be reaped (an orphan's parent may never reap it here).
-bool Running(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return false;
-    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype end = stat.lastIndexOf(')');
-    return end < 0 || stat.mid(end + 2, 1) != "Z";
-}
-
 // A copy of the program's bundle whose codesign is a stand-in that notes its process id and that of
 // the process it signs in, which runs for longer than any test waits; a security stand-in on the search path lists one
 // identity. The program runs in a home and runtime folder of the test's own.
@@ -144,9 +134,11 @@ protected:
     bool ToolsEnded() const
     {
         const QList<pid_t> tools = Tools();
-        const bool ended = RunUntil([&] { return std::none_of(tools.begin(), tools.end(), Running); });
+        // One only waiting to be reaped has ended: an orphan's parent may never reap it here.
+        const auto running = [](pid_t pid) { return TestEnvironment::ProcessRunning(pid); };
+        const bool ended = RunUntil([&] { return std::none_of(tools.begin(), tools.end(), running); });
         for (const pid_t pid : tools)
-            if (Running(pid))
+            if (running(pid))
                 ::kill(pid, SIGKILL);
         return ended;
     }

@@ -108,6 +108,17 @@ bool WriteScript(const QString& path, const QByteArray& body)
     return written;
 }
 
+bool ProcessRunning(qint64 pid)
+{
+    // "pid (name) state ...": the name may hold spaces and brackets of its own.
+    const QByteArray stat = ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    if (end < 0 || end + 2 >= stat.size())
+        return false;
+    const char state = stat.at(end + 2);
+    return state != 'Z' && state != 'X' && state != 'x';
+}
+
 pid_t GoneProcessId()
 {
     char program[] = "/bin/true";

@@ -29,6 +29,12 @@ bool WriteFile(const QString& path, const QByteArray& bytes);
 // Creates an executable script at path with the given body (a #!/bin/sh line is prepended).
 bool WriteScript(const QString& path, const QByteArray& body);
 
+// Whether a process runs. One killed passes through two states before it is gone: dead and waiting
+// to be reaped (Z), then dead and being reaped (X, for a moment, while its parent collects it);
+// neither runs. A wait for a process to end must not take X for a process that still runs, or it
+// may see the end (Z) and then, looking again, a process that seems alive.
+bool ProcessRunning(qint64 pid);
+
 // The id of a process that has ended (a child started and waited for), as a program killed
 // earlier leaves in the names of its files; 0 when no child could be started.
 pid_t GoneProcessId();

@@ -325,6 +325,57 @@ TEST(IconEdit, DroppedIconFilesAreCopiedAndListed)
     EXPECT_EQ(TestEnvironment::ReadFile(p.file("Logo.icns")), QByteArray("icns-logo"));
 }
 
+// A file that could not be read whole is told once. Another icon file dropped in has the list
+// rebuilt and the first file read again: the user is not told again what they already know. The
+// file changed since, or picked by the user in the list, is told again.
+TEST(IconEdit, AFileThatCouldNotBeReadIsNotToldAgainWhenAnotherIsDroppedIn)
+{
+    ScriptedPrompter prompter;
+    PaneOnProject p;
+    ASSERT_TRUE(told(prompter, 1));
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“AppIcon.icns” could not be read whole")))
+        << qPrintable(prompter.Messages().first());
+    prompter.Clear();
+
+    const QByteArray sound = Family({Element("icp4", Png(DrawPicture(16, 72)))});
+    // Dropped as a drag from another program ends, then listed a little later; whatever was told
+    // about it has arrived once a call posted after the list's reading has run.
+    const auto dropIconFile = [&](const QString& name) {
+        const QString path = p.dir.filePath(name);
+        EXPECT_TRUE(TestEnvironment::WriteFile(path, sound));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        p.dropOnCanvas(&data);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return p.listed().contains(name) && !p.pane->ListInitTimer()->isActive() && !p.pane->LoadPending(); },
+            HangCeilingMs))
+            << qPrintable(name);
+        bool delivered = false;
+        QMetaObject::invokeMethod(
+            qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delivered; }, HangCeilingMs));
+    };
+
+    dropIconFile(QStringLiteral("Other.icns"));
+    EXPECT_EQ(p.pane->IconListBox()->currentRow(), 0) << "the damaged file is read again";
+    EXPECT_TRUE(prompter.Messages().isEmpty()) << qPrintable(prompter.Messages().join(QLatin1Char('\n')));
+
+    // Damaged in another way since: told again, once.
+    ASSERT_TRUE(TestEnvironment::WriteFile(p.file("AppIcon.icns"), "icns-app, written again"));
+    dropIconFile(QStringLiteral("Third.icns"));
+    ASSERT_TRUE(told(prompter, 1));
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“AppIcon.icns” could not be read whole")));
+    prompter.Clear();
+
+    // The user picks another damaged file, then this one again: each is told as it is picked.
+    p.pane->IconListBox()->setCurrentRow(p.listed().indexOf(QStringLiteral("Doc.icns")));
+    ASSERT_TRUE(told(prompter, 1));
+    EXPECT_TRUE(prompter.Messages().first().contains(QStringLiteral("“Doc.icns” could not be read whole")));
+    p.pane->IconListBox()->setCurrentRow(0);
+    ASSERT_TRUE(told(prompter, 2));
+    EXPECT_TRUE(prompter.Messages().last().contains(QStringLiteral("“AppIcon.icns” could not be read whole")));
+}
+
 // A picture dropped onto the canvas (another program's PNG bytes) or pasted comes from outside:
 // it is read on a worker thread, so the window never waits for its decoding, and is placed a
 // moment later, in the order given: a paste right after a drop of a larger file lands after it.
@@ -528,7 +579,7 @@ TEST(IconEdit, FailuresAreToldAndNothingIsMadeWithoutAPackage)
         p.pane->ListInitTimer()->stop();
         p.pane->IconListBox()->setCurrentRow(p.listed().indexOf(QStringLiteral("Broken.icns")));
         ASSERT_GE(p.pane->IconListBox()->currentRow(), 0);
-        ASSERT_TRUE(told(prompter, 3)); // the files that could not be read, as they were selected
+        ASSERT_TRUE(told(prompter, 2)); // the files that could not be read, each once
         prompter.Clear();
         p.pane->Listbox1()->setCurrentRow(2);
         p.drop({QUrl::fromLocalFile(p.png(DrawPicture(32, 72)))});

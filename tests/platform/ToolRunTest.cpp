@@ -73,13 +73,6 @@ private:
     QTemporaryDir mFolder;
 };
 
-// A killed process that nobody has reaped yet (a zombie) counts as gone.
-bool ProcessAlive(qint64 pid)
-{
-    const QByteArray stat = TestEnvironment::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const qsizetype afterName = stat.lastIndexOf(')');
-    return afterName >= 0 && afterName + 2 < stat.size() && stat.at(afterName + 2) != 'Z';
-}
 } // namespace
 
 TEST_F(ToolRunTest, ExitStatusAndCombinedOutputAreKept)
@@ -188,14 +181,14 @@ TEST_F(ToolRunTest, StoppingTheJobKillsTheToolAndWhatItStarted)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !TestEnvironment::ReadFile(pidFile).trimmed().isEmpty(); }, HangCeilingMs));
     const qint64 child = TestEnvironment::ReadFile(pidFile).trimmed().toLongLong();
-    ASSERT_TRUE(ProcessAlive(child));
+    ASSERT_TRUE(TestEnvironment::ProcessRunning(child));
 
     const std::optional<JobOutcome> outcome = Await(job.Stop());
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(*outcome, JobOutcome::Stopped);
     EXPECT_TRUE(result.Cancelled());
     EXPECT_FALSE(continued);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(child); }, HangCeilingMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !TestEnvironment::ProcessRunning(child); }, HangCeilingMs))
         << "the tool's own child survived";
 }
 
@@ -289,7 +282,7 @@ TEST_F(ToolRunTest, CancelAndStopKillEveryStartedTool)
                 EXPECT_TRUE(result.Cancelled());
         }
         for (const qint64 pid : pids)
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(pid); }, HangCeilingMs))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !TestEnvironment::ProcessRunning(pid); }, HangCeilingMs))
                 << (stop ? "stop" : "cancel");
     }
 }
@@ -385,7 +378,8 @@ TEST_F(ToolRunTest, AStopWhileSpawnsAreHeldEndsTheJobAndLeavesNoToolRunning)
     const QList<qint64> pids = spawns.Pids();
     EXPECT_LT(pids.size(), kTools) << "tools whose turn came after the stop were started";
     for (const qint64 pid : pids)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return pid <= 0 || !ProcessAlive(pid); }, HangCeilingMs)) << pid;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pid <= 0 || !TestEnvironment::ProcessRunning(pid); }, HangCeilingMs))
+            << pid;
 }
 
 TEST_F(ToolRunTest, OutputBeyondTheLimitIsDroppedAndSaidSo)

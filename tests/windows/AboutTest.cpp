@@ -17,11 +17,16 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 TEST(IconDropMotionTest, FallsBouncesAndStopsAsDesigned)
 {
@@ -160,6 +165,53 @@ TEST(AboutTest, StaysAboveAProjectWindowThatIsClicked)
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << "a click on the project window would cover it";
     w->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
+}
+
+// Asked for again once minimised, from the File menu or the start window's button, the window comes
+// back: shown as it was, it would stay an icon and the command would seem to do nothing.
+TEST(AboutTest, AskedForAgainItComesBackFromMinimised)
+{
+    if (!TheApp()->IsOpened())
+        TheApp()->Event_Open();
+    LaunchWindow start;
+    start.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&start, HangCeilingMs));
+    // The buttons slide in first.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QTimer* t : {start.Timer1(), start.Timer2(), start.Timer3(), start.Timer4(), start.Timer5()})
+                if (t->isActive())
+                    return false;
+            return true;
+        },
+        HangCeilingMs));
+    const QList<std::pair<const char*, std::function<void()>>> routes{
+        {"File > About", [] { TheApp()->MenuBar()->Item(QStringLiteral("FileAboutKestrel"))->trigger(); }},
+        {"the start window's About button",
+         [&start] {
+             QPushButton* button = start.PushButton3();
+             QTest::mouseClick(start.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               button->mapTo(&start, button->rect().center()));
+         }},
+    };
+    for (const auto& [name, ask] : routes) {
+        SCOPED_TRACE(name);
+        ask();
+        QPointer<about> w = about::Instance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, HangCeilingMs));
+        w->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w && w->isMinimized(); }, HangCeilingMs));
+
+        ask();
+        ASSERT_EQ(about::Instance(), w.data()) << "the one window, not a new one";
+        EXPECT_FALSE(w->isMinimized());
+        EXPECT_TRUE(w->isVisible());
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_FALSE(w->windowHandle()->windowStates().testFlag(Qt::WindowMinimized));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, HangCeilingMs));
+        w->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, HangCeilingMs));
+    }
 }
 
 TEST(AboutTest, AMissingPictureDrawsNothingAndNothingEnds)

@@ -4,6 +4,7 @@
 #include "app/IdeRequestHandler.h"
 #include "app/IdeRequestServer.h"
 #include "app/QuitSignals.h"
+#include "app/widgets/BringForward.h"
 #include "app/widgets/ErrorWindow.h"
 #include "app/widgets/MenuBar1.h"
 #include "app/widgets/WindowOrder.h"
@@ -123,17 +124,10 @@ void App::Event_EnableMenuItems()
     });
 }
 
-static void bringForward(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 bool App::_FileAboutKestrel_Action()
 {
     return CatchAll(QStringLiteral("App.FileAboutKestrel"), [] {
-        bringForward(about::Instance());
+        BringForward(about::Instance());
         return true;
     });
 }
@@ -153,7 +147,7 @@ bool App::_FilePreferences_Action()
     return CatchAll(QStringLiteral("App.FilePreferences"), [] {
         // A new window every time, unlike the start window's button.
         auto* window = new prefWin;
-        bringForward(window);
+        BringForward(window);
         return true;
     });
 }
@@ -210,7 +204,7 @@ bool App::_XojoItemsCopySecurityScopedFolderItemClass_Action()
 bool App::_WindowsKestrel_Action()
 {
     return CatchAll(QStringLiteral("App.WindowsKestrel"), [this] {
-        bringForward(launchWindow());
+        BringForward(launchWindow());
         return true;
     });
 }
@@ -349,10 +343,10 @@ void App::OpenHandedOver(const QString& path)
     CatchAll(QStringLiteral("App.OpenDocument"), [this] {
         for (QWidget* window : WindowOrder::Instance().Windows())
             if (window->isVisible()) {
-                bringForward(window);
+                BringForward(window);
                 return;
             }
-        bringForward(launchWindow());
+        BringForward(launchWindow());
     });
 }
 

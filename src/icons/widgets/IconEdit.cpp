@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -640,6 +641,9 @@ void IconEdit::iconListChanged()
 {
     FinishSaves();
     mModel.SelectFile(mIconListBox->currentRow());
+    // A file the user picks is told about again, as it was the first time.
+    if (mModel.SelectedFile() >= 0)
+        mToldProblems.remove(mModel.Files().at(mModel.SelectedFile()));
     showRows();
     tellProblem();
 }
@@ -649,11 +653,20 @@ void IconEdit::tellProblem()
     const int file = mModel.SelectedFile();
     if (file < 0 || mModel.SelectedFileProblem().isEmpty())
         return;
+    // The list is rebuilt when a file is copied in or the project is loaded again, and the first
+    // file is read anew: what the user already knows about it is not told again while neither the
+    // file nor what is wrong with it has changed.
+    const QString path = mModel.Files().at(file);
+    const QFileInfo info(path);
+    const ToldProblem told{info.size(), info.lastModified(), mModel.SelectedFileProblem()};
+    if (mToldProblems.value(path) == told)
+        return;
+    mToldProblems.insert(path, told);
     // Not in a box that waits: this also runs while a project loads.
     Prompter::Current().ShowMessageLater(
         QStringLiteral("The icon file “%1” could not be read whole.\n\n%2\n\nThe sizes that could be read are "
                        "shown. The file is left as it is until you change one of its sizes.")
-            .arg(QFileInfo(mModel.Files().at(file)).fileName(), mModel.SelectedFileProblem()),
+            .arg(info.fileName(), mModel.SelectedFileProblem()),
         this);
 }
 

@@ -3,7 +3,9 @@
 #include "icons/IconPaneModel.h"
 #include "icons/PictureReader.h"
 
+#include <QDateTime>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -122,7 +124,8 @@ private:
     void setTile();
 
     void iconListChanged();
-    // Tells the user when the selected file could not be read whole.
+    // Tells the user when the selected file could not be read whole, once for as long as the file
+    // and its problem stay the same (unless the user selects it anew).
     void tellProblem();
     // Ends a rename still being typed in the file list, as leaving it would.
     void commitRename();
@@ -175,6 +178,15 @@ private:
     double VDir = 0.004;
     bool mUpdating = false;
     QPointer<QWidget> mHandlersWindow;
+    // What the user was told about a file, by its path.
+    struct ToldProblem
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        QString problem;
+        bool operator==(const ToldProblem&) const = default;
+    };
+    QHash<QString, ToldProblem> mToldProblems;
 
     struct LoadOutcome
     {

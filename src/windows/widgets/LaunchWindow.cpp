@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/widgets/App.h"
+#include "app/widgets/BringForward.h"
 #include "app/widgets/MenuBar1.h"
 #include "support/Failure.h"
 #include "support/FileTypes.h"
@@ -325,18 +326,11 @@ void LaunchWindow::Timer5_Action()
     CatchAll(QStringLiteral("LaunchWindow.Timer5.Action"), [this] { tick(mTimer5, mCanvas6, Slide::SavedBar); });
 }
 
-static void bringForward(QWidget* window)
-{
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 void LaunchWindow::PushButton1_Action()
 {
     // The preferences window reads the preferences, which the open event opens.
     TheApp()->WhenOpened(
-        [] { CatchAll(QStringLiteral("LaunchWindow.PushButton1.Action"), [] { bringForward(prefWin::Instance()); }); });
+        [] { CatchAll(QStringLiteral("LaunchWindow.PushButton1.Action"), [] { BringForward(prefWin::Instance()); }); });
 }
 
 void LaunchWindow::PushButton2_Action()
@@ -346,7 +340,7 @@ void LaunchWindow::PushButton2_Action()
 
 void LaunchWindow::PushButton3_Action()
 {
-    CatchAll(QStringLiteral("LaunchWindow.PushButton3.Action"), [] { bringForward(about::Instance()); });
+    CatchAll(QStringLiteral("LaunchWindow.PushButton3.Action"), [] { BringForward(about::Instance()); });
 }
 
 QString LaunchWindow::NoSavedProjectsText()
