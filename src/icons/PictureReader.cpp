@@ -34,6 +34,18 @@ bool withinLimits(QSize size)
            static_cast<qint64>(size.width()) * size.height() <= PictureReader::kMaxPixels;
 }
 
+// The decoder's failure is a sentence of its own ("The JPEG 2000 picture cannot be decoded: it …."):
+// here it is the clause after ours.
+QString jpeg2000Clause(QString sentence)
+{
+    const QString lead = QStringLiteral("The JPEG 2000 picture cannot be decoded: ");
+    if (sentence.startsWith(lead))
+        sentence.remove(0, lead.size());
+    if (sentence.endsWith(QLatin1Char('.')))
+        sentence.chop(1);
+    return sentence;
+}
+
 QString tooManyBytes()
 {
     return QStringLiteral("it is larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024));
@@ -263,7 +275,7 @@ Result<QImage> readBytes(QByteArrayView bytes, int neededEdge)
             return failure(QStringLiteral("its JPEG 2000 data is damaged: ") + damage);
         qint64 budget = kMaxPixels;
         const Result<QImage> image = Jpeg2000Decoder::Decode(bytes, kMaxEdge, budget, neededEdge);
-        return image ? image : failure(image.error());
+        return image ? image : failure(jpeg2000Clause(image.error()));
     }
     if (IcoDecoder::IsIco(bytes)) {
         const Result<QImage> image = IcoDecoder::Decode(bytes, kMaxEdge, kMaxPixels);

@@ -1,4 +1,5 @@
 #include "icons/PictureReader.h"
+#include "Jpeg2000Forge.h"
 
 #include "IcnsTestSupport.h"
 #include "common/TestEnvironment.h"
@@ -514,6 +515,15 @@ TEST(PictureReader, EveryPictureNotReadIsTold)
     EXPECT_TRUE(PictureReader::TakeFile(damaged).refusal.contains(QStringLiteral("damaged")));
     EXPECT_TRUE(PictureReader::TakeFile(text).refusal.contains(QStringLiteral("no picture in a format")));
     EXPECT_FALSE(PictureReader::TakeFile(dir.filePath(QStringLiteral("missing.png"))).refusal.isEmpty());
+    // The JPEG 2000 decoder's refusal reads as a clause of ours, not a sentence inside a sentence.
+    Jpeg2000Forge::Codestream costly;
+    costly.width = 16384;
+    costly.height = 2048;
+    costly.components = 4;
+    const QString refusal = PictureReader::Decode({Jpeg2000Forge::Build(costly), {}, {}}).refusal;
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("The picture cannot be read: reading it would take about")))
+        << qPrintable(refusal);
+    EXPECT_FALSE(refusal.contains(QStringLiteral(".."))) << qPrintable(refusal);
     const PictureReader::Taken none = PictureReader::Decode({});
     EXPECT_TRUE(none.picture.isNull());
     EXPECT_TRUE(none.refusal.isEmpty());
