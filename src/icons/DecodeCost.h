@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // What reading one picture from outside may cost, whatever its header says within the size limits:
@@ -10,5 +11,9 @@ namespace DecodeCost {
 
 constexpr qint64 kMaxMemory = 300LL * 1024 * 1024;
 constexpr qint64 kMaxMilliseconds = 1000;
+
+// What the user is told of a picture whose reading would cost more than that, as a clause ("reading
+// it would take about 645 MB of memory, more than …"); empty when it costs no more.
+QString Refusal(qint64 memoryBytes, double milliseconds);
 
 } // namespace DecodeCost

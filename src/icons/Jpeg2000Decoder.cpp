@@ -236,17 +236,8 @@ QString tooLarge(quint64 width, quint64 height, int maxEdge)
 
 QString costsTooMuch(double nanoseconds, qint64 bytes)
 {
-    if (bytes > DecodeCost::kMaxMemory)
-        return QStringLiteral("reading it would take about %1 MB of memory, more than the %2 MB a picture may use.")
-            .arg((bytes + (1 << 20) - 1) >> 20)
-            .arg(DecodeCost::kMaxMemory >> 20);
-    const double seconds = nanoseconds / 1e9;
-    if (seconds > DecodeCost::kMaxMilliseconds / 1e3)
-        return QStringLiteral("reading it would take about %1 seconds, more than the %2 a picture may take.")
-            .arg(seconds, 0, 'f', seconds < 10 ? 1 : 0)
-            .arg(DecodeCost::kMaxMilliseconds == 1000 ? QStringLiteral("second")
-                                                      : QStringLiteral("%1 ms").arg(DecodeCost::kMaxMilliseconds));
-    return {};
+    const QString refusal = DecodeCost::Refusal(bytes, nanoseconds / 1e6);
+    return refusal.isEmpty() ? refusal : refusal + QLatin1Char('.');
 }
 
 // The most bit-planes a QCD or QCC body (from its Sqcx) gives a sub-band: guard bits plus the

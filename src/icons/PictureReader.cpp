@@ -1,5 +1,6 @@
 #include "icons/PictureReader.h"
 
+#include "icons/DecodeCost.h"
 #include "icons/IcoDecoder.h"
 #include "icons/Jpeg2000Decoder.h"
 #include "icons/PngDecoder.h"
@@ -238,7 +239,7 @@ Result<QImage> readJpeg(QByteArrayView bytes, int neededEdge)
     const double ms =
         (layout->scans * kJpegNsPerScan + decoding + double(decoded.width()) * decoded.height() * kJpegNsPerPixelMade) /
         1e6;
-    if (const QString cost = RasterHeaders::CostRefusal(memory, ms); !cost.isEmpty())
+    if (const QString cost = DecodeCost::Refusal(memory, ms); !cost.isEmpty())
         return failure(cost);
     return readChecked(bytes, "jpeg", size, asked);
 }

@@ -1,6 +1,6 @@
 #include "icons/PngDecoder.h"
 
-#include "icons/RasterHeaders.h"
+#include "icons/DecodeCost.h"
 
 #include <QColorSpace>
 #include <QtEndian>
@@ -274,7 +274,7 @@ QString costRefusal(QByteArrayView bytes, const Decoding& d)
     const qint64 sixteenBits = bitDepth > 8 ? (interlaced ? height : 1) * width * 8 : 0;
     const qint64 memory = bytes.size() + width * height * 4 + sixteenBits + height * qint64(sizeof(png_bytep));
     const double ms = (storedRow * height * kInflateNsPerByte + width * height * kPixelNs) / 1e6;
-    return RasterHeaders::CostRefusal(memory, ms);
+    return DecodeCost::Refusal(memory, ms);
 }
 
 struct DecodingCleanup

@@ -1,7 +1,5 @@
 #include "icons/RasterHeaders.h"
 
-#include "icons/DecodeCost.h"
-
 #include <QtEndian>
 
 #include <algorithm>
@@ -65,20 +63,6 @@ QString unreadKind(uchar frameMarker, int precision)
 } // namespace
 
 namespace RasterHeaders {
-
-QString CostRefusal(qint64 memoryBytes, double milliseconds)
-{
-    constexpr qint64 kMegabyte = 1024 * 1024;
-    if (memoryBytes > DecodeCost::kMaxMemory)
-        return QStringLiteral("reading it would take about %1 MB of memory, more than the %2 MB a picture may take")
-            .arg((memoryBytes + kMegabyte - 1) / kMegabyte)
-            .arg(DecodeCost::kMaxMemory / kMegabyte);
-    if (milliseconds > DecodeCost::kMaxMilliseconds)
-        return QStringLiteral("reading it would take about %1 seconds, more than the %2 a picture may take")
-            .arg(milliseconds / 1000, 0, 'f', 1)
-            .arg(DecodeCost::kMaxMilliseconds / 1000.0, 0, 'f', 1);
-    return {};
-}
 
 bool IsJpeg(QByteArrayView bytes)
 {

@@ -13,11 +13,6 @@
 // will find it. The failures are clauses ("its segment FFE1 at byte 2 gives a length of …").
 namespace RasterHeaders {
 
-// What reading a picture would cost beyond DecodeCost's bounds, the memory its decoder and the
-// picture hold at once and the time of one core, as a clause ("reading it would take about …");
-// empty when it stays within them.
-QString CostRefusal(qint64 memoryBytes, double milliseconds);
-
 bool IsJpeg(QByteArrayView bytes);
 
 // What a JPEG picture's headers say the decoder will hold and do.

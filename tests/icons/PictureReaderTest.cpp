@@ -447,16 +447,16 @@ TEST(PictureReader, CostsWhatThePictureShows)
         // Each repeated scan refines the whole band of every block of 16384 × 2048 pixels.
         {"progressive JPEG of 60 scans",
          withLastScanRepeated(jpegWithFrame(progressiveJpeg(small), 0xC2, 8, QSize(16384, 2048)), 60), 0,
-         "seconds, more than the 1.0 a picture may take"},
+         "seconds, more than the second a picture may take"},
         {"progressive JPEG of 60 scans, reduced",
          withLastScanRepeated(jpegWithFrame(progressiveJpeg(small), 0xC2, 8, QSize(16384, 2048)), 60), 256,
-         "seconds, more than the 1.0 a picture may take"},
+         "seconds, more than the second a picture may take"},
         // Its 16-bit samples are held whole while libpng fills them pass by pass.
         {"interlaced 16-bit PNG", pngClaiming(Png(small), QSize(16384, 2048), 16, 6, true), 0,
-         "MB of memory, more than the 300 MB a picture may take"},
+         "MB of memory, more than the 300 MB a picture may use"},
         // Two bytes for each coefficient of its three components sampled alike, and the picture.
         {"progressive JPEG of 4:4:4", jpegWithFrame(progressiveJpeg(small), 0xC2, 8, QSize(16384, 2048), 0x11), 0,
-         "MB of memory, more than the 300 MB a picture may take"},
+         "MB of memory, more than the 300 MB a picture may use"},
     };
     for (const auto& c : refused) {
         const PictureReader::Taken taken = PictureReader::Decode({c.bytes, {}, {}}, c.neededEdge);
