@@ -5,6 +5,7 @@
 #include "common/PhotoLike.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "icons/IcnsTestSupport.h"
 #include "navigation/widgets/MainView.h"
 #include "navigation/widgets/ScrollView.h"
 #include "navigation/widgets/StyledTextArea.h"
@@ -60,15 +61,6 @@ protected:
 
     QString bundle;
 };
-
-QByteArray pngBytes(const QImage& picture)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
-}
 
 } // namespace
 
@@ -175,7 +167,7 @@ TEST_F(InstallerPaneTest, ASaveRightAfterADropDoesNotWaitAndThePictureLands)
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QMimeData data;
-    data.setData(QStringLiteral("image/png"), pngBytes(picture));
+    data.setData(QStringLiteral("image/png"), IcnsTestSupport::Png(picture));
     ASSERT_TRUE(DropOn(*well, &data));
 
     ASSERT_TRUE(window->SavefileHandler());
@@ -196,7 +188,7 @@ TEST_F(InstallerPaneTest, AWindowClosedRightAfterADropKeepsThePicture)
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkMagenta);
     QMimeData data;
-    data.setData(QStringLiteral("image/png"), pngBytes(picture));
+    data.setData(QStringLiteral("image/png"), IcnsTestSupport::Png(picture));
     ASSERT_TRUE(DropOn(*well, &data));
 
     CloseAndWait(window);
