@@ -47,9 +47,9 @@ QString jpeg2000Clause(QString sentence)
     return sentence;
 }
 
-QString tooManyBytes()
+QString tooManyBytes(qint64 maxBytes = PictureReader::kMaxBytes)
 {
-    return QStringLiteral("it is larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024));
+    return QStringLiteral("it is larger than %1 MB").arg(maxBytes / (1024 * 1024));
 }
 
 QString notRead(const QString& what)
@@ -257,11 +257,11 @@ Result<QImage> readBmp(QByteArrayView bytes)
     return readChecked(rewritten.isEmpty() ? bytes : QByteArrayView(rewritten), "bmp", *size);
 }
 
-Result<QImage> readBytes(QByteArrayView bytes, int neededEdge)
+Result<QImage> readBytes(QByteArrayView bytes, int neededEdge, qint64 maxBytes = PictureReader::kMaxBytes)
 {
-    using PictureReader::kMaxBytes, PictureReader::kMaxEdge, PictureReader::kMaxPixels;
-    if (bytes.size() > kMaxBytes)
-        return failure(tooManyBytes());
+    using PictureReader::kMaxEdge, PictureReader::kMaxPixels;
+    if (bytes.size() > maxBytes)
+        return failure(tooManyBytes(maxBytes));
     if (PngDecoder::IsPng(bytes)) {
         if (const QString damage = PngDecoder::StructureDamage(bytes); !damage.isEmpty())
             return failure(QStringLiteral("its PNG data is damaged: ") + damage);
@@ -312,9 +312,9 @@ PictureReader::Taken taken(const Result<QImage>& read)
 
 namespace PictureReader {
 
-Result<QImage> FromBytes(QByteArrayView bytes, int neededEdge)
+Result<QImage> FromBytes(QByteArrayView bytes, int neededEdge, qint64 maxBytes)
 {
-    return readBytes(bytes, neededEdge);
+    return readBytes(bytes, neededEdge, maxBytes);
 }
 
 Result<QImage> FromFile(const QString& path, int neededEdge)

@@ -29,7 +29,9 @@ constexpr qint64 kMaxPixels = 32 * 1024 * 1024;
 
 // neededEdge: the shorter side the caller will use at most (an icon row needs 1024 pixels at most),
 // 0 for the whole picture. A larger picture may then come out smaller, never below neededEdge a side.
-Result<QImage> FromBytes(QByteArrayView bytes, int neededEdge = 0);
+// maxBytes: the most bytes taken; only a file this program wrote itself may ask for more than
+// kMaxBytes (the installer's saved background).
+Result<QImage> FromBytes(QByteArrayView bytes, int neededEdge = 0, qint64 maxBytes = kMaxBytes);
 Result<QImage> FromFile(const QString& path, int neededEdge = 0);
 
 // The image types a dragged or pasted picture is taken from, best first. Only the first of them the

@@ -149,20 +149,10 @@ Result<QImage> InstallerResources::ReadBackground(const QString& path)
     const QByteArray bytes = file.read(kMaxBackgroundBytes + 1);
     if (bytes.size() > kMaxBackgroundBytes)
         return Result<QImage>::failure(tooLargeRefusal(path, bytes.size()));
-    if (bytes.size() <= PictureReader::kMaxBytes)
-        return PictureReader::FromBytes(bytes);
-    // Only a PNG file of ours is larger than a picture taken from outside may be: the same checks
-    // as for those, within the background's own limit.
-    if (!PngDecoder::IsPng(bytes))
+    // Only a PNG file of ours is larger than a picture taken from outside may be; it is read with the
+    // same checks, within the background's own limit.
+    if (bytes.size() > PictureReader::kMaxBytes && !PngDecoder::IsPng(bytes))
         return Result<QImage>::failure(
             tr("it is no PNG file and larger than %1 MB").arg(PictureReader::kMaxBytes / (1024 * 1024)));
-    if (const QString damage = PngDecoder::StructureDamage(bytes); !damage.isEmpty())
-        return Result<QImage>::failure(tr("its PNG data is damaged: ") + damage);
-    const QSize size = PngDecoder::HeaderSize(bytes);
-    if (!size.isValid() || size.width() > PictureReader::kMaxEdge || size.height() > PictureReader::kMaxEdge ||
-        qint64(size.width()) * size.height() > PictureReader::kMaxPixels)
-        return Result<QImage>::failure(tr("it is a picture of %1 × %2 pixels, larger than this program reads")
-                                           .arg(size.width())
-                                           .arg(size.height()));
-    return PngDecoder::Decode(bytes, PictureReader::kMaxPixels);
+    return PictureReader::FromBytes(bytes, 0, kMaxBackgroundBytes);
 }
