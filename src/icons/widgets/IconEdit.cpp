@@ -574,7 +574,7 @@ void IconEdit::placeIntake()
         if ((PackagePath ? PackagePath() : QString()) != intake.package)
             return; // another project meanwhile
         finishLoad();
-        // A picture too large to be read is told, not passed over like data that holds none.
+        // A picture that is not read is told why, whatever the reason.
         if (!read.refusal.isEmpty()) {
             const QString what = intake.paste ? QStringLiteral("The picture on the clipboard was not pasted.")
                                  : read.refused.isEmpty()

@@ -114,7 +114,7 @@ void BackgroundWell::dropRead(quint64 drop, const PictureReader::Taken& read)
     mPending.erase(pending);
     if (drop <= mShownDrop)
         return;
-    // A picture too large to be read is told, not passed over like data that holds none. Not in a
+    // A picture that is not read is told why, whatever the reason. Not in a
     // box that waits: this runs on its own time, whoever is running then.
     if (!read.refusal.isEmpty())
         Prompter::Current().ShowMessageLater(

@@ -14,7 +14,7 @@ class QMimeData;
 // The picture well of the installer's background: shows the picture as the Align and Scale
 // menus place it, takes a dropped picture or picture file, and offers "Clear" on a contextual
 // click. A dropped picture comes from outside: it is read on a worker thread and shown when read;
-// a drop that turns out to be no picture changes nothing, and one too large to be read is told.
+// a drop that turns out to be no picture changes nothing, and is told why.
 class BackgroundWell final : public QFrame
 {
     Q_OBJECT
