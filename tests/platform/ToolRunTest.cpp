@@ -8,6 +8,7 @@
 #include "platform/ToolRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -426,13 +427,21 @@ TEST_F(ToolRunTest, AToolEndsWhenItExitsThoughWhatItLeftBehindHoldsItsOutput)
 
 TEST_F(ToolRunTest, AToolInheritsNoDescriptorOfTheProgram)
 {
-    // Opened without close-on-exec, as a careless library might.
-    const int fd = ::open("/dev/null", O_RDONLY);
+    // Opened without close-on-exec, as a careless library might. The tool looks for the file
+    // itself among its descriptors rather than for the number: the shell running the tool holds
+    // descriptors of its own (dash keeps its script at 10), and the number may be one of them.
+    const QString marker = QDir(Folder()).filePath(QStringLiteral("marker"));
+    ASSERT_TRUE(TestEnvironment::WriteFile(marker, "mark"));
+    const int fd = ::open(QFile::encodeName(marker).constData(), O_RDONLY);
     ASSERT_GE(fd, 3);
     const QString tool =
-        Script(QStringLiteral("fds"),
-               QStringLiteral("if [ -e /proc/$$/fd/%1 ]; then echo inherited; else echo clean; fi\n").arg(fd).toUtf8());
+        Script(QStringLiteral("fds"), QStringLiteral("for d in /proc/$$/fd/*; do\n"
+                                                     "  [ \"$(readlink \"$d\")\" = '%1' ] && echo \"inherited $d\"\n"
+                                                     "done\n"
+                                                     "echo looked\n")
+                                          .arg(marker)
+                                          .toUtf8());
     const ToolResult result = RunInJob(Request(tool));
     ::close(fd);
-    EXPECT_EQ(result.Output, QStringLiteral("clean\n"));
+    EXPECT_EQ(result.Output, QStringLiteral("looked\n"));
 }
