@@ -90,3 +90,13 @@ QCoro::Task<> ProjectWindowJob::WaitForIdentityList(std::function<bool()> listed
     while (!listed() && waited.elapsed() < maxMs)
         co_await Wait(pollMs);
 }
+
+QCoro::Task<> ProjectWindowJob::WaitWhilePending(std::function<bool()> pending, const QString& why)
+{
+    constexpr int pollMs = 20;
+    if (!pending())
+        co_return;
+    SetProgressText(why);
+    while (pending())
+        co_await Wait(pollMs);
+}

@@ -40,6 +40,9 @@ protected:
     // Waits, a step at a time, until listed() says an identity list has answered, for at most
     // maxMs: a job started before the list answered would otherwise run without its identity.
     QCoro::Task<> WaitForIdentityList(std::function<bool()> listed, int maxMs);
+    // Waits, a step at a time, while pending() holds, saying why on the row: for a file the window
+    // is still writing (an icon, the installer's background) that the job is about to read.
+    QCoro::Task<> WaitWhilePending(std::function<bool()> pending, const QString& why);
     // Ends the row as failed: "Failed" under the title that says what failed.
     bool FailedEnd();
     // Ends the row as cancelled; when the user pressed its cancel button, the run ends Stopped.

@@ -12,9 +12,6 @@
 
 namespace {
 
-// How often a job looks whether the background has reached its file.
-constexpr int kBackgroundPollMs = 20;
-
 // Reading and writing the distribution file, off the GUI thread.
 struct XmlOutcome
 {
@@ -70,11 +67,8 @@ QCoro::Task<bool> PackagingThread_nonAppStore::Package()
         co_return FailWith(BuildErrorPrefix() + QStringLiteral("the project has not been saved."));
 
     // A background dropped just before the job started may still be on its way to its file.
-    if (Window().InstallerBackgroundPending()) {
-        SetProgressText(QStringLiteral("Waiting for the installer's background to be saved..."));
-        while (Window().InstallerBackgroundPending())
-            co_await Wait(kBackgroundPollMs);
-    }
+    co_await WaitWhilePending([this] { return Window().InstallerBackgroundPending(); },
+                              QStringLiteral("Waiting for the installer's background to be saved..."));
 
     // A working folder left by a failed run is cleared first: its old copies must not reach this
     // installer.

@@ -9,12 +9,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-namespace {
-
-constexpr int kIconSavePollMs = 20;
-
-} // namespace
-
 BundleThread::BundleThread(JobWindow* window) : ProjectWindowJob(window) {}
 
 BundleThread::~BundleThread() = default;
@@ -76,11 +70,7 @@ QCoro::Task<bool> BundleThread::Update()
         co_return FailWith(NoBundleTitle(), QStringLiteral("The bundle “%1” has gone.").arg(bundlePath));
 
     // An icon edited just before the job started may still be on its way to its file.
-    if (Window().IconSavesPending()) {
-        SetProgressText(WaitingForIcons());
-        while (Window().IconSavesPending())
-            co_await Wait(kIconSavePollMs);
-    }
+    co_await WaitWhilePending([this] { return Window().IconSavesPending(); }, WaitingForIcons());
     const QString iconsFolder =
         snapshot.ProjectFolder.isEmpty() ? QString() : snapshot.ProjectFolder + QStringLiteral("/Icons");
     const QStringList icons = iconsFolder.isEmpty() ? QStringList() : BundleUpdate::IconFiles(iconsFolder);
