@@ -12,9 +12,9 @@
 // box or segment runs past the bytes (StructureDamage), when it is wider or taller than maxEdge or
 // of more pixels than the budget holds, has more than four channels or channels of over 16 bits or
 // not sampled at every pixel, more than 256 tiles, or more precincts, code-blocks or packets than a
-// picture of its size needs, or when reading it would take more memory or time than DecodeCost allows (estimated from
-// its size, channels, bit-planes, tiles, resolution levels and code-blocks). A picture that is
-// decoded is taken off the budget, also when its data then turn out damaged.
+// picture of its size needs, or when reading it would take more memory or time than DecodeCost
+// allows (estimated from its size, channels, bit-planes, tiles, resolution levels and code-blocks).
+// A picture that is decoded is taken off the budget, also when its data then turn out damaged.
 namespace Jpeg2000Decoder {
 
 bool IsJpeg2000(QByteArrayView bytes);

@@ -11,6 +11,7 @@
 #include "common/RecordingUrlOpener.h"
 #include "common/TestEnvironment.h"
 #include "document/widgets/MainWindow.h"
+#include "icons/IcnsTestSupport.h"
 #include "packaging/PackagingThread.h"
 #include "packaging/PackagingThread_nonAppStore.h"
 #include "packaging/widgets/BackgroundWell.h"
@@ -22,7 +23,6 @@
 #include "support/SSFolderitem.h"
 #include "support/TemporaryFiles.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,11 +253,8 @@ TEST_F(PackagingJobs, ABackgroundDroppedJustBeforeReachesTheInstaller)
     Configure(QString());
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
     QMimeData data;
-    data.setData(QStringLiteral("image/png"), png);
+    data.setData(QStringLiteral("image/png"), IcnsTestSupport::Png(picture));
     ASSERT_TRUE(DropOn(*window->InstallerSettingsPane()->findChild<BackgroundWell*>(), &data));
     ASSERT_TRUE(window->InstallerSettingsPane()->BackgroundPending());
 

@@ -114,8 +114,8 @@ void BackgroundWell::dropRead(quint64 drop, const PictureReader::Taken& read)
     mPending.erase(pending);
     if (drop <= mShownDrop)
         return;
-    // A picture that is not read is told why, whatever the reason. Not in a
-    // box that waits: this runs on its own time, whoever is running then.
+    // A picture that is not read is told why, whatever the reason. Not in a box that waits: this
+    // runs on its own time, whoever is running then.
     if (!read.refusal.isEmpty())
         Prompter::Current().ShowMessageLater(
             QStringLiteral("The picture was not taken as the background.\n\n") + read.refusal, this);
